@@ -1,0 +1,202 @@
+// The base contract's operations over plain HTTP: result shapes, what they
+// compute from the seed, the de-duplicated repeat of a sent message, and 400/404.
+#include "ServerFixture.h"
+
+using BaseServiceHttp = ServerFixture;
+
+#include <QUrl>
+
+namespace {
+
+std::string Op(const std::string& AOperation, const std::string& AQuery)
+{
+    return "/dravobase/DravoBaseService/" + AOperation + "?" + AQuery;
+}
+
+std::string Encoded(const QString& AText)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(AText)).toStdString();
+}
+
+QStringList Keys(const QJsonValue& AValue)
+{
+    return AValue.toObject().keys();
+}
+
+QStringList Sorted(QStringList AList)
+{
+    AList.sort();
+    return AList;
+}
+
+}  // namespace
+
+TEST_F(BaseServiceHttp, ListOperationsAnswerTheirRecordMembers)
+{
+    const std::string D = Today();
+    struct Case
+    {
+        std::string Path;
+        int Count;
+        QStringList Members;
+    };
+    const Case Cases[] = {
+        {Op("appareils_sdis", "idsdis=30"), 6,
+         {"id", "idappareils", "nom", "idsdis", "identifiant", "nomsdis", "sdisdetest"}},
+        {Op("Conversations", "idAppareils=104&idConversation=0&DateHeure=" + D), 2,
+         {"id", "idconversation", "idappareils", "dateheure", "titre"}},
+        {Op("participants_conversation", "idconversation=1"), 4,
+         {"id", "idconversation", "idappareils", "nom", "idsdis", "identifiant"}},
+        {Op("messages_conversation", "idconversation=0&idconversation_messages=0&idAppareils=104&DateHeure=" + D), 7,
+         {"id", "idconversation_messages", "idappareils", "idconversation", "dateheure", "message", "latitude",
+          "longitude", "reponsea", "nom"}},
+        {Op("stats_conversations", "DateHeure=" + D + "&idAppareils=104"), 2, {"id", "idconversation", "nbmessages"}},
+        {Op("messages_raccourcis", "IdSdis=30"), 4,
+         {"id", "idmessages_raccourcis", "idsdis", "message", "messagedirect", "actif"}},
+        {Op("MajConversations", "idsdis=30"), 8, {"id", "idtable", "dateheure"}},
+        {Op("Masquedesaisie", "IdSdis=30"), 2, {"id", "idmasquedesaisie", "nom", "identifiant"}},
+        {Op("Champssaisie", "IdSdis=30"), 11,
+         {"id", "idchampssaisie", "idmasquedesaisie", "idtypesaisie", "nomduchamp", "max", "min", "unite", "libelle",
+          "obligatoire", "active", "idchoix", "idsdis"}},
+        {Op("ElementsChoix", "IdSdis=30"), 9, {"id", "idelementschoix", "idchoix", "idsdis", "active", "libelle", "extra"}},
+        {Op("Choix", "IdSdis=30"), 2, {"id", "idchoix", "idsdis", "libelle", "active"}},
+        {"/dravobase/DravoBaseService/pelicandromes", 4,
+         {"id", "idterrains", "NomDuTerrain", "TypeDeTerrain", "Elevation_metres", "Latitude", "Longitude", "pelican",
+          "codepays"}},
+        {Op("Lieux_dits", "codeinsee=30007"), 4, {"id", "idtoponymie", "lat", "lng", "idnaturetopo", "graphie", "naturetopo"}},
+        {Op("Lieux_dits", "codeinsee=99999"), 0, {}},
+        {Op("Masquedesaisie", "IdSdis=12345"), 0, {}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        const HttpAnswer A = Get(C.Path, 3);
+        ASSERT_EQ(A.Status, 200) << A.Body;
+        ASSERT_EQ(A.Value().size(), C.Count) << A.Body;
+        for (const QJsonValue& Item : A.Value())
+            EXPECT_EQ(Sorted(Keys(Item)), Sorted(C.Members));
+    }
+}
+
+TEST_F(BaseServiceHttp, ConversationsAndMessagesFollowDeviceDateAndIds)
+{
+    const std::string D = Today();
+    // Device 101 takes part in conversation 1 (today) and 3 (yesterday).
+    auto Ids = [](const HttpAnswer& A, const char* AMember) {
+        std::vector<int> Result;
+        for (const QJsonValue& V : A.Value())
+            Result.push_back(V.toObject().value(AMember).toInt());
+        return Result;
+    };
+    EXPECT_EQ(Ids(Get(Op("Conversations", "idAppareils=101&idConversation=0&DateHeure=" + D)), "idconversation"),
+              std::vector<int>({1}));
+    EXPECT_EQ(Ids(Get(Op("Conversations", "idAppareils=101&idConversation=0&DateHeure=2000-01-01T00:00:00.000")),
+                  "idconversation"),
+              std::vector<int>({1, 3}));
+    EXPECT_EQ(Ids(Get(Op("Conversations", "idAppareils=104&idConversation=1&DateHeure=" + D)), "idconversation"),
+              std::vector<int>({2}));
+    EXPECT_EQ(Ids(Get(Op("messages_conversation", "idconversation=2&idconversation_messages=0&idAppareils=104&DateHeure=" + D)),
+                  "idconversation_messages"),
+              std::vector<int>({6, 7}));
+    EXPECT_EQ(Ids(Get(Op("messages_conversation", "idconversation=0&idconversation_messages=5&idAppareils=104&DateHeure=" + D)),
+                  "idconversation_messages"),
+              std::vector<int>({6, 7}));
+    // A conversation the device is not in yields nothing.
+    EXPECT_TRUE(Get(Op("messages_conversation", "idconversation=2&idconversation_messages=0&idAppareils=101&DateHeure=" + D))
+                    .Value()
+                    .isEmpty());
+
+    const HttpAnswer Messages = Get(Op("messages_conversation", "idconversation=1&idconversation_messages=0&idAppareils=101&DateHeure=" + D));
+    const QJsonObject Reply = Messages.Value()[3].toObject();
+    EXPECT_EQ(Reply.value("reponsea").toInt(), 2);
+    EXPECT_EQ(Reply.value("nom").toString(), QString::fromUtf8("PC Colonne Cévennes"));
+    EXPECT_TRUE(Messages.Value()[2].toObject().value("message").toString().startsWith("jsonmc:"));
+    EXPECT_TRUE(Messages.Value()[4].toObject().value("message").toString().startsWith("jsonms:"));
+
+    const HttpAnswer Stats = Get(Op("stats_conversations", "DateHeure=" + D + "&idAppareils=104"));
+    EXPECT_EQ(Stats.Value()[0].toObject().value("nbmessages").toInt(), 5);
+    EXPECT_EQ(Stats.Value()[1].toObject().value("nbmessages").toInt(), 2);
+
+    const QJsonObject Device = Get(Op("appareils_sdis", "idsdis=99")).Value()[0].toObject();
+    EXPECT_EQ(Device.value("nomsdis").toString(), QString::fromUtf8("SDIS de démonstration"));
+    EXPECT_TRUE(Device.value("sdisdetest").toBool());
+}
+
+TEST_F(BaseServiceHttp, SentMessageIsStoredOnceAndRepeatGetsTheSameId)
+{
+    const std::string Text = Encoded(QString::fromUtf8("Feu fixé à 11h & route coupée"));
+    const std::string Query = "DateHeure=" + Today().substr(0, 10) + "T11:02:03.456&LATITUDE=44.1&LONGITUDE=4.05"
+                              "&idAppareils=101&idconversation=1&idreponseA=4&AMESSAGE=" + Text;
+    const HttpAnswer First = Get(Op("nouveaumessages_conversation", Query));
+    ASSERT_EQ(First.Status, 200) << First.Body;
+    const int Id = First.Object().value("value").toInt();
+    EXPECT_EQ(Id, 10);
+    const HttpAnswer Repeat = Get(Op("nouveaumessages_conversation", Query));
+    EXPECT_EQ(Repeat.Object().value("value").toInt(), Id);
+
+    const HttpAnswer Stats = Get(Op("stats_conversations", "DateHeure=" + Today() + "&idAppareils=101"));
+    EXPECT_EQ(Stats.Value()[0].toObject().value("nbmessages").toInt(), 6);
+    const QJsonObject Stored =
+        Get(Op("messages_conversation", "idconversation=1&idconversation_messages=9&idAppareils=102&DateHeure=" + Today()))
+            .Value()[0]
+            .toObject();
+    EXPECT_EQ(Stored.value("message").toString(), QString::fromUtf8("Feu fixé à 11h & route coupée"));
+    EXPECT_EQ(Stored.value("dateheure").toString().right(12), "11:02:03.456");
+    EXPECT_EQ(Stored.value("reponsea").toInt(), 4);
+    EXPECT_DOUBLE_EQ(Stored.value("latitude").toDouble(), 44.1);
+    EXPECT_EQ(Stored.value("nom").toString(), QString::fromUtf8("CCF Alès 1"));
+}
+
+TEST_F(BaseServiceHttp, NewConversationHasCreatorAndRecipients)
+{
+    const HttpAnswer Created = Get(Op("NouvelleConversation", "idAppareils=106&IdPositions=0&Titre=" +
+                                                                  Encoded(QString::fromUtf8("Départ de feu")) +
+                                                                  "&Destinataires=102,105,106"));
+    ASSERT_EQ(Created.Status, 200) << Created.Body;
+    const int Id = Created.Object().value("value").toInt();
+    EXPECT_EQ(Id, 4);
+    std::vector<int> Devices;
+    for (const QJsonValue& V : Get(Op("participants_conversation", "idconversation=" + std::to_string(Id))).Value())
+        Devices.push_back(V.toObject().value("idappareils").toInt());
+    EXPECT_EQ(Devices, std::vector<int>({106, 102, 105}));
+    const HttpAnswer Listed = Get(Op("Conversations", "idAppareils=105&idConversation=2&DateHeure=" + Today()));
+    ASSERT_EQ(Listed.Value().size(), 1);
+    EXPECT_EQ(Listed.Value()[0].toObject().value("titre").toString(), QString::fromUtf8("Départ de feu"));
+    EXPECT_EQ(Listed.Value()[0].toObject().value("idappareils").toInt(), 106);
+}
+
+TEST_F(BaseServiceHttp, MissingMalformedOrUnknownParametersAreRefused)
+{
+    const std::string D = Today();
+    struct Case
+    {
+        std::string Path;
+        int Status;
+        const char* MessagePart;
+    };
+    const Case Cases[] = {
+        {Op("appareils_sdis", ""), 400, "Missing parameter 'idsdis'"},
+        {Op("appareils_sdis", "IDSDIS=30"), 400, "Missing parameter 'idsdis'"},  // names keep their case
+        {Op("appareils_sdis", "idsdis=trente"), 400, "32-bit integer"},
+        {Op("appareils_sdis", "idsdis=99999999999"), 400, "32-bit integer"},
+        {Op("Conversations", "idAppareils=104&idConversation=0&DateHeure=2024-13-01T00:00:00.000"), 400, "DateHeure"},
+        {Op("Conversations", "idAppareils=104&idConversation=0&DateHeure=01/05/2024"), 400, "yyyy-MM-dd"},
+        {Op("nouveaumessages_conversation", "DateHeure=" + D + "&LATITUDE=44,1&LONGITUDE=4&idAppareils=101&idconversation=1&idreponseA=0&AMESSAGE=x"), 400, "'.'"},
+        {Op("nouveaumessages_conversation", "DateHeure=" + D + "&LATITUDE=0&LONGITUDE=0&idAppareils=101&idconversation=77&idreponseA=0&AMESSAGE=x"), 404, "Conversation 77"},
+        {Op("nouveaumessages_conversation", "DateHeure=" + D + "&LATITUDE=0&LONGITUDE=0&idAppareils=777&idconversation=1&idreponseA=0&AMESSAGE=x"), 404, "Device 777"},
+        {Op("nouveaumessages_conversation", "DateHeure=" + D + "&LATITUDE=0&LONGITUDE=0&idAppareils=105&idconversation=1&idreponseA=0&AMESSAGE=x"), 403, "not a participant"},
+        {Op("nouveaumessages_conversation", "DateHeure=" + D + "&LATITUDE=0&LONGITUDE=0&idAppareils=101&idconversation=1&idreponseA=6&AMESSAGE=x"), 400, "idreponseA"},
+        {Op("NouvelleConversation", "idAppareils=104&IdPositions=0&Titre=t&Destinataires="), 400, "names no device"},
+        {Op("NouvelleConversation", "idAppareils=104&IdPositions=0&Titre=t&Destinataires=101;102"), 400, "Destinataires"},
+        {Op("NouvelleConversation", "idAppareils=104&IdPositions=0&Titre=t&Destinataires=101,888"), 404, "Device 888"},
+        {Op("groupe_packages", ""), 404, "groupe_packages"},
+        {"/dravobase/OtherService/Conversations", 404, "Nothing"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        const HttpAnswer A = Get(C.Path);
+        EXPECT_EQ(A.Status, C.Status);
+        EXPECT_TRUE(A.ErrorMessage().contains(QLatin1String(C.MessagePart))) << A.Body;
+    }
+    // Nothing was stored by the refused sends.
+    EXPECT_EQ(Get(Op("stats_conversations", "DateHeure=" + D + "&idAppareils=101")).Value()[0].toObject().value("nbmessages").toInt(), 5);
+}

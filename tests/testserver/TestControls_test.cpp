@@ -1,0 +1,146 @@
+// Tiles, injected faults and the test controls, over plain HTTP.
+#include "ServerFixture.h"
+
+using TestControlsHttp = ServerFixture;
+
+#include <QImage>
+#include "TestSupport.h"
+#include <algorithm>
+
+TEST_F(TestControlsHttp, TileIsA256JpegAndBadTilesAreRefused)
+{
+    const HttpAnswer A = Get("/osm/9/264/186");
+    ASSERT_EQ(A.Status, 200);
+    EXPECT_EQ(A.ContentType, "image/jpeg");
+    QImage Image;
+    ASSERT_TRUE(Image.loadFromData(QByteArray::fromStdString(A.Body), "JPEG"));
+    EXPECT_EQ(Image.size(), QSize(256, 256));
+    // The background is light.
+    EXPECT_GT(qGray(Image.pixel(10, 20)), 200);
+
+    struct Case
+    {
+        const char* Path;
+        int Status;
+    };
+    const Case Cases[] = {
+        {"/osm/9/264", 400}, {"/osm/a/1/1", 400}, {"/osm/9/264/186/1", 400}, {"/osm/1/2/0", 404},
+        {"/osm/-1/0/0", 404}, {"/osm/23/0/0", 404}, {"/osm/9/99999999999/0", 400},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        EXPECT_EQ(Get(C.Path).Status, C.Status);
+    }
+}
+
+TEST_F(TestControlsHttp, EachFaultKindShowsOnTheWire)
+{
+    const std::string Path = "/dravobase/DravoBaseService/MajConversations?idsdis=30";
+    struct Case
+    {
+        const char* Fault;
+        int Status;  // 0: the request fails in transport
+        bool ValidJson;
+    };
+    const Case Cases[] = {
+        {R"({"operation":"MajConversations","kind":"status","status":503,"count":1})", 503, true},
+        {R"({"operation":"MajConversations","kind":"malformed","count":1})", 200, false},
+        {R"({"operation":"MajConversations","kind":"truncated","count":1})", 0, false},
+        {R"({"operation":"MajConversations","kind":"drop","count":1})", 0, false},
+        {R"({"operation":"*","kind":"delay","delayMs":50,"count":1})", 200, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Fault);
+        ASSERT_EQ(Post("/_test/fault", C.Fault).Status, 200);
+        const HttpAnswer Faulty = Get(Path);
+        EXPECT_EQ(Faulty.Status, C.Status) << Faulty.Body;
+        if (C.Status != 0) {
+            QJsonParseError Error{};
+            QJsonDocument::fromJson(QByteArray::fromStdString(Faulty.Body), &Error);
+            EXPECT_EQ(Error.error == QJsonParseError::NoError, C.ValidJson) << Faulty.Body;
+        } else {
+            EXPECT_NE(Faulty.Error, httplib::Error::Success);
+        }
+        // Count 1: the next request is served normally.
+        const HttpAnswer Next = Get(Path);
+        EXPECT_EQ(Next.Status, 200);
+        EXPECT_EQ(Next.Value().size(), 8);
+    }
+    const auto Log = Server->Log();
+    std::vector<QString> Kinds;
+    for (const auto& Entry : Log)
+        if (!Entry.Fault.isEmpty()) {
+            Kinds.push_back(Entry.Fault);
+            if (Entry.Fault == "drop") {
+                EXPECT_EQ(Entry.Status, 0);  // the connection was found and closed
+            }
+        }
+    EXPECT_EQ(Kinds, std::vector<QString>({"status", "malformed", "truncated", "drop", "delay"}));
+}
+
+TEST_F(TestControlsHttp, FaultsTargetTheirOperationAndFractionsRepeat)
+{
+    // Only the named operation is hit.
+    ASSERT_EQ(Post("/_test/fault", R"({"operation":"sdis","kind":"status","status":500})").Status, 200);
+    EXPECT_EQ(Get("/dravobase/sdis").Status, 500);
+    EXPECT_EQ(Get("/dravobase/sdis").Status, 500);
+    EXPECT_EQ(Get("/dravobase/regions").Status, 200);
+    ASSERT_EQ(Post("/_test/fault", R"({"clear":true})").Status, 200);
+    EXPECT_EQ(Get("/dravobase/sdis").Status, 200);
+
+    // A seeded fraction hits the same requests on every run.
+    auto Run = [&] {
+        Server->ClearFaults();
+        EXPECT_EQ(Post("/_test/fault", R"({"kind":"status","status":502,"fraction":0.5,"seed":42})").Status, 200);
+        std::vector<int> Statuses;
+        for (int I = 0; I < 20; ++I)
+            Statuses.push_back(Get("/dravobase/regions").Status);
+        return Statuses;
+    };
+    const std::vector<int> First = Run();
+    EXPECT_EQ(Run(), First);
+    const auto Hits = std::count(First.begin(), First.end(), 502);
+    EXPECT_GT(Hits, 0);
+    EXPECT_LT(Hits, 20);
+
+    // Bad fault descriptions are refused.
+    for (const char* Bad : {R"({"kind":"explode"})", R"({"kind":"delay"})", R"({"kind":"status","status":200})",
+                            R"({"kind":"drop","fraction":2})", R"({"kind":"drop","count":0})", "not json"}) {
+        SCOPED_TRACE(Bad);
+        EXPECT_EQ(Post("/_test/fault", Bad).Status, 400);
+    }
+}
+
+TEST_F(TestControlsHttp, PostedMessageAndResetChangeTheStore)
+{
+    const std::string D = Today();
+    const HttpAnswer Posted = Post("/_test/message", R"({"idappareils":105,"idconversation":1,"message":"Renfort en approche"})");
+    ASSERT_EQ(Posted.Status, 200) << Posted.Body;
+    EXPECT_EQ(Posted.Object().value("value").toInt(), 10);
+    // Device 105 joined conversation 1 and its message is listed for the others.
+    const HttpAnswer Messages = Get("/dravobase/DravoBaseService/messages_conversation?idconversation=1&idconversation_messages=9&idAppareils=101&DateHeure=" + D);
+    ASSERT_EQ(Messages.Value().size(), 1);
+    EXPECT_EQ(Messages.Value()[0].toObject().value("nom").toString(), "CCF Anduze 1");
+    EXPECT_EQ(Server->PostMessage(101, 1, "Reçu"), 11);
+
+    EXPECT_EQ(Post("/_test/message", R"({"idappareils":105,"idconversation":42,"message":"x"})").Status, 404);
+    EXPECT_EQ(Post("/_test/message", R"({"idconversation":1,"message":"x"})").Status, 400);
+    EXPECT_EQ(Get("/_test/message").Status, 405);
+
+    ASSERT_EQ(Post("/_test/fault", R"({"operation":"regions","kind":"status","status":500})").Status, 200);
+    ASSERT_EQ(Post("/_test/reset", "").Status, 200);
+    EXPECT_EQ(Get("/dravobase/regions").Status, 200);  // faults cleared
+    const HttpAnswer Stats = Get("/dravobase/DravoBaseService/stats_conversations?DateHeure=" + D + "&idAppareils=101");
+    EXPECT_EQ(Stats.Value()[0].toObject().value("nbmessages").toInt(), 5);
+    const auto Log = Server->Log();  // the log restarted at the reset
+    ASSERT_EQ(Log.size(), 3u);
+    EXPECT_EQ(Log[0].Target, "/_test/reset");
+}
+
+TEST_F(TestControlsHttp, TrafficPostsIntoConversations)
+{
+    const qint32 Before = Server->Store().Table("conversation_messages").size();
+    Server->StartTraffic(1);
+    EXPECT_TRUE(WaitUntil([&] { return Server->Store().Table("conversation_messages").size() > Before; }, 10000));
+    Server->StopTraffic();
+}

@@ -1,0 +1,97 @@
+#include "FaultInjector.h"
+
+#include "ServiceError.h"
+
+namespace dravo::testserver {
+
+QString Fault::KindName(FaultKind AKind)
+{
+    switch (AKind) {
+    case FaultKind::Delay: return QStringLiteral("delay");
+    case FaultKind::Status: return QStringLiteral("status");
+    case FaultKind::Malformed: return QStringLiteral("malformed");
+    case FaultKind::Truncated: return QStringLiteral("truncated");
+    case FaultKind::Drop: return QStringLiteral("drop");
+    }
+    return {};
+}
+
+Fault Fault::FromJson(const QJsonObject& AObject)
+{
+    Fault Result;
+    auto Integer = [&](const char* AName, int AMin, int AMax, int ADefault) {
+        const QJsonValue V = AObject.value(QLatin1String(AName));
+        if (V.isUndefined())
+            return ADefault;
+        const double D = V.toDouble(-1e300);
+        if (!V.isDouble() || D != static_cast<double>(static_cast<qint64>(D)) || D < AMin || D > AMax)
+            throw ServiceError::BadRequest(
+                QStringLiteral("Fault member '%1' must be an integer from %2 to %3").arg(QLatin1String(AName)).arg(AMin).arg(AMax));
+        return static_cast<int>(D);
+    };
+    const QJsonValue Operation = AObject.value(QStringLiteral("operation"));
+    if (!Operation.isUndefined()) {
+        if (!Operation.isString() || Operation.toString().isEmpty())
+            throw ServiceError::BadRequest(QStringLiteral("Fault member 'operation' must be an operation name or \"*\""));
+        Result.Operation = Operation.toString();
+    }
+    const QString Kind = AObject.value(QStringLiteral("kind")).toString();
+    bool Known = false;
+    for (FaultKind K : {FaultKind::Delay, FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop})
+        if (KindName(K) == Kind) {
+            Result.Kind = K;
+            Known = true;
+        }
+    if (!Known)
+        throw ServiceError::BadRequest(
+            QStringLiteral("Fault member 'kind' must be delay, status, malformed, truncated or drop, got '%1'").arg(Kind));
+    Result.DelayMs = Integer("delayMs", 0, 600000, 0);
+    Result.Status = Integer("status", 400, 599, 500);
+    Result.Count = Integer("count", -1, 1000000000, -1);
+    if (Result.Count == 0)
+        throw ServiceError::BadRequest(QStringLiteral("Fault member 'count' must be -1 (no limit) or above 0"));
+    Result.Seed = static_cast<quint32>(Integer("seed", 0, 2147483647, 1));
+    const QJsonValue Fraction = AObject.value(QStringLiteral("fraction"));
+    if (!Fraction.isUndefined()) {
+        if (!Fraction.isDouble() || Fraction.toDouble() < 0 || Fraction.toDouble() > 1)
+            throw ServiceError::BadRequest(QStringLiteral("Fault member 'fraction' must be a number from 0 to 1"));
+        Result.Fraction = Fraction.toDouble();
+    }
+    if (Result.Kind == FaultKind::Delay && Result.DelayMs == 0)
+        throw ServiceError::BadRequest(QStringLiteral("A delay fault needs 'delayMs' above 0"));
+    return Result;
+}
+
+void FaultInjector::Add(const Fault& AFault)
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    FFaults.push_back(Entry{AFault, std::mt19937(AFault.Seed)});
+}
+
+void FaultInjector::Clear()
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    FFaults.clear();
+}
+
+std::optional<Fault> FaultInjector::Decide(const QString& AOperation)
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    for (auto It = FFaults.begin(); It != FFaults.end(); ++It) {
+        Fault& Spec = It->Spec;
+        if (Spec.Operation != QLatin1String("*") && Spec.Operation != AOperation)
+            continue;
+        if (Spec.Fraction < 1.0) {
+            std::uniform_real_distribution<double> Draw(0.0, 1.0);
+            if (Draw(It->Random) >= Spec.Fraction)
+                continue;
+        }
+        const Fault Hit = Spec;
+        if (Spec.Count > 0 && --Spec.Count == 0)
+            FFaults.erase(It);
+        return Hit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace dravo::testserver
