@@ -1,0 +1,287 @@
+#include "TRunThreadPool.h"
+
+#include "TZandrelLogger.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+// Milliseconds since an arbitrary start, wrapping at 32 bits.
+quint32 TickCount()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return quint32(quint64(ts.tv_sec) * 1000u + quint64(ts.tv_nsec) / 1000000u);
+}
+
+// Logs the failure of a procedure: "<context> <message>" as one ERROR line.
+// A failing logger is not allowed to turn this into a new failure.
+void LogFailure(TZandrelLogger* ALogger, const QString& AContext, const std::exception* AError) noexcept
+{
+    try {
+        TZandrelLogger* log = ALogger ? ALogger : ZandrelLog();
+        if (AError)
+            log->SendException(AContext, *AError);
+        else
+            log->SendError(AContext + QStringLiteral(" unknown exception"), logReduit);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TRunThread
+
+TRunThread::TRunThread(int AId, TZandrelLogger* ALogger)
+    : FId(AId), FLogger(ALogger)
+{
+    FThread = std::thread([this] { Execute(); });
+}
+
+TRunThread::~TRunThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TRunThread::Setproc(TProc proc)
+{
+    {
+        std::lock_guard<std::recursive_mutex> l(FProtect);
+        Fproc = std::move(proc);
+        FStartTick = TickCount();
+    }
+    SetRunning(true);
+    {
+        std::lock_guard<std::mutex> l(FEventLock);
+        FEventSet = true;
+    }
+    FEventChanged.notify_all();
+}
+
+bool TRunThread::GetRunning() const
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    return FRunning;
+}
+
+void TRunThread::SetRunning(bool AValue)
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    {
+        std::lock_guard<std::mutex> e(FEventLock);
+        FEventSet = false;
+    }
+    FRunning = AValue;
+}
+
+int TRunThread::Id() const
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    return FId;
+}
+
+void TRunThread::SetId(int AValue)
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    FId = AValue;
+}
+
+quint32 TRunThread::StartTick() const
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    return FStartTick;
+}
+
+void TRunThread::SetStartTick(quint32 AValue)
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    FStartTick = AValue;
+}
+
+QString TRunThread::ProcName() const
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    return FProcName;
+}
+
+void TRunThread::SetProcName(const QString& AValue)
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    FProcName = AValue;
+}
+
+void TRunThread::Terminate()
+{
+    {
+        std::lock_guard<std::mutex> l(FEventLock);
+        FTerminated = true;
+    }
+    FEventChanged.notify_all();
+}
+
+void TRunThread::WaitFor()
+{
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
+}
+
+bool TRunThread::WaitForStart()
+{
+    std::unique_lock<std::mutex> l(FEventLock);
+    FEventChanged.wait_for(l, std::chrono::milliseconds(100), [this] { return FEventSet || FTerminated.load(); });
+    return FEventSet;
+}
+
+void TRunThread::Execute()
+{
+    while (!FTerminated.load()) {
+        if (!WaitForStart())
+            continue;
+        RunHandedOver();
+        SetRunning(false);
+    }
+}
+
+void TRunThread::RunHandedOver()
+{
+    TProc proc;
+    QString name;
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> l(FProtect);
+        proc = std::move(Fproc);
+        Fproc = nullptr;
+        name = FProcName;
+        id = FId;
+    }
+    try {
+        if (proc)
+            proc();
+    } catch (const std::exception& E) {
+        LogFailure(FLogger, QStringLiteral("Exception task Id:") + QString::number(id) + QLatin1Char(' ') + name, &E);
+        DumpLastException(QStringLiteral("FMX.Task.TRunThread.Execute"));
+    } catch (...) {
+        LogFailure(FLogger, QStringLiteral("Exception task Id:") + QString::number(id) + QLatin1Char(' ') + name,
+                   nullptr);
+        DumpLastException(QStringLiteral("FMX.Task.TRunThread.Execute"));
+    }
+    // What the task captured is released here, on the worker, before the
+    // worker counts as idle again.
+}
+
+// ---------------------------------------------------------------- TRunThreadPool
+
+TRunThreadPool::TRunThreadPool(int NbThread, TZandrelLogger* ALogger)
+    : FLogger(ALogger)
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    for (int i = 1; i <= NbThread; ++i)
+        FThreads.push_back(std::make_unique<TRunThread>(i, FLogger));
+}
+
+TRunThreadPool::~TRunThreadPool()
+{
+    {
+        std::lock_guard<std::recursive_mutex> l(FProtect);
+        FClosing = true;
+        for (auto& t : FThreads)
+            t->Terminate();
+    }
+    // Not under the lock: a task still running may call Run, which then finds
+    // the pool closing and returns.
+    for (auto& t : FThreads)
+        t->WaitFor();
+    FThreads.clear();
+}
+
+void TRunThreadPool::Run(const QString& ProcName, TProc proc)
+{
+    const quint32 tc = TickCount();
+    (FLogger ? FLogger : ZandrelLog())
+        ->Send(QStringLiteral("Avant Task run"), ProcName + QStringLiteral(" TC:") + QString::number(qint32(tc)),
+               logEtendu);
+
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    if (FClosing)
+        return;
+    TRunThread* chosen = nullptr;
+    for (auto& t : FThreads) {
+        bool running = true;
+        try {
+            running = t->GetRunning();
+        } catch (...) {
+            running = true;
+        }
+        if (!running) {
+            chosen = t.get();
+            break;
+        }
+    }
+    if (!chosen) {
+        FThreads.push_back(std::make_unique<TRunThread>(int(FThreads.size()) + 1, FLogger));
+        chosen = FThreads.back().get();
+    }
+    chosen->SetStartTick(tc);
+    chosen->SetProcName(ProcName);
+    chosen->Setproc(std::move(proc));
+}
+
+int TRunThreadPool::Count() const
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    return int(FThreads.size());
+}
+
+TRunThread* TRunThreadPool::Worker(int AIndex) const
+{
+    std::lock_guard<std::recursive_mutex> l(FProtect);
+    if (AIndex < 0 || AIndex >= int(FThreads.size()))
+        return nullptr;
+    return FThreads[size_t(AIndex)].get();
+}
+
+// ---------------------------------------------------------------- unit functions
+
+TRunThreadPool* ThreadPool()
+{
+    // The logger is made first so that it outlives the pool at exit.
+    static TRunThreadPool pool((ZandrelLog(), 10));
+    return &pool;
+}
+
+void TaskRun(const QString& ProcName, TProc proc) { ThreadPool()->Run(ProcName, std::move(proc)); }
+
+void ThreadSynchronize(const QString& ProcName, const TProc& proc, TZandrelLogger* ALogger)
+{
+    auto closure = [&] {
+        const QString context = QStringLiteral("TThread.synchronize ") + ProcName;
+        try {
+            if (proc)
+                proc();
+        } catch (const std::exception& E) {
+            LogFailure(ALogger, context, &E);
+            DumpLastException(QStringLiteral("FMX.task.ThreadSynchronize"));
+        } catch (...) {
+            LogFailure(ALogger, context, nullptr);
+            DumpLastException(QStringLiteral("FMX.task.ThreadSynchronize"));
+        }
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        closure();
+        return;
+    }
+    QMetaObject::invokeMethod(app, closure, Qt::BlockingQueuedConnection);
+}
+
+void DumpLastException(const QString& StopAt) noexcept
+{
+    // No stack-trace source is attached to the program, so there is never a
+    // recorded trace to write.
+    Q_UNUSED(StopAt);
+}

@@ -1,0 +1,492 @@
+#include "TZandrelJSON.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+namespace {
+enum class TGenre { gTexte, gFormulaire, gPosition };
+}
+template <> struct TEnumNames<TGenre> {
+    static QStringList Names() { return {"gTexte", "gFormulaire", "gPosition"}; }
+};
+
+namespace {
+
+class TItem {
+public:
+    QString Fnom;
+    int Fvaleur = 0;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TItem>(
+            "TItem", {Field("Fnom", &TItem::Fnom), Field("Fvaleur", &TItem::Fvaleur)});
+        return d;
+    }
+};
+
+// The shape of a message payload: texts, coordinates, flags, a date, a nested
+// object, arrays.
+class TSample {
+public:
+    QString Fmt;
+    double Flat = 0;
+    QString Fld;
+    qint64 FIdMessage = 0;
+    bool Factif = false;
+    TGenre Fgenre = TGenre::gTexte;
+    QDateTime FDateHeure;
+    std::optional<int> Fniveau;
+    std::unique_ptr<TItem> Fitem;
+    std::vector<TItem> Fitems;
+    std::vector<int> Fcodes;
+    int idappareils = 0;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TSample>("TSample", {
+            Field("Fmt", &TSample::Fmt),
+            Field("Flat", &TSample::Flat),
+            Field("Fld", &TSample::Fld),
+            Field("FIdMessage", &TSample::FIdMessage),
+            Field("Factif", &TSample::Factif),
+            Field("Fgenre", &TSample::Fgenre),
+            Field("FDateHeure", &TSample::FDateHeure),
+            Field("Fniveau", &TSample::Fniveau),
+            Field("Fitem", &TSample::Fitem),
+            Field("Fitems", &TSample::Fitems),
+            Field("Fcodes", &TSample::Fcodes),
+            Field("idappareils", &TSample::idappareils),
+        });
+        return d;
+    }
+};
+
+class TTexte {
+public:
+    QString Ftexte;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TTexte>("TTexte", {Field("Ftexte", &TTexte::Ftexte)});
+        return d;
+    }
+};
+
+class TNombres {
+public:
+    double Fx = 0;
+    qint64 Fgrand = 0;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TNombres>(
+            "TNombres", {Field("Fx", &TNombres::Fx), Field("Fgrand", &TNombres::Fgrand)});
+        return d;
+    }
+};
+
+class TDate {
+public:
+    QDateTime FDateHeure;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TDate>("TDate", {Field("FDateHeure", &TDate::FDateHeure)});
+        return d;
+    }
+};
+
+TSample MakeSample()
+{
+    TSample s;
+    s.Fmt = "Feu / urgent";
+    s.Flat = 45.1234567;
+    s.FIdMessage = 9007199254740993LL;  // 2^53 + 1: not representable as a double
+    s.Factif = true;
+    s.Fgenre = TGenre::gPosition;
+    s.FDateHeure = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
+    s.Fitems.push_back(TItem{"a", 1});
+    s.idappareils = 17;
+    return s;
+}
+
+const char* const SampleCompact =
+    "{\"mt\":\"Feu \\/ urgent\",\"lat\":45.1234567,\"ld\":\"\",\"idMessage\":9007199254740993,\"actif\":true,"
+    "\"genre\":\"gPosition\",\"dateHeure\":\"2024-03-05T14:07:09.123Z\",\"niveau\":null,\"item\":null,"
+    "\"items\":[{\"nom\":\"a\",\"valeur\":1}],\"codes\":[],\"idappareils\":17}";
+
+// Runs a test in a time zone other than UTC, and restores the previous one.
+class InTimeZone {
+public:
+    explicit InTimeZone(const char* Zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+    {
+        qputenv("TZ", Zone);
+        tzset();
+    }
+    ~InTimeZone()
+    {
+        if (FHad)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
+} // namespace
+
+TEST(TZandrelJSON, MemberNameDropsTheLeadingFAndLowersTheFirstLetter)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"FDateHeure", "dateHeure"}, {"Fidappareils", "idappareils"}, {"Flat", "lat"},
+        {"fNom", "nom"},             {"idappareils", "idappareils"},  {"Nom", "nom"},
+        {"F", ""},
+    };
+    for (const auto& [field, member] : cases)
+        EXPECT_EQ(TZandrelJSON::MemberName(field), member) << field;
+}
+
+TEST(TZandrelJSON, WritesTheCompactFormMemberByMember)
+{
+    const TSample s = MakeSample();
+    EXPECT_EQ(TZandrelJSON::ObjectToString(s).toStdString(), SampleCompact);
+    EXPECT_EQ(TZandrelJSON::ObjectToString(nullptr, TSample::ClassInfo()), "null");
+}
+
+TEST(TZandrelJSON, BeautifiedFormIndentsByFour)
+{
+    const TSample s = MakeSample();
+    const QString expected = "{\n"
+                             "    \"mt\": \"Feu \\/ urgent\",\n"
+                             "    \"lat\": 45.1234567,\n"
+                             "    \"ld\": \"\",\n"
+                             "    \"idMessage\": 9007199254740993,\n"
+                             "    \"actif\": true,\n"
+                             "    \"genre\": \"gPosition\",\n"
+                             "    \"dateHeure\": \"2024-03-05T14:07:09.123Z\",\n"
+                             "    \"niveau\": null,\n"
+                             "    \"item\": null,\n"
+                             "    \"items\": [\n"
+                             "        {\n"
+                             "            \"nom\": \"a\",\n"
+                             "            \"valeur\": 1\n"
+                             "        }\n"
+                             "    ],\n"
+                             "    \"codes\": [],\n"
+                             "    \"idappareils\": 17\n"
+                             "}";
+    EXPECT_EQ(TZandrelJSON::ObjectToString(s, true).toStdString(), expected.toStdString());
+
+    // Brackets, commas and colons inside strings are not layout.
+    TTexte t;
+    t.Ftexte = "{a:[b],\"c\\";
+    EXPECT_EQ(TZandrelJSON::ObjectToString(t, true).toStdString(), "{\n    \"texte\": \"{a:[b],\\\"c\\\\\"\n}");
+}
+
+TEST(TZandrelJSON, ReadsBackWhatItWrites)
+{
+    const TSample s = MakeSample();
+    for (bool beautify : {false, true}) {
+        const auto back = TZandrelJSON::JsonToObject<TSample>(TZandrelJSON::ObjectToString(s, beautify));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Fmt, s.Fmt);
+        EXPECT_EQ(back->Flat, s.Flat);
+        EXPECT_EQ(back->FIdMessage, s.FIdMessage);
+        EXPECT_EQ(back->Fgenre, TGenre::gPosition);
+        EXPECT_EQ(back->FDateHeure, s.FDateHeure);
+        ASSERT_EQ(back->Fitems.size(), 1u);
+        EXPECT_EQ(back->Fitems[0].Fnom, "a");
+        EXPECT_EQ(TZandrelJSON::ObjectToString(*back).toStdString(), SampleCompact);
+    }
+}
+
+TEST(TZandrelJSON, EscapesEveryStringToPureAscii)
+{
+    struct Case {
+        QString Text;
+        const char* Written;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("é\"/"), "\\u00E9\\\"\\/"},
+        {QString(QChar(0x0001)), "\\u0001"},
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), "\\uD83D\\uDE00"},  // non-BMP: two UTF-16 units
+        {"\b\t\n\f\r\\", "\\b\\t\\n\\f\\r\\\\"},
+        {QString(QChar(0x001F)) + QChar(0x007F) + QChar(0x0080) + QChar(0x00FF), "\\u001F\x7F\\u0080\\u00FF"},
+        {QString::fromUtf8("€ ʼ"), "\\u20AC \\u02BC"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        TTexte t;
+        t.Ftexte = c.Text;
+        const QString json = TZandrelJSON::ObjectToString(t);
+        EXPECT_EQ(json.toStdString(), std::string("{\"texte\":\"") + c.Written + "\"}");
+        const auto back = TZandrelJSON::JsonToObject<TTexte>(json);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Ftexte, c.Text);
+    }
+}
+
+TEST(TZandrelJSON, EscapesMemberNames)
+{
+    struct TAccent {
+        int Fv = 0;
+    };
+    const TClassDescriptor d = TClassDescriptor::Make<TAccent>("TAccent", {Field(QString::fromUtf8("Fété/x"), &TAccent::Fv)});
+    TAccent a;
+    a.Fv = 3;
+    EXPECT_EQ(TZandrelJSON::ObjectToString(&a, d).toStdString(), "{\"\\u00E9t\\u00E9\\/x\":3}");
+    TAccent b;
+    QJsonObject json;
+    ASSERT_TRUE(TZandrelJSON::ParseObject(TZandrelJSON::ObjectToString(&a, d), json));
+    TZandrelJSON::ReadObject(json, &b, d);
+    EXPECT_EQ(b.Fv, 3);
+}
+
+TEST(TZandrelJSON, DateTimeKeepsTheClockValueInAnyTimeZone)
+{
+    for (const char* zone : {"Asia/Kolkata", "America/New_York", "Europe/Paris", "UTC"}) {
+        InTimeZone tz(zone);
+        TDate d;
+        d.FDateHeure = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
+        if (qstrcmp(zone, "UTC") != 0) {
+            ASSERT_NE(d.FDateHeure.offsetFromUtc(), 0) << zone << " is not in effect";
+        }
+        const QString json = TZandrelJSON::ObjectToString(d);
+        EXPECT_EQ(json, "{\"dateHeure\":\"2024-03-05T14:07:09.123Z\"}") << zone;
+        const auto back = TZandrelJSON::JsonToObject<TDate>(json);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->FDateHeure, d.FDateHeure) << zone;
+        EXPECT_EQ(back->FDateHeure.date(), QDate(2024, 3, 5)) << zone;
+        EXPECT_EQ(back->FDateHeure.time(), QTime(14, 7, 9, 123)) << zone;
+    }
+}
+
+TEST(TZandrelJSON, DateTimeReadingForms)
+{
+    InTimeZone tz("Europe/Paris");
+    struct Case {
+        const char* Text;
+        QDate Date;
+        QTime Time;
+    };
+    const Case cases[] = {
+        {"2024-03-05T14:07:09.123Z", QDate(2024, 3, 5), QTime(14, 7, 9, 123)},
+        {"2024-03-05T14:07:09.123", QDate(2024, 3, 5), QTime(14, 7, 9, 123)},
+        {"2024-03-05T14:07:09Z", QDate(2024, 3, 5), QTime(14, 7, 9)},
+        {"2024-03-05T14:07:09", QDate(2024, 3, 5), QTime(14, 7, 9)},
+        {"2024-03-05T14:07:09.5Z", QDate(2024, 3, 5), QTime(14, 7, 9, 500)},
+        {"2024-03-05T14:07:09.123456Z", QDate(2024, 3, 5), QTime(14, 7, 9, 123)},
+        // 02:30 does not exist in Paris that night; the written clock value survives.
+        {"2024-03-31T02:30:00.000Z", QDate(2024, 3, 31), QTime(2, 30)},
+    };
+    for (const auto& c : cases) {
+        const auto back = TZandrelJSON::JsonToObject<TDate>(QStringLiteral("{\"dateHeure\":\"%1\"}").arg(c.Text));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->FDateHeure.date(), c.Date) << c.Text;
+        EXPECT_EQ(back->FDateHeure.time(), c.Time) << c.Text;
+    }
+
+    // The gap value is written back unchanged.
+    const auto gap = TZandrelJSON::JsonToObject<TDate>("{\"dateHeure\":\"2024-03-31T02:30:00.000Z\"}");
+    EXPECT_EQ(TZandrelJSON::ObjectToString(*gap), "{\"dateHeure\":\"2024-03-31T02:30:00.000Z\"}");
+
+    // An empty date-time is the zero date, and the zero date reads back empty.
+    TDate empty;
+    EXPECT_EQ(TZandrelJSON::ObjectToString(empty), "{\"dateHeure\":\"1899-12-30T00:00:00.000Z\"}");
+    const auto zero = TZandrelJSON::JsonToObject<TDate>(TZandrelJSON::ObjectToString(empty));
+    ASSERT_TRUE(zero);
+    EXPECT_FALSE(zero->FDateHeure.isValid());
+}
+
+TEST(TZandrelJSON, FloatsAndLargeIntegers)
+{
+    // The application's locale never changes the separator.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    struct Case {
+        double Value;
+        const char* Written;
+    };
+    const Case cases[] = {
+        {45.1234567, "45.1234567"}, {-1.5, "-1.5"},          {0, "0"},
+        {0.1, "0.1"},               {1234567.25, "1234567.25"}, {1.0 / 3.0, "0.333333333333333"},
+        {2.5e-7, "2.5e-07"},        {1e20, "1e+20"},
+    };
+    for (const auto& c : cases) {
+        TNombres n;
+        n.Fx = c.Value;
+        EXPECT_EQ(TZandrelJSON::ObjectToString(n).toStdString(),
+                  std::string("{\"x\":") + c.Written + ",\"grand\":0}");
+    }
+    for (qint64 big : {LLONG_MAX, LLONG_MIN, 9007199254740993LL, -9007199254740993LL}) {
+        TNombres n;
+        n.Fgrand = big;
+        const auto back = TZandrelJSON::JsonToObject<TNombres>(TZandrelJSON::ObjectToString(n));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Fgrand, big);
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST(TZandrelJSON, ValuesJsonCannotHoldRaise)
+{
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        TNombres n;
+        n.Fx = bad;
+        EXPECT_THROW(TZandrelJSON::ObjectToString(n), EConvertError);
+    }
+    TSample s;
+    s.Fgenre = static_cast<TGenre>(7);
+    EXPECT_THROW(TZandrelJSON::ObjectToString(s), EConvertError);
+}
+
+TEST(TZandrelJSON, ReadingMatchesMembersToFields)
+{
+    const auto s = TZandrelJSON::JsonToObject<TSample>(
+        "{\"MT\":\"texte\",\"Lat\":1.5,\"IDMESSAGE\":12,\"inconnu\":{\"x\":[1,2]},\"Idappareils\":4,"
+        "\"item\":{\"nom\":\"b\",\"autre\":true},\"codes\":[3,null,5],\"niveau\":2,\"genre\":\"gformulaire\"}");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Fmt, "texte");       // case-insensitive, "F" + member
+    EXPECT_EQ(s->Flat, 1.5);
+    EXPECT_EQ(s->FIdMessage, 12);
+    EXPECT_EQ(s->idappareils, 4);     // a field named as the member
+    ASSERT_TRUE(s->Fitem);
+    EXPECT_EQ(s->Fitem->Fnom, "b");
+    EXPECT_EQ(s->Fcodes, (std::vector<int>{3, 0, 5}));
+    EXPECT_EQ(s->Fniveau, 2);
+    EXPECT_EQ(s->Fgenre, TGenre::gFormulaire);
+    // Missing members keep the values of a new object.
+    EXPECT_EQ(s->Fld, "");
+    EXPECT_FALSE(s->Factif);
+    EXPECT_FALSE(s->FDateHeure.isValid());
+    EXPECT_TRUE(s->Fitems.empty());
+
+    // null empties an optional, a nested object and an array.
+    TSample filled = MakeSample();
+    filled.Fniveau = 3;
+    filled.Fitem = std::make_unique<TItem>();
+    QJsonObject json;
+    ASSERT_TRUE(TZandrelJSON::ParseObject("{\"niveau\":null,\"item\":null,\"items\":null,\"mt\":null}", json));
+    TZandrelJSON::ReadObject(json, &filled, TSample::ClassInfo());
+    EXPECT_FALSE(filled.Fniveau.has_value());
+    EXPECT_FALSE(filled.Fitem);
+    EXPECT_TRUE(filled.Fitems.empty());
+    EXPECT_EQ(filled.Fmt, "");
+    EXPECT_EQ(filled.Flat, 45.1234567);  // not named: unchanged
+}
+
+TEST(TZandrelJSON, BlankOrNullGivesNoObject)
+{
+    for (const char* text : {"", "   ", "null", " null\r\n"})
+        EXPECT_EQ(TZandrelJSON::JsonToObject<TSample>(text), nullptr) << text;
+}
+
+TEST(TZandrelJSON, TextThatIsNotAnObjectRaises)
+{
+    for (const char* text : {"[1]", "42", "\"x\"", "true", "{", "{\"mt\":}", "n'importe quoi", "{} {}", "nul"}) {
+        try {
+            TZandrelJSON::JsonToObject<TSample>(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains("JSON")) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(TZandrelJSON, WrongTypeRaisesNamingTheMember)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\"lat\":\"45\"}", "lat"},
+        {"{\"mt\":1}", "mt"},
+        {"{\"actif\":1}", "actif"},
+        {"{\"idMessage\":1.5}", "idMessage"},
+        {"{\"idMessage\":1e30}", "idMessage"},
+        {"{\"idappareils\":3000000000}", "idappareils"},
+        {"{\"genre\":\"gInconnu\"}", "genre"},
+        {"{\"genre\":1}", "genre"},
+        {"{\"dateHeure\":\"hier\"}", "dateHeure"},
+        {"{\"dateHeure\":\"2024-02-30T00:00:00Z\"}", "dateHeure"},
+        {"{\"dateHeure\":\"2024-03-05T14:07:09.\"}", "dateHeure"},
+        {"{\"dateHeure\":\"2024-03-05T14:07:09+02:00\"}", "dateHeure"},
+        {"{\"dateHeure\":\"2024-03-05 14:07:09\"}", "dateHeure"},
+        {"{\"dateHeure\":\"2024-03-05T25:07:09Z\"}", "dateHeure"},
+        {"{\"dateHeure\":20240305}", "dateHeure"},
+        {"{\"item\":[]}", "item"},
+        {"{\"items\":{}}", "items"},
+        {"{\"items\":[5]}", "items[0]"},
+        {"{\"codes\":[1,\"a\"]}", "codes[1]"},
+        {"{\"item\":{\"valeur\":\"x\"}}", "item.valeur"},
+    };
+    for (const auto& [text, member] : cases) {
+        try {
+            TZandrelJSON::JsonToObject<TSample>(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"%1\"").arg(member))) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(TZandrelJSON, StreamsHoldTheCompactText)
+{
+    const TSample s = MakeSample();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    buffer.write("avant:");
+    TZandrelJSON::ObjectToStream(s, buffer);
+    EXPECT_EQ(buffer.data().toStdString(), std::string("avant:") + SampleCompact);
+
+    const auto stream = TZandrelJSON::ObjectToJsonStream(s);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->data().toStdString(), SampleCompact);
+    EXPECT_EQ(stream->pos(), stream->size());
+
+    QBuffer closed;
+    EXPECT_THROW(TZandrelJSON::ObjectToStream(s, closed), Exception);
+}
+
+TEST(TZandrelJSON, JsonToFileWritesTheTextWithCrLfLineEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TSample s = MakeSample();
+    struct Case {
+        bool Beautify;
+        QByteArray Expected;
+    };
+    const Case cases[] = {
+        {false, QByteArray(SampleCompact) + "\r\n"},
+        {true, TZandrelJSON::ObjectToString(s, true).toLatin1().replace("\n", "\r\n") + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString name = dir.filePath(c.Beautify ? "beau.json" : "compact.json");
+        TZandrelJSON::JsonToFile(s, name, c.Beautify);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), c.Expected.toStdString());
+    }
+}
+
+TEST(TZandrelJSON, JsonToFileLogsFailuresInsteadOfRaising)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TNombres nan;
+    nan.Fx = std::nan("");
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(TZandrelJSON::JsonToFile(MakeSample(), dir.path()));            // a directory
+    EXPECT_NO_THROW(TZandrelJSON::JsonToFile(nan, dir.filePath("nan.json")));       // a value JSON cannot hold
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err.count("Enregistrement JSON"), 2) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("nan.json")));
+}
