@@ -78,16 +78,16 @@ std::optional<Fault> FaultInjector::Decide(const QString& AOperation)
 {
     std::lock_guard<std::mutex> Guard(FLock);
     for (auto It = FFaults.begin(); It != FFaults.end(); ++It) {
-        Fault& Spec = It->Spec;
-        if (Spec.Operation != QLatin1String("*") && Spec.Operation != AOperation)
+        Fault& Rule = It->Rule;
+        if (Rule.Operation != QLatin1String("*") && Rule.Operation != AOperation)
             continue;
-        if (Spec.Fraction < 1.0) {
+        if (Rule.Fraction < 1.0) {
             std::uniform_real_distribution<double> Draw(0.0, 1.0);
-            if (Draw(It->Random) >= Spec.Fraction)
+            if (Draw(It->Random) >= Rule.Fraction)
                 continue;
         }
-        const Fault Hit = Spec;
-        if (Spec.Count > 0 && --Spec.Count == 0)
+        const Fault Hit = Rule;
+        if (Rule.Count > 0 && --Rule.Count == 0)
             FFaults.erase(It);
         return Hit;
     }

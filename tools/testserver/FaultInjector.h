@@ -45,7 +45,7 @@ public:
 private:
     struct Entry
     {
-        Fault Spec;
+        Fault Rule;
         std::mt19937 Random;
     };
     std::mutex FLock;
