@@ -4,6 +4,8 @@
 #include "ODataFilter.h"
 #include "ServiceError.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <optional>
 
@@ -20,6 +22,7 @@ struct Association
 struct SetInfo
 {
     QString Key;
+    bool KeyIsText = false;  // a text key is written in quotes, an integer key bare
     QStringList Properties;  // declaration order
     std::vector<Association> Associations;
 };
@@ -28,32 +31,32 @@ const std::map<QString, SetInfo>& Sets()
 {
     static const std::map<QString, SetInfo> Info{
         {QStringLiteral("utilisateurs"),
-         {QStringLiteral("idutilisateurs"),
+         {QStringLiteral("idutilisateurs"), false,
           {QStringLiteral("idutilisateurs"), QStringLiteral("identifiant"), QStringLiteral("motdepasse"),
            QStringLiteral("sdis")},
           {}}},
         {QStringLiteral("sdis"),
-         {QStringLiteral("idsdis"),
+         {QStringLiteral("idsdis"), false,
           {QStringLiteral("idsdis"), QStringLiteral("nomsdis"), QStringLiteral("sdisdetest")},
           {}}},
         {QStringLiteral("appareils"),
-         {QStringLiteral("idappareils"),
+         {QStringLiteral("idappareils"), false,
           {QStringLiteral("idappareils"), QStringLiteral("nom"), QStringLiteral("identifiant"),
            QStringLiteral("idsdis")},
           {{QStringLiteral("idsdis"), QStringLiteral("sdis")}}}},
         {QStringLiteral("communes"),
-         {QStringLiteral("codeinsee"),
+         {QStringLiteral("codeinsee"), true,
           {QStringLiteral("codeinsee"), QStringLiteral("nom_commune"), QStringLiteral("code_postaux"),
            QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("latNW"), QStringLiteral("lngNW"),
            QStringLiteral("latSE"), QStringLiteral("lngSE"), QStringLiteral("numero_departement")},
           {{QStringLiteral("numero_departement"), QStringLiteral("departements")}}}},
         {QStringLiteral("departements"),
-         {QStringLiteral("numero_departement"),
+         {QStringLiteral("numero_departement"), true,
           {QStringLiteral("numero_departement"), QStringLiteral("nom_departement"), QStringLiteral("prefecture"),
            QStringLiteral("code_region")},
           {{QStringLiteral("code_region"), QStringLiteral("regions")}}}},
         {QStringLiteral("regions"),
-         {QStringLiteral("code_region"),
+         {QStringLiteral("code_region"), false,
           {QStringLiteral("code_region"), QStringLiteral("nom_region"), QStringLiteral("chef_lieu")},
           {}}},
     };
@@ -65,6 +68,75 @@ QString KeyLiteral(const QJsonValue& AKey)
     if (AKey.isString())
         return QLatin1Char('\'') + AKey.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     return QString::fromUtf8(JsonValueText(AKey));
+}
+
+// An association's value as a key of the target set: an integer key read from
+// a number or from a text that is an integer, a text key from a text or from an
+// integral number. Any other value is kept as it is (it matches no entity).
+QJsonValue AsKeyOf(const SetInfo& ATarget, const QJsonValue& AValue)
+{
+    if (ATarget.KeyIsText) {
+        if (AValue.isDouble() && AValue.toDouble() == static_cast<double>(AValue.toInteger()))
+            return QString::number(AValue.toInteger());
+        return AValue;
+    }
+    qint32 Number = 0;
+    if (AValue.isString() && ParseInt32(AValue.toString(), Number))
+        return Number;
+    return AValue;
+}
+
+// Reads the key part "(30)" or "('a''b')" of a keyed address. Throws 400 for a
+// malformed or mistyped key, 404 for anything after the closing parenthesis.
+QJsonValue ParseKey(const QString& ASet, const SetInfo& AInfo, const QString& AKeyPart)
+{
+    const QString Form = AInfo.KeyIsText ? QStringLiteral("%1('text')").arg(ASet) : QStringLiteral("%1(integer)").arg(ASet);
+    auto Malformed = [&](const QString& AWhy) {
+        return ServiceError::BadRequest(
+            QStringLiteral("Invalid key '%1' for entity set '%2': %3 (expected %4)").arg(AKeyPart, ASet, AWhy, Form));
+    };
+    if (!AKeyPart.startsWith(QLatin1Char('(')))
+        throw Malformed(QStringLiteral("missing '('"));
+    QJsonValue Key;
+    qsizetype Close = -1;
+    if (AKeyPart.size() > 1 && AKeyPart[1] == QLatin1Char('\'')) {
+        QString Text;
+        qsizetype I = 2;
+        for (;; ++I) {
+            if (I >= AKeyPart.size())
+                throw Malformed(QStringLiteral("unterminated text"));
+            if (AKeyPart[I] != QLatin1Char('\'')) {
+                Text += AKeyPart[I];
+                continue;
+            }
+            if (I + 1 < AKeyPart.size() && AKeyPart[I + 1] == QLatin1Char('\'')) {
+                Text += QLatin1Char('\'');
+                ++I;
+                continue;
+            }
+            break;
+        }
+        if (I + 1 >= AKeyPart.size() || AKeyPart[I + 1] != QLatin1Char(')'))
+            throw Malformed(QStringLiteral("expected ')' after the text"));
+        if (!AInfo.KeyIsText)
+            throw Malformed(QStringLiteral("the key is an integer, not a text"));
+        Key = Text;
+        Close = I + 1;
+    } else {
+        Close = AKeyPart.indexOf(QLatin1Char(')'));
+        if (Close < 0)
+            throw Malformed(QStringLiteral("missing ')'"));
+        const QString Token = AKeyPart.mid(1, Close - 1);
+        qint32 Number = 0;
+        if (!ParseInt32(Token, Number))
+            throw Malformed(Token.isEmpty() ? QStringLiteral("empty key") : QStringLiteral("not an integer"));
+        if (AInfo.KeyIsText)
+            throw Malformed(QStringLiteral("the key is a text, to be written in quotes"));
+        Key = Number;
+    }
+    if (Close + 1 < AKeyPart.size())
+        throw ServiceError::NotFound(QStringLiteral("Nothing at '%1%2'").arg(ASet, AKeyPart));
+    return Key;
 }
 
 QByteArray WriteEntity(const Tables& ATables, const QString& ASet, const QJsonObject& ARow, int ALevel)
@@ -83,11 +155,13 @@ QByteArray WriteEntity(const Tables& ATables, const QString& ASet, const QJsonOb
             Object.Add(Property, QJsonValue(QJsonValue::Null));
             continue;
         }
-        const QJsonObject* Target = ATables.Find(Assoc->TargetSet, Sets().at(Assoc->TargetSet).Key, Value);
+        const SetInfo& TargetInfo = Sets().at(Assoc->TargetSet);
+        const QJsonValue Key = AsKeyOf(TargetInfo, Value);
+        const QJsonObject* Target = ATables.Find(Assoc->TargetSet, TargetInfo.Key, Key);
         if (ALevel >= 1 && Target)
             Object.AddRaw(Property, WriteEntity(ATables, Assoc->TargetSet, *Target, ALevel - 1));
         else
-            Object.Add(Property + QStringLiteral("@xdata.ref"), Assoc->TargetSet + QLatin1Char('(') + KeyLiteral(Value) + QLatin1Char(')'));
+            Object.Add(Property + QStringLiteral("@xdata.ref"), EntitySets::Address(Assoc->TargetSet, Key));
     }
     return Object.Text();
 }
@@ -124,6 +198,43 @@ std::vector<OrderTerm> ParseOrderBy(const QString& AText, const QStringList& APr
 bool EntitySets::Exists(const QString& ASet)
 {
     return Sets().count(ASet) > 0;
+}
+
+bool EntitySets::SplitKeyedPath(const QString& APath, QString& ASet, QString& AKeyPart)
+{
+    const qsizetype Paren = APath.indexOf(QLatin1Char('('));
+    if (Paren < 0)
+        return false;
+    const qsizetype Slash = APath.indexOf(QLatin1Char('/'));
+    if (Slash >= 0 && Slash < Paren)
+        return false;
+    ASet = APath.left(Paren);
+    AKeyPart = APath.mid(Paren);
+    return true;
+}
+
+QString EntitySets::Address(const QString& ASet, const QJsonValue& AKey)
+{
+    // Everything a path segment may hold as it is stays: unreserved characters,
+    // sub-delimiters (the quotes and parentheses of the key among them), ':' and '@'.
+    const QByteArray Literal = QUrl::toPercentEncoding(KeyLiteral(AKey), QByteArrayLiteral("!$&'()*+,;=:@"));
+    return ASet + QLatin1Char('(') + QString::fromLatin1(Literal) + QLatin1Char(')');
+}
+
+QByteArray EntitySets::Read(const QString& ASet, const QString& AKeyPart, int AExpandLevel) const
+{
+    const auto InfoIt = Sets().find(ASet);
+    if (InfoIt == Sets().end())
+        throw ServiceError::NotFound(QStringLiteral("Entity set '%1' not found").arg(ASet));
+    const SetInfo& Info = InfoIt->second;
+    const QJsonValue Key = ParseKey(ASet, Info, AKeyPart);
+    const int Level = std::clamp(AExpandLevel, 0, KMaxExpandLevel);
+    return FStore.WithTables([&](const Tables& T) {
+        const QJsonObject* Row = T.Find(ASet, Info.Key, Key);
+        if (!Row)
+            throw ServiceError::NotFound(QStringLiteral("No entity '%1' in entity set '%2'").arg(KeyLiteral(Key), ASet));
+        return WriteEntity(T, ASet, *Row, Level);
+    });
 }
 
 QByteArray EntitySets::List(const QString& ASet, const ParamMap& AQuery, int AExpandLevel) const

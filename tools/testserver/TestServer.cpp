@@ -89,6 +89,11 @@ QString OperationOf(const QString& APath)
 {
     if (APath.startsWith(QStringLiteral("/osm/")))
         return QStringLiteral("osm");
+    // An entity read by its key ("/dravobase/sdis(30)") belongs to its set.
+    QString Set, KeyPart;
+    if (APath.startsWith(KBasePath + QLatin1Char('/')) &&
+        EntitySets::SplitKeyedPath(APath.mid(KBasePath.size() + 1), Set, KeyPart))
+        return Set;
     const QStringList Parts = APath.mid(KBasePath.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return Parts.isEmpty() ? QString() : Parts.last();
 }
@@ -97,6 +102,19 @@ QByteArray Malformed(const QByteArray& ABody)
 {
     // Cut inside the JSON and append what no JSON reader accepts.
     return ABody.left(std::max<qsizetype>(1, ABody.size() / 2)) + "\"}]{,";
+}
+
+// The expansion depth asked by header XData-ExpandLevel (0 when absent).
+int ExpandLevelOf(const httplib::Request& AReq)
+{
+    const std::string Header = AReq.get_header_value("XData-ExpandLevel");
+    if (Header.empty())
+        return 0;
+    qint32 Value = 0;
+    if (!ParseInt32(QString::fromStdString(Header).trimmed(), Value) || Value < 0)
+        throw ServiceError::BadRequest(QStringLiteral("Header XData-ExpandLevel must be a non-negative integer, got '%1'")
+                                           .arg(QString::fromStdString(Header)));
+    return Value;
 }
 
 }  // namespace
@@ -315,20 +333,15 @@ TestServer::Answer TestServer::Route(const httplib::Request& AReq, const QString
     for (const auto& [Name, Value] : AReq.params)
         Params.emplace(QString::fromStdString(Name), QString::fromStdString(Value));  // the first value wins
 
+    // One entity by its key; the key part runs to the end of the path, since a
+    // quoted key may hold a '/'.
+    QString KeyedSet, KeyPart;
+    if (APath.startsWith(KBasePath + QLatin1Char('/')) &&
+        EntitySets::SplitKeyedPath(APath.mid(KBasePath.size() + 1), KeyedSet, KeyPart))
+        return Answer{200, FEntities.Read(KeyedSet, KeyPart, ExpandLevelOf(AReq))};
     const QStringList Parts = APath.mid(KBasePath.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (Parts.size() == 1) {
-        int Level = 0;
-        const std::string Header = AReq.get_header_value("XData-ExpandLevel");
-        if (!Header.empty()) {
-            qint32 Value = 0;
-            if (!ParseInt32(QString::fromStdString(Header).trimmed(), Value) || Value < 0)
-                throw ServiceError::BadRequest(
-                    QStringLiteral("Header XData-ExpandLevel must be a non-negative integer, got '%1'")
-                        .arg(QString::fromStdString(Header)));
-            Level = Value;
-        }
-        return Answer{200, FEntities.List(Parts[0], Params, Level)};
-    }
+    if (Parts.size() == 1)
+        return Answer{200, FEntities.List(Parts[0], Params, ExpandLevelOf(AReq))};
     if (Parts.size() == 2 && Parts[0] == QLatin1String("DravoBaseService"))
         return Answer{200, FBase.Call(Parts[1], Params)};
     if (Parts.size() == 2 && Parts[0] == QLatin1String("DravotoolsService"))
