@@ -1,0 +1,50 @@
+#include "TMasqueDeSaisie.h"
+
+#include "TZandrelJSON.h"
+
+QString TMasqueDeSaisie::toJSON(int idappareils) const
+{
+    TMasqueJSON payload;
+    payload.SetDateHeure(QDateTime::currentDateTime());
+    payload.Setidappareils(idappareils);
+    payload.Setidentifiant(identifiant);
+    payload.Setidmasquedesaisie(idmasquedesaisie);
+    for (const auto& champ : FListeChampsSaisie) {
+        TMasqueChampsJSON* entry = payload.AjouteChamp();
+        entry->Setnom(champ->nomduchamp);
+        entry->Setvaleur(champ->valeur());
+        entry->Setextra(champ->extra());
+    }
+    return TZandrelJSON::ObjectToString(payload, false, TZandrelJSON::WriteOptions());
+}
+
+void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& data, bool FormatCourt) const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    Texte = nom;
+    QString lines;
+    try {
+        for (const auto& entry : M.champs()) {
+            if (const TChampsSaisie* champ = FListeChampsSaisie.ChampsParNom(entry->nom())) {
+                QString value = champ->ValeurAsString(entry->valeur(), QStringLiteral("<b>"), QStringLiteral("</b>"));
+                if (!entry->extra().isEmpty())
+                    value += QLatin1Char(' ') + entry->extra();
+                // The two-argument arg() substitutes once, so a "%1" inside a
+                // value is kept as typed.
+                lines += QStringLiteral("%1 = %2").arg(champ->libelle, value) + crlf;
+            } else {
+                lines += QStringLiteral("??? %1=%2").arg(entry->nom(), entry->valeur()) + crlf;
+            }
+        }
+    } catch (...) {
+        // The lines built so far are kept for the caller, which gets the error.
+        data = lines;
+        throw;
+    }
+    data = lines;
+
+    if (FormatCourt) {
+        data.replace(crlf, QStringLiteral(" "));
+        data = data.left(20) + QStringLiteral("...");
+    }
+}
