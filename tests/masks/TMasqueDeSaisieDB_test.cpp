@@ -1,12 +1,14 @@
 #include "TMasqueDeSaisieDB.h"
+#include "TRequetesMasqueConversation.h"
 
-#include "ConversationRequests.h"
+#include "TConversationRqSource.h"
+#include "TRqConversation.h"
+
 #include "EDatabaseError.h"
 #include "TConversationSteps.h"
 #include "TDbConnection.h"
 #include "TDbQuery.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,54 +16,6 @@
 #include <memory>
 
 namespace {
-
-// The cache's named requests run directly on a connection: the request text
-// without its object directive, parameters set by name.
-class TRequetesMasqueSqlite : public IRequetesMasque {
-public:
-    explicit TRequetesMasqueSqlite(TDbConnection& AConnection) : FConnection(AConnection) {}
-
-    std::unique_ptr<TDbDataSet> rq_masquedesaisie_parid(int AId) override
-    {
-        auto q = Requete(QStringLiteral("masquedesaisie_parid"));
-        q->ParamByName(QStringLiteral("i_idmasquedesaisie")).SetAsInteger(AId);
-        q->Open();
-        return q;
-    }
-    std::unique_ptr<TDbDataSet> rq_champssaisie(int AId) override
-    {
-        auto q = Requete(QStringLiteral("champssaisie"));
-        q->ParamByName(QStringLiteral("i_idmasquedesaisie")).SetAsInteger(AId);
-        q->Open();
-        return q;
-    }
-    std::unique_ptr<TDbDataSet> rq_elementschoix(const QString& AIdChoix) override
-    {
-        auto q = Requete(QStringLiteral("elementschoix"));
-        q->ParamByName(QStringLiteral("s_idchoix")).SetAsString(AIdChoix);
-        q->Open();
-        return q;
-    }
-
-private:
-    std::unique_ptr<TDbQuery> Requete(const QString& AName)
-    {
-        for (const auto& r : ConversationRequests()) {
-            if (r.Name == AName) {
-                QString sql = r.Sql;
-                sql.remove(QRegularExpression(QStringLiteral(R"(^\[obj [^\]]*\]\s*$)"),
-                                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption));
-                auto q = std::make_unique<TDbQuery>();
-                q->SetConnection(&FConnection);
-                q->SetSQL(sql);
-                return q;
-            }
-        }
-        throw Exception(QStringLiteral("no request ") + AName);
-    }
-
-    TDbConnection& FConnection;
-};
 
 // Counts the datasets a source hands out that are still alive, and can fail
 // one kind of request.
@@ -144,7 +98,10 @@ protected:
 
     QTemporaryDir FDir;
     TDbConnection FConnection;
-    TRequetesMasqueSqlite FRequetes{FConnection};
+    // The screen's named requests over the cache file, as the screen uses them.
+    TConversationRqSource FSource{&FConnection};
+    TRqConversation FRqConversation{FSource.RqManager1()};
+    TRequetesMasqueConversation FRequetes{FRqConversation};
 };
 
 TEST_F(TMasqueDeSaisieDBTest, LoadsTheMaskItsFieldsAndTheirChoiceElements)
