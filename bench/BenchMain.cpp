@@ -1,22 +1,25 @@
-// Benchmark entry point: an application object exists (so work can be handed
-// to its thread) and the benchmarks run on a second thread while the main
-// thread runs the event loop.
-#include <QCoreApplication>
-#include <QTimer>
+// Benchmark entry point: the one QApplication of the process (offscreen unless
+// the caller chose a platform) so widgets can be measured and work can be
+// handed to its thread. Benchmarks run on a second thread while the main
+// thread runs the event loop; a benchmark that needs the UI thread hands its
+// work over to it.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <thread>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
-    int rc = 0;
     std::thread runner([&] {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
-    rc = app.exec();
+    const int rc = app.exec();
     runner.join();
     return rc;
 }

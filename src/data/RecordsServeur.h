@@ -5,7 +5,7 @@
 // column of the local table. Each class declares its fields once, in order,
 // through ClassInfo(); that one declaration serves reading the server's JSON
 // (member by member, by name), loading from a dataset row and saving into one
-// (TDBRecordMapper.h). Every record begins with `id`, the entity's identity,
+// (TDBMapper.h). Every record begins with `id`, the entity's identity,
 // which is never copied to the local tables.
 //
 // Default values are those of a new record: 0, 0.0, false, empty text and an

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "TDbConnection.h"
 #include "TDbQuery.h"
+#include "TZandrelLogger.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -120,7 +121,11 @@ QList<int> TConversationSteps::UpgradeDatabase(TDbConnection& AConnection, bool 
     for (const auto& step : steps.FItems) {
         if (step->Version <= current)
             continue;
-        if (!AddsExistingColumn(AConnection, step->Sql)) {
+        if (AddsExistingColumn(AConnection, step->Sql)) {
+            ZandrelLog()->Send(
+                QStringLiteral("Version %1 : colonne déjà présente, étape enregistrée sans exécution").arg(step->Version),
+                logReduit);
+        } else {
             q.SetSQL(step->Sql);
             q.ExecSQL();
         }

@@ -13,7 +13,8 @@
 // the file counts as version 0 and every step runs again. The creating steps
 // are harmless then ("IF NOT EXISTS"), but adding a column that is already
 // there would fail and leave the file unopenable for good; so a step that adds
-// a column the table already has is recorded without being run.
+// a column the table already has is recorded without being run, and the log
+// says so.
 #pragma once
 
 #include <QList>

@@ -17,7 +17,8 @@ double Fold360(double Angle)
     return Angle;
 }
 
-// Nearest integer, halves to the even neighbour.
+} // namespace
+
 double RoundHalfEven(double Value)
 {
     const double Lower = std::floor(Value);
@@ -28,8 +29,6 @@ double RoundHalfEven(double Value)
         return Lower + 1.0;
     return std::fmod(Lower, 2.0) == 0.0 ? Lower : Lower + 1.0;
 }
-
-} // namespace
 
 double degSIN(double angle) { return std::sin(angle * DegToRad); }
 double degCOS(double angle) { return std::cos(angle * DegToRad); }

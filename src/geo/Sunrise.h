@@ -16,6 +16,10 @@ inline constexpr std::array<double, 4> zenithDeg = {90.833333, 96.0, 102.0, 108.
 // The sun neither rises nor sets on that day at that place (polar day or night).
 DRAVO_EXCEPTION_CLASS(ESunRiseSetError, Exception)
 
+// Nearest integer, halves to the even neighbour (the minutes of a time are
+// rounded so).
+double RoundHalfEven(double Value);
+
 double degSIN(double angle);
 double degCOS(double angle);
 double degTAN(double angle);

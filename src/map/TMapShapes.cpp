@@ -53,6 +53,24 @@ void TMapMarker::SetDescription(const QString& Value)
     Changed();
 }
 
+void TMapMarker::SetColor(const QColor& Value)
+{
+    FColor = Value;
+    Changed();
+}
+
+void TMapMarker::SetHoverColor(const QColor& Value)
+{
+    FHoverColor = Value;
+    Changed();
+}
+
+void TMapMarker::SetRotation(double Value)
+{
+    FRotation = std::isfinite(Value) ? std::fmod(Value, 360.0) : 0.0;
+    Changed();
+}
+
 void TMapMarker::Changed()
 {
     FGroup->Changed();

@@ -6,13 +6,21 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TMapMarker;
+class TMapPolygon;
 class TMapShapeGroup;
 class TTileMap;
 
-// A picture at a position, centred on it.
+// Called with the shape a click landed on.
+using TOnMarkerClick = std::function<void(TMapMarker* Marker)>;
+using TOnPolygonClick = std::function<void(TMapPolygon* Polygon)>;
+
+// A picture at a position, centred on it. A marker without a picture is drawn
+// as a disc of its size in its colour (its hover colour under the mouse).
 class TMapMarker {
 public:
     TMapMarker(TMapShapeGroup* AGroup, double ALatitude, double ALongitude);
@@ -36,6 +44,21 @@ public:
     const QString& Description() const { return FDescription; }
     void SetDescription(const QString& Value);
 
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor& Value);
+    QColor HoverColor() const { return FHoverColor; }
+    void SetHoverColor(const QColor& Value);
+    // Degrees clockwise about the marker's centre.
+    double Rotation() const { return FRotation; }
+    void SetRotation(double Value);
+
+    // A clickable visible marker takes the clicks that land on it: OnClick runs
+    // (when set) and the map's own click event is not raised. A marker that is
+    // not clickable lets clicks through to the shapes and the map below.
+    bool Clickable() const { return FClickable; }
+    void SetClickable(bool Value) { FClickable = Value; }
+    TOnMarkerClick OnClick;
+
     TMapShapeGroup* Group() const { return FGroup; }
 
 private:
@@ -50,6 +73,10 @@ private:
     int FZIndex = 0;
     bool FVisible = true;
     QString FDescription;
+    QColor FColor = QColor(0, 0, 0xFF);
+    QColor FHoverColor = QColor(0, 0, 0xFF);
+    double FRotation = 0.0;
+    bool FClickable = false;
 };
 
 // A closed outline of positions, filled and bordered.
@@ -78,6 +105,16 @@ public:
     void SetName(const QString& Value);
     const QString& Hint() const { return FHint; }
     void SetHint(const QString& Value);
+    // Whether the hint shows as a tool tip while the mouse is over the polygon.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+
+    // A clickable visible polygon takes the clicks that land inside it: OnClick
+    // runs (when set) and the map's own click event is not raised. A polygon
+    // that is not clickable lets clicks through to the map.
+    bool Clickable() const { return FClickable; }
+    void SetClickable(bool Value) { FClickable = Value; }
+    TOnPolygonClick OnClick;
 
     TMapShapeGroup* Group() const { return FGroup; }
 
@@ -94,6 +131,8 @@ private:
     bool FVisible = true;
     QString FName;
     QString FHint;
+    bool FShowHint = false;
+    bool FClickable = false;
 };
 
 // A named set of shapes, owned by the map; it owns its shapes.

@@ -296,8 +296,11 @@ void TTileMap::EndUpdate()
 
 void TTileMap::ShapesChanged()
 {
-    // The polygon under the mouse may be gone; it is looked up again.
+    // The shapes under the mouse may be gone; they are looked up again at the
+    // next move, and the tool tip of a polygon that may be gone is dropped.
     FLastHovered = nullptr;
+    FLastHoveredMarker = nullptr;
+    setToolTip(QString());
     if (FUpdateCount == 0)
         update();
 }
@@ -317,18 +320,73 @@ QPolygonF TTileMap::PolygonPixels(const TMapPolygon& Polygon) const
     return Pixels;
 }
 
-TMapPolygon* TTileMap::PolygonAt(const QPointF& Pixel) const
+TMapPolygon* TTileMap::PolygonAt(const QPointF& Pixel, bool ClickableOnly) const
 {
     for (auto G = FGroups.rbegin(); G != FGroups.rend(); ++G) {
         if (!(*G)->Visible())
             continue;
         for (int I = (*G)->PolygonCount() - 1; I >= 0; --I) {
             TMapPolygon* P = (*G)->Polygon(I);
-            if (P->Visible() && PolygonPixels(*P).containsPoint(Pixel, Qt::OddEvenFill))
+            if (P->Visible() && (!ClickableOnly || P->Clickable())
+                && PolygonPixels(*P).containsPoint(Pixel, Qt::OddEvenFill))
                 return P;
         }
     }
     return nullptr;
+}
+
+std::vector<TMapMarker*> TTileMap::MarkersInPaintOrder() const
+{
+    std::vector<TMapMarker*> Markers;
+    for (const auto& G : FGroups) {
+        if (!G->Visible())
+            continue;
+        for (int I = 0; I < G->MarkerCount(); ++I)
+            if (G->Marker(I)->Visible())
+                Markers.push_back(G->Marker(I));
+    }
+    std::stable_sort(Markers.begin(), Markers.end(),
+                     [](const TMapMarker* A, const TMapMarker* B) { return A->ZIndex() < B->ZIndex(); });
+    return Markers;
+}
+
+QRectF TTileMap::MarkerRect(const TMapMarker& Marker) const
+{
+    const bool Sized = Marker.Width() > 0 && Marker.Height() > 0;
+    const double Width = Sized ? Marker.Width() : DefaultMarkerSize;
+    const double Height = Sized ? Marker.Height() : DefaultMarkerSize;
+    const QPointF At = LatLngToPixel(Marker.Latitude(), Marker.Longitude());
+    return {At.x() - Width / 2.0, At.y() - Height / 2.0, Width, Height};
+}
+
+TMapMarker* TTileMap::MarkerAt(const QPointF& Pixel, bool ClickableOnly) const
+{
+    const std::vector<TMapMarker*> Markers = MarkersInPaintOrder();
+    for (auto M = Markers.rbegin(); M != Markers.rend(); ++M)
+        if ((!ClickableOnly || (*M)->Clickable()) && MarkerRect(**M).contains(Pixel))
+            return *M;
+    return nullptr;
+}
+
+void TTileMap::Click(const QPointF& Pixel)
+{
+    // Markers lie over polygons, so a clickable marker is asked first. The
+    // handler is copied before it runs: it may free its own shape.
+    if (TMapMarker* Marker = MarkerAt(Pixel, true)) {
+        if (const TOnMarkerClick Handler = Marker->OnClick)
+            Handler(Marker);
+        return;
+    }
+    if (TMapPolygon* Polygon = PolygonAt(Pixel, true)) {
+        if (const TOnPolygonClick Handler = Polygon->OnClick)
+            Handler(Polygon);
+        return;
+    }
+    if (OnMapClick) {
+        double Lat = 0.0, Lng = 0.0;
+        PixelToLatLng(Pixel, Lat, Lng);
+        OnMapClick(Lat, Lng);
+    }
 }
 
 // ---- painting ----
@@ -374,7 +432,6 @@ void TTileMap::PaintShapes(QPainter& Painter) const
 {
     Painter.setRenderHint(QPainter::Antialiasing);
     const TMapPolygon* Hovered = FHovering ? PolygonAt(FHoverPos) : nullptr;
-    std::vector<const TMapMarker*> Markers;
     for (const auto& G : FGroups) {
         if (!G->Visible())
             continue;
@@ -389,18 +446,24 @@ void TTileMap::PaintShapes(QPainter& Painter) const
             Painter.setPen(P->BorderWidth() > 0.0 ? QPen(Border, P->BorderWidth()) : QPen(Qt::NoPen));
             Painter.drawPolygon(PolygonPixels(*P), Qt::OddEvenFill);
         }
-        for (int I = 0; I < G->MarkerCount(); ++I)
-            if (G->Marker(I)->Visible())
-                Markers.push_back(G->Marker(I));
     }
-    std::stable_sort(Markers.begin(), Markers.end(),
-                     [](const TMapMarker* A, const TMapMarker* B) { return A->ZIndex() < B->ZIndex(); });
-    for (const TMapMarker* M : Markers) {
-        if (M->Picture().isNull() || M->Width() <= 0 || M->Height() <= 0)
-            continue;
-        const QPointF At = LatLngToPixel(M->Latitude(), M->Longitude());
-        const QRectF Target(At.x() - M->Width() / 2.0, At.y() - M->Height() / 2.0, M->Width(), M->Height());
-        Painter.drawImage(Target, M->Picture());
+    const TMapMarker* HoveredMarker = FHovering ? MarkerAt(FHoverPos) : nullptr;
+    for (const TMapMarker* M : MarkersInPaintOrder()) {
+        const QRectF Target = MarkerRect(*M);
+        Painter.save();
+        if (M->Rotation() != 0.0) {
+            Painter.translate(Target.center());
+            Painter.rotate(M->Rotation());
+            Painter.translate(-Target.center());
+        }
+        if (!M->Picture().isNull()) {
+            Painter.drawImage(Target, M->Picture());
+        } else {
+            Painter.setPen(Qt::NoPen);
+            Painter.setBrush(M == HoveredMarker ? M->HoverColor() : M->Color());
+            Painter.drawEllipse(Target);
+        }
+        Painter.restore();
     }
 }
 
@@ -436,8 +499,11 @@ void TTileMap::mouseMoveEvent(QMouseEvent* Event)
             SetCenterWorld(FPressCenterWorld - Delta);
     } else {
         const TMapPolygon* Hovered = PolygonAt(FHoverPos);
-        if (Hovered != FLastHovered) {
+        const TMapMarker* HoveredMarker = MarkerAt(FHoverPos);
+        if (Hovered != FLastHovered || HoveredMarker != FLastHoveredMarker) {
             FLastHovered = Hovered;
+            FLastHoveredMarker = HoveredMarker;
+            setToolTip(Hovered && Hovered->ShowHint() ? Hovered->Hint() : QString());
             update();
         }
     }
@@ -453,11 +519,8 @@ void TTileMap::mouseReleaseEvent(QMouseEvent* Event)
     const bool WasClick = !FDragging && !FDoubleClicked;
     FDragging = false;
     FDoubleClicked = false;
-    if (WasClick && OnMapClick) {
-        double Lat = 0.0, Lng = 0.0;
-        PixelToLatLng(Event->position(), Lat, Lng);
-        OnMapClick(Lat, Lng);
-    }
+    if (WasClick)
+        Click(Event->position());
 }
 
 void TTileMap::mouseDoubleClickEvent(QMouseEvent* Event)
@@ -487,6 +550,8 @@ void TTileMap::leaveEvent(QEvent* Event)
 {
     FHovering = false;
     FLastHovered = nullptr;
+    FLastHoveredMarker = nullptr;
+    setToolTip(QString());
     update();
     QWidget::leaveEvent(Event);
 }

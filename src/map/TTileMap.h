@@ -1,8 +1,9 @@
 // The tile map widget: a Web-Mercator map built from 256-pixel tiles of a base
 // layer and of overlay layers, with named groups of markers and polygons drawn
 // over them. Dragging pans; the mouse wheel, a double click and a pinch zoom;
-// a click (press and release without dragging) reports its latitude and
-// longitude through OnMapClick. Tiles come from the layers' cache folders or
+// a click (press and release without dragging) goes to the clickable marker or
+// polygon under it, or else reports its latitude and longitude through
+// OnMapClick. Tiles come from the layers' cache folders or
 // over HTTP (TTileFetcher), never blocking the UI thread; a missing tile shows a
 // placeholder until it arrives. Nothing is loaded while the map is not active.
 #pragma once
@@ -97,8 +98,15 @@ public:
     // repaints once when the outermost EndUpdate comes.
     void BeginUpdate();
     void EndUpdate();
-    // The topmost visible polygon under a widget pixel, or none.
-    TMapPolygon* PolygonAt(const QPointF& Pixel) const;
+    // The topmost visible polygon under a widget pixel, or none; with
+    // ClickableOnly, the topmost clickable one.
+    TMapPolygon* PolygonAt(const QPointF& Pixel, bool ClickableOnly = false) const;
+    // The visible marker of highest z-order whose picture covers a widget pixel
+    // (the last added among equals), or none; with ClickableOnly, the highest
+    // clickable one.
+    TMapMarker* MarkerAt(const QPointF& Pixel, bool ClickableOnly = false) const;
+    // Side of a marker drawn without a picture and without a size.
+    static constexpr int DefaultMarkerSize = 16;
 
     // Called with the position of a click on the map.
     TOnMapClick OnMapClick;
@@ -139,6 +147,13 @@ private:
                     bool Placeholders) const;
     void PaintShapes(QPainter& Painter) const;
     QPolygonF PolygonPixels(const TMapPolygon& Polygon) const;
+    // Visible markers of visible groups, lowest z-order first (the order of
+    // painting; among equals, groups and markers in the order they were added).
+    std::vector<TMapMarker*> MarkersInPaintOrder() const;
+    // Widget rectangle covered by a marker (unrotated).
+    QRectF MarkerRect(const TMapMarker& Marker) const;
+    // Hands a click at Pixel to the clickable shape under it, or to OnMapClick.
+    void Click(const QPointF& Pixel);
     bool GestureEvent(QGestureEvent* Event);
 
     TTileFetcher* FFetcher;
@@ -163,7 +178,8 @@ private:
     QPointF FPressCenterWorld;
     QPointF FHoverPos;
     bool FHovering = false;
-    // The polygon last found under the mouse, only compared, never used.
+    // The shapes last found under the mouse, only compared, never used.
     const TMapPolygon* FLastHovered = nullptr;
+    const TMapMarker* FLastHoveredMarker = nullptr;
     int FWheelDelta = 0;
 };

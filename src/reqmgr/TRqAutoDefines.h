@@ -3,13 +3,11 @@
 // stored form is a JSON array of objects with the members "Name", "Value",
 // "Doc" and "DefaultValue".
 #pragma once
-#include <QJsonArray>
-#include <QObject>
-#include <QPointer>
-#include <QString>
+#include "TRqAutoCollection.h"
 
-#include <memory>
-#include <vector>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
 
 class TRqAutoDefines;
 
@@ -32,8 +30,11 @@ public:
     void Assign(const TRqAutoDefine& ASource);
     TRqAutoDefines* Collection() const { return FCollection; }
 
+    // The stored form of the item (all four fields); reading it tells nobody.
+    QJsonObject ToJson() const;
+    void FromJson(const QJsonObject& AObject);
+
 private:
-    friend class TRqAutoDefines;
     TRqAutoDefines* FCollection;
     QString FName;
     bool FValue = false;
@@ -41,34 +42,17 @@ private:
     bool FDefaultValue = false;
 };
 
-class TRqAutoDefines {
+class TRqAutoDefines : public TRqAutoCollection<TRqAutoDefine, TRqAutoDefines> {
 public:
     // ARequete: the owning query.
-    explicit TRqAutoDefines(QObject* ARequete) : FRequete(ARequete) {}
-    TRqAutoDefines(const TRqAutoDefines&) = delete;
-    TRqAutoDefines& operator=(const TRqAutoDefines&) = delete;
+    explicit TRqAutoDefines(QObject* ARequete) : TRqAutoCollection(ARequete) {}
 
-    QObject* Requete() const { return FRequete; }
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TRqAutoDefine& Add();
-    // Raises ERangeError outside 0..Count-1.
-    TRqAutoDefine& GetItem(int AIndex) const;
-    void SetItem(int AIndex, const TRqAutoDefine& AValue);
-    TRqAutoDefine& operator[](int AIndex) const { return GetItem(AIndex); }
+    QObject* Requete() const { return OwnerObject(); }
     // The first item whose name equals AName without regard to case; nullptr when none.
-    TRqAutoDefine* FindDefine(const QString& AName) const;
-    TRqAutoDefine* DefineByName(const QString& AName) const { return FindDefine(AName); }
-    bool Remove(int AIndex);
-    bool Remove(const QString& AName);
-    void Clear() { FItems.clear(); }
+    TRqAutoDefine* FindDefine(const QString& AName) const { return Find(AName); }
+    TRqAutoDefine* DefineByName(const QString& AName) const { return Find(AName); }
     // Tells the owning query that a value changed (nothing at run time).
-    void DefinesModifie();
+    void DefinesModifie() { Modifie(); }
 
-    QJsonArray SaveToJson() const;
-    // Replaces the items; raises EConvertError when an entry is not an object.
-    void LoadFromJson(const QJsonArray& AArray);
-
-private:
-    QPointer<QObject> FRequete;
-    std::vector<std::unique_ptr<TRqAutoDefine>> FItems;
+    static QString NomElement() { return QStringLiteral("condition"); }
 };

@@ -3,13 +3,11 @@
 // The collection's stored form is a JSON array of objects with the members
 // "Name", "Value", "Doc", "DefaultValue" and "Fixe".
 #pragma once
-#include <QJsonArray>
-#include <QObject>
-#include <QPointer>
-#include <QString>
+#include "TRqAutoCollection.h"
 
-#include <memory>
-#include <vector>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
 
 class TRqAutoParams;
 
@@ -36,8 +34,11 @@ public:
     void Assign(const TRqAutoParam& ASource);
     TRqAutoParams* Collection() const { return FCollection; }
 
+    // The stored form of the item (all five fields); reading it tells nobody.
+    QJsonObject ToJson() const;
+    void FromJson(const QJsonObject& AObject);
+
 private:
-    friend class TRqAutoParams;
     TRqAutoParams* FCollection;
     QString FName;
     QString FValue;
@@ -46,37 +47,17 @@ private:
     bool FFixe = false;
 };
 
-class TRqAutoParams {
+class TRqAutoParams : public TRqAutoCollection<TRqAutoParam, TRqAutoParams> {
 public:
     // AOwner: the query or the manager that owns the collection.
-    explicit TRqAutoParams(QObject* AOwner) : FOwner(AOwner) {}
-    TRqAutoParams(const TRqAutoParams&) = delete;
-    TRqAutoParams& operator=(const TRqAutoParams&) = delete;
+    explicit TRqAutoParams(QObject* AOwner) : TRqAutoCollection(AOwner) {}
 
-    QObject* Owner() const { return FOwner; }
-    int Count() const { return static_cast<int>(FItems.size()); }
-    // A new empty item at the end.
-    TRqAutoParam& Add();
-    // Raises ERangeError outside 0..Count-1.
-    TRqAutoParam& GetItem(int AIndex) const;
-    void SetItem(int AIndex, const TRqAutoParam& AValue);
-    TRqAutoParam& operator[](int AIndex) const { return GetItem(AIndex); }
+    QObject* Owner() const { return OwnerObject(); }
     // The first item whose name equals AName without regard to case; nullptr when none.
-    TRqAutoParam* FindParam(const QString& AName) const;
-    TRqAutoParam* ParamByName(const QString& AName) const { return FindParam(AName); }
-    // Frees the item; false when the index is out of range.
-    bool Remove(int AIndex);
-    // Frees the first item of that name; false when none.
-    bool Remove(const QString& AName);
-    void Clear() { FItems.clear(); }
+    TRqAutoParam* FindParam(const QString& AName) const { return Find(AName); }
+    TRqAutoParam* ParamByName(const QString& AName) const { return Find(AName); }
     // Tells the owning query that a value changed (nothing at run time).
-    void ParamModifie();
+    void ParamModifie() { Modifie(); }
 
-    QJsonArray SaveToJson() const;
-    // Replaces the items; raises EConvertError when an entry is not an object.
-    void LoadFromJson(const QJsonArray& AArray);
-
-private:
-    QPointer<QObject> FOwner;
-    std::vector<std::unique_ptr<TRqAutoParam>> FItems;
+    static QString NomElement() { return QStringLiteral("paramètre spécial"); }
 };

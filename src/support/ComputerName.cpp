@@ -16,7 +16,10 @@ void InitComputerName()
         MyComputerName.clear();
         return;
     }
-    MyComputerName = QString::fromLocal8Bit(buf).left(MaxComputerNameLength);
+    // The machine's own name is the first label: a fully qualified host name
+    // cut at 15 characters would end in a piece of the domain.
+    const QString host = QString::fromLocal8Bit(buf);
+    MyComputerName = host.section(QLatin1Char('.'), 0, 0).left(MaxComputerNameLength);
 }
 
 void ClearComputerName()

@@ -7,7 +7,8 @@
 #pragma once
 #include <QString>
 
-// The host name, at most 15 characters (the length of a NetBIOS name).
+// The host name without its domain, at most 15 characters (the length of a
+// NetBIOS name).
 extern QString MyComputerName;
 
 // Reads the host name into MyComputerName.

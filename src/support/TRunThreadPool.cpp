@@ -32,6 +32,23 @@ void LogFailure(TZandrelLogger* ALogger, const QString& AContext, const std::exc
     }
 }
 
+// Runs proc; what it raises is logged as "<context> <message>" (the context
+// is built only then) and goes no further.
+template <class TContext>
+void RunLogged(const TProc& proc, TZandrelLogger* ALogger, const TContext& AContext, const QString& AStopAt) noexcept
+{
+    try {
+        if (proc)
+            proc();
+    } catch (const std::exception& E) {
+        LogFailure(ALogger, AContext(), &E);
+        DumpLastException(AStopAt);
+    } catch (...) {
+        LogFailure(ALogger, AContext(), nullptr);
+        DumpLastException(AStopAt);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TRunThread
@@ -159,17 +176,9 @@ void TRunThread::RunHandedOver()
         name = FProcName;
         id = FId;
     }
-    try {
-        if (proc)
-            proc();
-    } catch (const std::exception& E) {
-        LogFailure(FLogger, QStringLiteral("Exception task Id:") + QString::number(id) + QLatin1Char(' ') + name, &E);
-        DumpLastException(QStringLiteral("FMX.Task.TRunThread.Execute"));
-    } catch (...) {
-        LogFailure(FLogger, QStringLiteral("Exception task Id:") + QString::number(id) + QLatin1Char(' ') + name,
-                   nullptr);
-        DumpLastException(QStringLiteral("FMX.Task.TRunThread.Execute"));
-    }
+    RunLogged(
+        proc, FLogger, [&] { return QStringLiteral("Exception task Id:%1 %2").arg(QString::number(id), name); },
+        QStringLiteral("FMX.Task.TRunThread.Execute"));
     // What the task captured is released here, on the worker, before the
     // worker counts as idle again.
 }
@@ -202,9 +211,7 @@ TRunThreadPool::~TRunThreadPool()
 void TRunThreadPool::Run(const QString& ProcName, TProc proc)
 {
     const quint32 tc = TickCount();
-    (FLogger ? FLogger : ZandrelLog())
-        ->Send(QStringLiteral("Avant Task run"), ProcName + QStringLiteral(" TC:") + QString::number(qint32(tc)),
-               logEtendu);
+    (FLogger ? FLogger : ZandrelLog())->Send(QStringLiteral("Avant Task run"), TraceValue(ProcName, tc), logEtendu);
 
     std::lock_guard<std::recursive_mutex> l(FProtect);
     if (FClosing)
@@ -229,6 +236,11 @@ void TRunThreadPool::Run(const QString& ProcName, TProc proc)
     chosen->SetStartTick(tc);
     chosen->SetProcName(ProcName);
     chosen->Setproc(std::move(proc));
+}
+
+QString TRunThreadPool::TraceValue(const QString& ProcName, quint32 TC)
+{
+    return ProcName + QStringLiteral(" TC:") + QString::number(qint32(TC));
 }
 
 int TRunThreadPool::Count() const
@@ -259,17 +271,9 @@ void TaskRun(const QString& ProcName, TProc proc) { ThreadPool()->Run(ProcName, 
 void ThreadSynchronize(const QString& ProcName, const TProc& proc, TZandrelLogger* ALogger)
 {
     auto closure = [&] {
-        const QString context = QStringLiteral("TThread.synchronize ") + ProcName;
-        try {
-            if (proc)
-                proc();
-        } catch (const std::exception& E) {
-            LogFailure(ALogger, context, &E);
-            DumpLastException(QStringLiteral("FMX.task.ThreadSynchronize"));
-        } catch (...) {
-            LogFailure(ALogger, context, nullptr);
-            DumpLastException(QStringLiteral("FMX.task.ThreadSynchronize"));
-        }
+        RunLogged(
+            proc, ALogger, [&] { return QStringLiteral("TThread.synchronize ") + ProcName; },
+            QStringLiteral("FMX.task.ThreadSynchronize"));
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {

@@ -92,6 +92,10 @@ public:
     // Hands proc to the lowest-numbered idle worker, or to a new one.
     void Run(const QString& ProcName, TProc proc);
 
+    // Value of the "Avant Task run" trace: the name, " TC:" and the tick
+    // count as a signed 32-bit number.
+    static QString TraceValue(const QString& ProcName, quint32 TC);
+
     // Workers in creation order (index 0 is worker 1).
     int Count() const;
     TRunThread* Worker(int AIndex) const;

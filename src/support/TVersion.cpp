@@ -398,11 +398,30 @@ QString TVersion::GetLanguageName(quint16 aID)
         {0x0410, QLocale::Italian, QLocale::Italy},       {0x0c0a, QLocale::Spanish, QLocale::Spain},
         {0x0413, QLocale::Dutch, QLocale::Netherlands},   {0x0816, QLocale::Portuguese, QLocale::Portugal},
     };
+    const qsizetype MaxLanguageNameLength = 80;
     if (aID == 0)
         return QStringLiteral("Language Neutral");
     for (const TLanguage& L : Languages)
         if (L.ID == aID)
-            return QStringLiteral("%1 (%2)").arg(QLocale::languageToString(L.Language),
-                                                 QLocale::territoryToString(L.Territory));
+            return QStringLiteral("%1 (%2)")
+                .arg(QLocale::languageToString(L.Language), QLocale::territoryToString(L.Territory))
+                .left(MaxLanguageNameLength);
+    return QString();
+}
+
+QString TVersion::GetCharsetName(quint16 aID)
+{
+    // The character-set identifiers of a version resource's translation.
+    static const std::pair<quint16, const char*> CharSets[] = {
+        {0, "7-bit ASCII"},        {932, "Japan (Shift - JIS X-0208)"},
+        {949, "Korea (Shift - KSC 5601)"}, {950, "Taiwan (Big5)"},
+        {1200, "Unicode"},         {1250, "Latin-2 (Eastern European)"},
+        {1251, "Cyrillic"},        {1252, "Multilingual"},
+        {1253, "Greek"},           {1254, "Turkish"},
+        {1255, "Hebrew"},          {1256, "Arabic"},
+    };
+    for (const auto& [ID, Name] : CharSets)
+        if (ID == aID)
+            return QString::fromLatin1(Name);
     return QString();
 }

@@ -36,7 +36,8 @@
 
 // Members of the flag set of the fixed information, each set from its Windows
 // bit: ffDebug 0x1, ffPreRelease 0x2, ffPatched 0x4, ffPrivateBuild 0x8,
-// ffInfoInferred 0x10, ffSpecialBuild 0x20.
+// ffInfoInferred 0x10, ffSpecialBuild 0x20. The enumerators' own values are
+// only their bits in TFileFlags, not those Windows codes.
 enum TFileFlag {
     ffDebug = 0x1,
     ffInfoInferred = 0x2,
@@ -128,7 +129,14 @@ public:
 
     // English display name of a Windows language identifier, such as
     // "French (France)" for 0x040c; empty for an identifier not known here.
+    // At most 80 characters.
     static QString GetLanguageName(quint16 aID);
+
+    // Name of a character-set (code page) identifier of a translation, such
+    // as "Multilingual" for 1252 (0x04e4) or "Unicode" for 1200; empty for an
+    // identifier not known here. Reading the version information does not
+    // use it: CharSetName stays empty.
+    static QString GetCharsetName(quint16 aID);
 
     const QString& CompanyName() const { return fCompanyName; }
     const QString& FileDescription() const { return fFileDescription; }

@@ -19,6 +19,27 @@ const QDate ZeroDate(1899, 12, 30);
 
 // ---------------------------------------------------------------- writing
 
+// The general decimal format with at most 15 significant digits: fixed
+// notation from 0.0001 up to 15 digits before the point, otherwise the
+// exponent form of a general format, "E" and the exponent without "+" or
+// leading zeros (1E21, 1E-7, 1.23456789012346E17). Both forms are valid JSON.
+// QByteArray::number ignores the locale: "." separator, no grouping; its 'g'
+// switches to the exponent at the same thresholds.
+QByteArray GeneralFloat(double d)
+{
+    QByteArray text = QByteArray::number(d, 'g', 15);
+    const qsizetype e = text.indexOf('e');
+    if (e < 0)
+        return text;
+    QByteArray exponent = text.mid(e + 1);
+    const bool negative = exponent.startsWith('-');
+    if (negative || exponent.startsWith('+'))
+        exponent.remove(0, 1);
+    while (exponent.size() > 1 && exponent.startsWith('0'))
+        exponent.remove(0, 1);
+    return text.left(e) + 'E' + (negative ? "-" : "") + exponent;
+}
+
 class TJsonWriter {
 public:
     QByteArray Out;
@@ -89,8 +110,7 @@ private:
             if (!std::isfinite(d))
                 throw EConvertError(
                     QStringLiteral("JSON cannot hold the value %1 of member \"%2\"").arg(d).arg(member));
-            // QByteArray::number ignores the locale: "." separator, no grouping.
-            Out += QByteArray::number(d, 'g', 15);
+            Out += GeneralFloat(d);
             break;
         }
         case TFieldKind::Boolean:

@@ -6,7 +6,8 @@
 //  - member name: the field name without its leading "F" (or "f"), first
 //    letter lower-cased (FDateHeure -> dateHeure, Flat -> lat);
 //  - integers in decimal; floating-point numbers in the general format with at
-//    most 15 significant digits and "." as separator; booleans true/false;
+//    most 15 significant digits and "." as separator (fixed from 0.0001 to
+//    15 integer digits, else 1.5E-7, 1E21); booleans true/false;
 //    enumerations by their enumerator's name; date-times as
 //    yyyy-mm-ddThh:nn:ss.zzzZ written from the stored clock value with no
 //    time-zone conversion (an invalid QDateTime is the zero date

@@ -27,6 +27,15 @@ QString KDashes35() { return QStringLiteral("-----------------------------------
 QString KNotDefined() { return QStringLiteral(" Not defined"); }
 QString KUnknownException() { return QStringLiteral("unknown exception"); }
 
+// A Boolean value as written: 1 or 0.
+QString BoolText(bool AValue) { return AValue ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// A value kind as written: its name between braces, such as {Record}.
+QString KindText(TTypeKind AKind)
+{
+    return QLatin1Char('{') + QLatin1String(TypeKindStr[AKind]) + QLatin1Char('}');
+}
+
 qint64 CurrentThreadId()
 {
     static thread_local const qint64 tid = ::gettid();
@@ -340,7 +349,7 @@ void TZandrelLogger::Send(const QString& Msg, const char* Value, TLogNiveau Nive
 
 void TZandrelLogger::Send(const QString& Msg, bool Value, TLogNiveau NiveauLog)
 {
-    SendText(Msg, Value ? QStringLiteral("1") : QStringLiteral("0"), NiveauLog);
+    SendText(Msg, BoolText(Value), NiveauLog);
 }
 
 void TZandrelLogger::Send(const QString& Msg, double Value, TLogNiveau NiveauLog)
@@ -396,7 +405,7 @@ void TZandrelLogger::SendWarning(const QString& Msg, int Value, TLogNiveau Nivea
 
 void TZandrelLogger::SendWarning(const QString& Msg, bool Value, TLogNiveau NiveauLog)
 {
-    SendWarning(Msg, Value ? QStringLiteral("1") : QStringLiteral("0"), NiveauLog);
+    SendWarning(Msg, BoolText(Value), NiveauLog);
 }
 
 void TZandrelLogger::SendError(const QString& Msg, TLogNiveau NiveauLog) { SendError(Msg, QString(), NiveauLog); }
@@ -496,7 +505,7 @@ void TZandrelLogger::SendValueAt(const QString& Msg, const TLogValue& va, TLogNi
         else if (!va.FObj || !va.FClass)
             Send(Msg, KNotDefined(), NiveauLog);
         else if (ADepth >= MaxObjectDepth)
-            Send(Msg, QLatin1Char('{') + QLatin1String(TypeKindStr[tkClass]) + QLatin1Char('}'), NiveauLog);
+            Send(Msg, KindText(tkClass), NiveauLog);
         else
             SendObject(Msg, va.FObj, va.FClass, NiveauLog, ADepth);
         return;
@@ -510,7 +519,7 @@ void TZandrelLogger::SendValueAt(const QString& Msg, const TLogValue& va, TLogNi
         return;
     default:
         if (quint8(va.FKind) < 23)
-            Send(Msg, QLatin1Char('{') + QLatin1String(TypeKindStr[va.FKind]) + QLatin1Char('}'), NiveauLog);
+            Send(Msg, KindText(va.FKind), NiveauLog);
         return;
     }
 }

@@ -44,6 +44,20 @@ TEST(TMessageCoordonnes, ReadsAnotherClientsPayload)
     EXPECT_EQ(c->dfci(), QStringLiteral("KD12"));
 }
 
+TEST(TMessageCoordonnes, NumbersAreWrittenWithFifteenSignificantDigitsAndReadFromIntegers)
+{
+    TMessageCoordonnes c;
+    c.Setlat(45.1234567);
+    c.Setlong(0.1 + 0.2);
+    EXPECT_EQ(TZandrelJSON::ObjectToString(c, false, TZandrelJSON::WriteOptions()),
+              QStringLiteral(R"({"mt":"","lat":45.1234567,"ld":"","com":"","long":0.3,"insee":"","dfci":""})"));
+
+    auto r = TZandrelJSON::JsonToObject<TMessageCoordonnes>(QStringLiteral(R"({"lat":43,"long":-1})"));
+    ASSERT_TRUE(r);
+    EXPECT_DOUBLE_EQ(r->lat(), 43);
+    EXPECT_DOUBLE_EQ(r->long_(), -1);
+}
+
 struct HtmlCase {
     const char* Name;
     TMessageCoordonnes Position;

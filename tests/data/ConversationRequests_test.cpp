@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 namespace {
 
 const TConversationRequest* Find(const QString& AName)
@@ -37,8 +39,8 @@ TEST(ConversationRequests, TwentyNineRequestsInTheirOrder)
     EXPECT_EQ(names, expected);
 }
 
-// Texts written out here with explicit line breaks and blanks, character for
-// character.
+// Every text written out here with explicit line breaks and blanks,
+// character for character.
 TEST(ConversationRequests, TextsAreExact)
 {
     struct TCase {
@@ -72,13 +74,66 @@ TEST(ConversationRequests, TextsAreExact)
          "delete from appareils;\r\ndelete from masquedesaisie;\r\ndelete from messages_raccourcis;\r\n"
          "delete from terrains;\r\ndelete from participants;\r\ndelete from elementschoix;\r\n"
          "delete from majdistant;"},
+        {"participants",
+         "select * from participants  \r\n"
+         "where idconversation=:i_idconversation"},
+        {"insert_conversation",
+         "insert into conversations \r\n"
+         "  (idconversation,dateheure)\r\n"
+         "values\r\n"
+         "  (:i_idconversation,:dt_dateheure)"},
+        {"messages_raccourcis",
+         "select * from messages_raccourcis\r\n"
+         "where idsdis=:i_idsdis    \r\n"
+         "order by message asc"},
+        {"delete_messages_raccourcis",
+         "delete from messages_raccourcis\r\n"
+         "where idsdis=:i_idsdis "},
+        {"delete_masquedesaisie", "delete from masquedesaisie;"},
+        {"masquedesaisie_parid",
+         "select\r\n"
+         "  *\r\n"
+         "from masquedesaisie   \r\n"
+         "where idmasquedesaisie=:i_idmasquedesaisie;"},
+        {"stats_conversations",
+         "select\r\n"
+         "  conversations.idconversation\r\n"
+         "  ,(select count(*) from conversation_messages where conversation_messages.idconversation = conversations.idconversation) as nbmessages       \r\n"
+         "  ,(select count(*) from conversation_messages where conversation_messages.idconversation = conversations.idconversation and nonlu=1) as nonlus     \r\n"
+         "from conversations             \r\n"
+         "where conversations.dateheure >=:dt_dateheure   "},
+        {"update_message_nonlu",
+         "update conversation_messages \r\n"
+         "  set nonlu =0\r\n"
+         "where idconversation_messages = :i_idconversation_messages  "},
+        {"delete_terrains", "delete from terrains;"},
+        {"pelicandromes", "select * from terrains where pelican = 1"},
+        {"delete_majdistant", "delete from majdistant;"},
+        {"majdistant", "select * from majdistant;"},
+        {"majlocal", "select * from majlocal;"},
+        {"maj",
+         "select \r\n"
+         "  majdistant.idtable\r\n"
+         "  ,majdistant.dateheure as hdist\r\n"
+         "  ,majlocal.dateheure as hloc\r\n"
+         "from majdistant\r\n"
+         "left join  majlocal on majlocal.idtable=majdistant.idtable"},
+        {"delete_elementschoix", "delete from elementschoix;"},
+        {"delete_appareils", "delete from appareils;"},
+        {"appareils", "select * from appareils"},
+        {"maxid_conversations", "select max(idconversation)  as maxid from conversations         "},
+        {"maxid_conversation_messages", "select max(idconversation_messages) as maxid from conversation_messages "},
     };
+    QSet<QString> names;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        names.insert(QString::fromLatin1(c.Name));
         const TConversationRequest* r = Find(QString::fromLatin1(c.Name));
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Sql.toStdString(), std::string(c.Sql));
     }
+    // Every request's text is checked above.
+    EXPECT_EQ(names.size(), ConversationRequests().size());
 }
 
 TEST(ConversationRequests, ParamsTexts)

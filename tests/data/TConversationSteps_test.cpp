@@ -3,6 +3,7 @@
 #include "EDatabaseError.h"
 #include "TDbConnection.h"
 #include "TDbQuery.h"
+#include "TZandrelLogger.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -121,18 +122,70 @@ TEST(TConversationSteps, FifteenStepsWithTheirExactStatements)
     for (int i = 0; i < steps.Count(); ++i)
         EXPECT_EQ(steps.Items(i).Version, 10000 + i);
     EXPECT_EQ(steps.TargetVersion(), 10014);
-    EXPECT_EQ(steps.Items(0).Sql,
-              QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "version" ("No" INTEGER PRIMARY KEY  AUTOINCREMENT  )"
-                             R"(NOT NULL,"noversion" INTEGER, "DateCreation" DATETIME);)"));
-    EXPECT_EQ(steps.Items(4).Sql,
-              QStringLiteral("CREATE TABLE IF NOT EXISTS messages_raccourcis (  idmessages_raccourcis integer "
-                             "PRIMARY KEY NOT NULL,  idsdis integer,  message VARCHAR(45),   messagedirect boolean,"
-                             "  actif boolean );"));
-    EXPECT_EQ(steps.Items(13).Sql,
-              QStringLiteral(R"(ALTER TABLE "conversation_messages"ADD COLUMN reponsea integer;)"));
-    EXPECT_EQ(steps.Items(14).Sql,
-              QStringLiteral("CREATE TABLE IF NOT EXISTS infos (  idinfos integer PRIMARY KEY,  idappareils int,"
-                             "  idsdis int );"));
+    // Every statement, character for character (doubled blanks and inner
+    // double quotes included).
+    const struct {
+        int Version;
+        const char* Sql;
+    } cases[] = {
+        {10000,
+         R"(CREATE TABLE IF NOT EXISTS "version" ("No" INTEGER PRIMARY KEY  AUTOINCREMENT  NOT NULL,)"
+         R"("noversion" INTEGER, "DateCreation" DATETIME);)"},
+        {10001,
+         R"(CREATE TABLE  IF NOT EXISTS conversations(  idconversation integer PRIMARY KEY NOT NULL,)"
+         R"(  dateheure  DateTime,  idappareils_createur  integer,  titre varchar(45),)"
+         R"(  participants varchar(512),  nonlus integer);)"},
+        {10002,
+         R"(CREATE TABLE  IF NOT EXISTS participants(  idparticipants integer ,  idconversation integer,)"
+         R"(  idappareils integer,  nom varchar(45),)"
+         R"(  CONSTRAINT participants_pk PRIMARY KEY (idparticipants,idconversation));)"},
+        {10003,
+         R"(CREATE TABLE  IF NOT EXISTS conversation_messages(  idconversation_messages integer PRIMARY KEY NOT NULL,)"
+         R"(  idappareils integer,  idconversation integer,  dateheure  DateTime,  nom varchar(512),)"
+         R"(  message varchar(512),  latitude double,  longitude double,  nonlu boolean);)"},
+        {10004,
+         R"(CREATE TABLE IF NOT EXISTS messages_raccourcis (  idmessages_raccourcis integer PRIMARY KEY NOT NULL,)"
+         R"(  idsdis integer,  message VARCHAR(45),   messagedirect boolean,  actif boolean );)"},
+        {10005,
+         R"(CREATE TABLE IF NOT EXISTS masquedesaisie (  idmasquedesaisie integer PRIMARY KEY NOT NULL,)"
+         R"(  nom varchar(45),  identifiant varchar(45) );)"},
+        {10006,
+         R"(CREATE TABLE IF NOT EXISTS champssaisie (  idchampssaisie integer PRIMARY KEY NOT NULL,)"
+         R"(  idmasquedesaisie int,  idtypesaisie varchar(5),  nomduchamp varchar(45),  max int,  min int,)"
+         R"(  unite varchar(5),  libelle varchar(45),  obligatoire boolean,   active boolean ,)"
+         R"(  idchoix varchar(5) DEFAULT NULL );)"},
+        {10007,
+         R"(CREATE TABLE IF NOT EXISTS choix (  idchoix varchar(5) primary key NOT NULL,)"
+         R"(  libelle varchar(45) DEFAULT NULL );)"},
+        {10008,
+         R"(CREATE TABLE IF NOT EXISTS elementschoix (  idelementschoix varchar(10) primary key NOT NULL,)"
+         R"(  idchoix varchar(5) NOT NULL,  libelle varchar(45) DEFAULT NULL,  extra boolean );)"},
+        {10009,
+         R"(CREATE TABLE IF NOT EXISTS terrains (  idterrains VARCHAR(24) NOT NULL,)"
+         R"(  NomDuTerrain VARCHAR(64),  TypeDeTerrain INT(11),  Elevation_metres DOUBLE,  Latitude DOUBLE,)"
+         R"(  Longitude DOUBLE,  pelican boolean,  codepays VARCHAR(5),  PRIMARY KEY (idterrains,)"
+         R"( codepays) );)"},
+        {10010,
+         R"(CREATE TABLE IF NOT EXISTS majdistant (  idtable VARCHAR(45) primary key NOT NULL,)"
+         R"(  dateheure datetime );)"},
+        {10011,
+         R"(CREATE TABLE IF NOT EXISTS majlocal (  idtable VARCHAR(45) primary key NOT NULL,)"
+         R"(  dateheure datetime );)"},
+        {10012,
+         R"(CREATE TABLE IF NOT EXISTS appareils (  idappareils int primary key,  nom varchar(45),)"
+         R"(  idsdis int,  identifiant varchar(45) );)"},
+        {10013,
+         R"(ALTER TABLE "conversation_messages"ADD COLUMN reponsea integer;)"},
+        {10014,
+         R"(CREATE TABLE IF NOT EXISTS infos (  idinfos integer PRIMARY KEY,  idappareils int,)"
+         R"(  idsdis int );)"},
+    };
+    ASSERT_EQ(std::size(cases), 15u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Version);
+        EXPECT_EQ(steps.Items(int(i)).Version, cases[i].Version);
+        EXPECT_EQ(steps.Items(int(i)).Sql, QString::fromUtf8(cases[i].Sql));
+    }
     EXPECT_THROW(steps.Items(15), ERangeError);
     EXPECT_THROW(steps.Items(-1), ERangeError);
 }
@@ -206,7 +259,13 @@ TEST_F(ConversationStepsFile, LostVersionTableIsRebuiltWithoutAddingTheColumnTwi
 
     const bool existed = OpenConnection();
     EXPECT_EQ(TConversationSteps::GetDatabaseVersion(*FConnection), 0);
+    ZandrelLog();   // made before the capture
+    testing::internal::CaptureStderr();
     EXPECT_EQ(TConversationSteps::UpgradeDatabase(*FConnection, existed), Range(10000, 10014));
+    // The log tells which step was recorded without running, once.
+    const QString logged = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(logged.count(QStringLiteral("[Message] Version 10013 : colonne")), 1) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("[Message] Version 100")), 1) << logged.toStdString();
     QList<int> runAgain = Range(10000, 10014);
     runAgain.removeOne(10013);
     EXPECT_EQ(SchemaStatements(), StepTexts(runAgain));

@@ -25,6 +25,15 @@ TEST(Sunrise, DegreeFunctions)
     EXPECT_EQ(zenithDeg[static_cast<size_t>(TZenithMode::zenithAstronomical)], 108.0);
 }
 
+TEST(Sunrise, MinutesRoundHalvesToEven)
+{
+    struct Case { double Value, Rounded; };
+    const Case Cases[] = {{0.5, 0.0}, {1.5, 2.0}, {2.5, 2.0}, {29.5, 30.0}, {30.5, 30.0}, {59.5, 60.0},
+                          {2.4999, 2.0}, {2.5001, 3.0}, {-0.5, 0.0}, {-1.5, -2.0}, {7.0, 7.0}};
+    for (const Case& C : Cases)
+        EXPECT_EQ(RoundHalfEven(C.Value), C.Rounded) << C.Value;
+}
+
 TEST(Sunrise, MidSummerAtStartPosition)
 {
     struct Case { double Offset; const char* Rise; const char* Set; };

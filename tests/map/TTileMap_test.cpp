@@ -246,3 +246,117 @@ TEST_F(TTileMapView, HoveredPolygonTakesItsHoverColour)
     Map.Group("COM")->Clear();
     EXPECT_EQ(Map.PolygonAt(Inside), nullptr);
 }
+
+TEST_F(TTileMapView, ClickGoesToTheClickableShapeUnderItOrElseToTheMap)
+{
+    // A commune-like outline around the centre and a 32-pixel marker on it.
+    TMapPolygon* Ring = Map.Group("COM")->AddPolygon({44.3, 4.1, 44.3, 4.3, 44.4, 4.3, 44.4, 4.1});
+    TMapMarker* Marker = Map.Group("POS")->AddMarker(44.37, 4.23);
+    Marker->SetPicture(SolidPicture(Qt::blue, 32));
+    std::vector<QString> Hits;
+    Ring->OnClick = [&](TMapPolygon* P) { Hits.push_back("polygon " + P->Name()); };
+    Ring->SetName("30189");
+    Marker->OnClick = [&](TMapMarker* M) { Hits.push_back("marker " + M->Description()); };
+    Marker->SetDescription("O");
+    const QPoint OnMarker(256 + 10, 192);
+    const QPoint InRingOnly = Map.LatLngToPixel(44.32, 4.15).toPoint();
+    const QPoint Outside(5, 5);
+
+    struct Case {
+        const char* Where;
+        bool MarkerClickable, MarkerVisible, RingClickable;
+        QPoint At;
+        const char* Hit; // empty: the map's click event
+    };
+    const Case Cases[] = {
+        {"nothing clickable, on the marker", false, true, false, OnMarker, ""},
+        {"nothing clickable, in the outline", false, true, false, InRingOnly, ""},
+        {"clickable outline, on the marker", false, true, true, OnMarker, "polygon 30189"},
+        {"clickable outline, in it", false, true, true, InRingOnly, "polygon 30189"},
+        {"clickable outline, outside it", false, true, true, Outside, ""},
+        {"clickable marker over clickable outline", true, true, true, OnMarker, "marker O"},
+        {"clickable marker, beside it", true, true, false, InRingOnly, ""},
+        {"hidden clickable marker", true, false, false, OnMarker, ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Where);
+        Marker->SetClickable(C.MarkerClickable);
+        Marker->SetVisible(C.MarkerVisible);
+        Ring->SetClickable(C.RingClickable);
+        Hits.clear();
+        Clicks.clear();
+        QTest::mouseClick(&Map, Qt::LeftButton, {}, C.At);
+        if (*C.Hit) {
+            ASSERT_EQ(Hits.size(), 1u);
+            EXPECT_EQ(Hits[0], C.Hit);
+            EXPECT_TRUE(Clicks.empty());
+        } else {
+            EXPECT_TRUE(Hits.empty());
+            ASSERT_EQ(Clicks.size(), 1u);
+            double Lat = 0.0, Lng = 0.0;
+            Map.PixelToLatLng(C.At, Lat, Lng);
+            EXPECT_NEAR(Clicks[0].first, Lat, 1e-9);
+            EXPECT_NEAR(Clicks[0].second, Lng, 1e-9);
+        }
+    }
+
+    // A clickable shape without a handler still takes the click; a handler may
+    // free its own shape.
+    Marker->SetClickable(true);
+    Marker->SetVisible(true);
+    Marker->OnClick = nullptr;
+    Clicks.clear();
+    QTest::mouseClick(&Map, Qt::LeftButton, {}, OnMarker);
+    EXPECT_TRUE(Clicks.empty());
+    Marker->OnClick = [](TMapMarker* M) { M->Group()->Clear(); };
+    QTest::mouseClick(&Map, Qt::LeftButton, {}, OnMarker);
+    EXPECT_EQ(Map.Group("POS")->MarkerCount(), 0);
+    EXPECT_EQ(Map.MarkerAt(OnMarker), nullptr);
+}
+
+TEST_F(TTileMapView, MarkerColourRotationAndHit)
+{
+    // Without a picture: a disc of the default size in its colour, in its hover
+    // colour under the mouse.
+    TMapMarker* Dot = Map.Group("POS")->AddMarker(44.37, 4.23);
+    Dot->SetColor(QColor(0, 0, 0xFF));
+    Dot->SetHoverColor(QColor(0xFF, 0, 0xFF));
+    EXPECT_EQ(PixelAt(256, 192), QColor(0, 0, 0xFF));
+    EXPECT_EQ(Map.MarkerAt(QPointF(256 + TTileMap::DefaultMarkerSize / 2 - 1, 192)), Dot);
+    EXPECT_EQ(Map.MarkerAt(QPointF(256 + TTileMap::DefaultMarkerSize, 192)), nullptr);
+    QTest::mouseMove(&Map, QPoint(256, 192));
+    EXPECT_EQ(PixelAt(256, 192), QColor(0xFF, 0, 0xFF));
+    Map.Group("POS")->Clear();
+
+    // A 40 x 8 bar turned a quarter clockwise stands upright.
+    TMapMarker* Bar = Map.Group("POS")->AddMarker(44.37, 4.23);
+    QImage Picture(40, 8, QImage::Format_ARGB32);
+    Picture.fill(QColor(0xFF, 0, 0));
+    Bar->SetPicture(Picture);
+    EXPECT_EQ(PixelAt(256 + 15, 192), QColor(0xFF, 0, 0));
+    const QColor Background = PixelAt(256, 192 + 15);
+    EXPECT_NE(Background, QColor(0xFF, 0, 0));
+    Bar->SetRotation(90.0);
+    EXPECT_EQ(Bar->Rotation(), 90.0);
+    EXPECT_EQ(PixelAt(256, 192 + 15), QColor(0xFF, 0, 0));
+    EXPECT_EQ(PixelAt(256 + 15, 192), Background);
+}
+
+TEST_F(TTileMapView, PolygonHintShowsOnlyWhenAsked)
+{
+    TMapPolygon* Ring = Map.Group("COM")->AddPolygon({44.3, 4.1, 44.3, 4.3, 44.4, 4.3, 44.4, 4.1});
+    Ring->SetHint("Nîmes");
+    EXPECT_FALSE(Ring->ShowHint());
+    const QPoint Inside = Map.LatLngToPixel(44.32, 4.15).toPoint();
+    const QPoint Outside(5, 5);
+    for (bool Show : {false, true}) {
+        SCOPED_TRACE(Show);
+        Ring->SetShowHint(Show);
+        QTest::mouseMove(&Map, Outside);
+        EXPECT_EQ(Map.toolTip(), QString());
+        QTest::mouseMove(&Map, Inside);
+        EXPECT_EQ(Map.toolTip(), Show ? QStringLiteral("Nîmes") : QString());
+    }
+    Map.Group("COM")->Clear();
+    EXPECT_EQ(Map.toolTip(), QString());
+}

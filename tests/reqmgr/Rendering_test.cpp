@@ -197,3 +197,44 @@ TEST_F(RqRenderingTest, CollectionsSaveAndLoad)
     EXPECT_EQ(otherDefine.Name(), QStringLiteral("actifs"));
     EXPECT_TRUE(otherDefine.Value());
 }
+
+TEST(RqCollectionsTest, LookupAndRemovalIgnoreCaseInBothCollections)
+{
+    TRqAuto q;
+    TRqAutoParams& params = q.ParametresSpeciaux();
+    TRqAutoDefines& defines = q.ParametresDefine();
+    for (const char* name : {"Un", "deux", "TROIS"}) {
+        params.Add().SetName(QString::fromLatin1(name));
+        defines.Add().SetName(QString::fromLatin1(name));
+    }
+    EXPECT_EQ(params.FindParam(QStringLiteral("un")), &params[0]);
+    EXPECT_EQ(params.ParamByName(QStringLiteral("Trois")), &params[2]);
+    EXPECT_EQ(defines.DefineByName(QStringLiteral("DEUX")), &defines[1]);
+    EXPECT_EQ(params.FindParam(QStringLiteral("quatre")), nullptr);
+    EXPECT_EQ(params.Owner(), &q);
+    EXPECT_EQ(defines.Requete(), &q);
+    EXPECT_EQ(params[1].Collection(), &params);
+    EXPECT_EQ(defines[1].Collection(), &defines);
+
+    EXPECT_TRUE(params.Remove(QStringLiteral("DEUX")));
+    EXPECT_FALSE(params.Remove(QStringLiteral("deux")));
+    EXPECT_TRUE(defines.Remove(0));
+    EXPECT_FALSE(defines.Remove(2));
+    EXPECT_FALSE(defines.Remove(-1));
+    ASSERT_EQ(params.Count(), 2);
+    ASSERT_EQ(defines.Count(), 2);
+    EXPECT_EQ(params[1].Name(), QStringLiteral("TROIS"));
+    EXPECT_EQ(defines[0].Name(), QStringLiteral("deux"));
+    EXPECT_THROW(params[2], ERangeError);
+    EXPECT_THROW(defines.GetItem(-1), ERangeError);
+
+    // SetItem copies into the item in place.
+    TRqAuto other;
+    TRqAutoParam& source = other.ParametresSpeciaux().Add();
+    source.SetName(QStringLiteral("cinq"));
+    source.SetValue(QStringLiteral("5"));
+    params.SetItem(0, source);
+    EXPECT_EQ(params[0].Name(), QStringLiteral("cinq"));
+    EXPECT_EQ(params[0].Value(), QStringLiteral("5"));
+    EXPECT_EQ(params[0].Collection(), &params);
+}

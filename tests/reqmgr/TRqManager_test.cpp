@@ -214,3 +214,42 @@ TEST_F(RqManagerTest, VersionIsFixed)
     EXPECT_EQ(Manager->version(), QStringLiteral("1.0.0.1"));
     EXPECT_EQ(q.Version(), QStringLiteral("1.0.0.1"));
 }
+
+TEST_F(RqManagerTest, MissOnADatabaseProviderConnectsOnceAndChangesNoLiveQuery)
+{
+    // A provider whose texts come from the database: a miss runs Connect,
+    // whose refresh of every live query finds MajSql refusing at once.
+    TRqProvider base;
+    ASSERT_TRUE(base.UseBdd());
+    Manager->SetProvider(&base);
+    Connecte();
+    base.ListeRequetes().insert(QStringLiteral("a"), QStringLiteral("select 1 as x"));
+    auto a = Requete(QStringLiteral("a"));
+    EXPECT_EQ(a->RequeteDeBase(), QStringLiteral("select 1 as x"));
+    EXPECT_FALSE(Manager->DateMaj().isValid());
+
+    auto z = Requete(QStringLiteral("z"));
+    EXPECT_TRUE(Manager->DateMaj().isValid()) << "the miss ran Connect";
+    EXPECT_TRUE(base.ListeRequetes().isEmpty()) << "Connect refreshed the provider";
+    EXPECT_EQ(a->RequeteDeBase(), QStringLiteral("select 1 as x")) << "the nested preprocessing changed nothing";
+    EXPECT_TRUE(z->RequeteDeBase().isEmpty());
+    EXPECT_FALSE(InMajRequete);
+    Manager->SetProvider(nullptr);
+}
+
+TEST_F(RqManagerTest, ActiveManagerConnectsWhenItGetsAConnection)
+{
+    Ajoute(QStringLiteral("a"), QStringLiteral("select 1 as x"));
+    Manager->SetActive(true);
+    EXPECT_FALSE(Manager->DateMaj().isValid()) << "no connection: no Connect";
+    Connecte();   // SetConnection on an active manager
+    EXPECT_TRUE(Manager->DateMaj().isValid());
+    EXPECT_EQ(Provider->ListeRequetes().value(QStringLiteral("a")), QStringLiteral("select 1 as x"));
+
+    // A provider's OnMaj reaches every manager registered with it.
+    Provider->Requetes()[0].Sql = QStringLiteral("select 2 as x");
+    auto q = Requete(QStringLiteral("a"));
+    EXPECT_EQ(q->RequeteDeBase(), QStringLiteral("select 1 as x"));
+    Provider->OnMaj();
+    EXPECT_EQ(q->RequeteDeBase(), QStringLiteral("select 2 as x"));
+}

@@ -215,6 +215,36 @@ TEST_F(PoolTest, TaskTraceIsWrittenOnlyAtTheExtendedLevel)
     }
 }
 
+TEST(PoolTrace, TickCountIsWrittenAsASigned32BitNumber)
+{
+    struct Case {
+        quint32 Tick;
+        QString Expected;
+    };
+    const std::vector<Case> cases = {
+        {0u, "Maj 12 TC:0"},
+        {123456u, "Maj 12 TC:123456"},
+        {0x7FFFFFFFu, "Maj 12 TC:2147483647"},
+        {0x80000000u, "Maj 12 TC:-2147483648"},
+        {0xFFFFFFFFu, "Maj 12 TC:-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TRunThreadPool::TraceValue("Maj 12", c.Tick), c.Expected);
+}
+
+TEST(SharedPool, FirstTaskRunMakesTenWorkersAndUsesWorkerOne)
+{
+    std::atomic<bool> ran{false};
+    TaskRun("Premier", [&] { ran = true; });
+    TRunThreadPool* pool = ThreadPool();
+    ASSERT_EQ(pool->Count(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(pool->Worker(i)->Id(), i + 1);
+    EXPECT_EQ(pool->Worker(0)->ProcName(), "Premier");
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); }));
+    EXPECT_EQ(ThreadPool(), pool);
+}
+
 TEST_F(PoolTest, SynchronizeOnTheUiThreadRunsInPlace)
 {
     bool ran = false;

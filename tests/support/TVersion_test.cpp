@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -306,6 +307,40 @@ TEST_F(TVersionFiles, FixedCodesMapToFlagsKindsAndTypes)
     }
 }
 
+TEST_F(TVersionFiles, EveryCodeMapsToItsEnumerator)
+{
+    // One fixed-information block, read back with the given codes.
+    auto Read = [this](const QString& Key, const QString& Value, const QString& Type = "1") {
+        auto V = std::make_unique<TVersion>();
+        V->SetFileName(Write("codes.bin", MakeElf(Payload({"DRAVO-VERSION-1", "FixedFileVersion=1.0.0.0",
+                                                          "FileType=" + Type, Key + "=" + Value}))
+                                              .Bytes));
+        return V;
+    };
+    const std::pair<quint32, TFileFlag> Flags[] = {{0x1, ffDebug},        {0x2, ffPreRelease},  {0x4, ffPatched},
+                                                   {0x8, ffPrivateBuild}, {0x10, ffInfoInferred}, {0x20, ffSpecialBuild}};
+    for (const auto& [Code, Flag] : Flags)
+        EXPECT_EQ(Read("FileFlags", QString::number(Code))->FileFlags(), TFileFlags(Flag)) << Code;
+    const std::pair<quint32, TFileOS> Kinds[] = {
+        {0x10000, TFileOS(osDOS)}, {0x20000, TFileOS(osOS216)}, {0x40000, TFileOS(osNT)},
+        {0x1, TFileOS(osWindows16)}, {0x2, TFileOS(osPM16)}, {0x4, TFileOS(osWindows32)},
+        {0x30000, TFileOS(osDOS) | osOS216 | osOS232}, {0x3, TFileOS(osWindows16) | osPM16 | osPM32}};
+    for (const auto& [Code, OS] : Kinds)
+        EXPECT_EQ(Read("FileOS", QString::number(Code))->FileOS(), OS) << Code;
+    const TFileType Types[] = {ftUnknown, ftApp, ftDLL, ftDRV, ftFont, ftVXD, ftUnknown, ftStaticLib, ftUnknown};
+    for (int Code = 0; Code < 9; ++Code)
+        EXPECT_EQ(Read("FileSubtype", "0", QString::number(Code))->FileType(), Types[Code]) << Code;
+    const TFileSubType Drivers[] = {stDRVUnknown, stDRVPrinter, stDRVKeyboard,    stDRVLanguage, stDRVDisplay, stDRVMouse,
+                                    stDRVNetwork, stDRVSystem,  stDRVInstallable, stDRVSound,    stDRVUnknown};
+    for (int Code = 0; Code < 11; ++Code)
+        EXPECT_EQ(Read("FileSubtype", QString::number(Code), "3")->FileSubtype(), Drivers[Code]) << Code;
+    const TFileSubType Fonts[] = {stFontUnknown, stFontRaster, stFontVector, stFontTrueType, stFontUnknown};
+    for (int Code = 0; Code < 5; ++Code)
+        EXPECT_EQ(Read("FileSubtype", QString::number(Code), "4")->FileSubtype(), Fonts[Code]) << Code;
+    for (const char* Type : {"1", "2", "5", "7", "0"})
+        EXPECT_EQ(Read("FileSubtype", "3", Type)->FileSubtype(), stNone) << Type;
+}
+
 TEST_F(TVersionFiles, SettingTheSameFileNameReadsOnce)
 {
     const QString A = Write("a.bin", MakeElf(Payload(Block({FixedInfo, Translation, Strings}))).Bytes);
@@ -445,6 +480,14 @@ TEST(TVersion, LanguageNames)
         {0x040c, "French (France)"}, {0x0409, "English (United States)"}, {0x0000, "Language Neutral"}, {0x7777, ""}};
     for (const auto& [ID, Name] : Cases)
         EXPECT_EQ(TVersion::GetLanguageName(ID), Name) << ID;
+}
+
+TEST(TVersion, CharsetNames)
+{
+    const std::pair<quint16, QString> Cases[] = {
+        {0x04e4, "Multilingual"}, {1200, "Unicode"}, {0, "7-bit ASCII"}, {0x7777, ""}};
+    for (const auto& [ID, Name] : Cases)
+        EXPECT_EQ(TVersion::GetCharsetName(ID), Name) << ID;
 }
 
 } // namespace

@@ -320,13 +320,23 @@ TEST(TZandrelJSON, FloatsAndLargeIntegers)
     const Case cases[] = {
         {45.1234567, "45.1234567"}, {-1.5, "-1.5"},          {0, "0"},
         {0.1, "0.1"},               {1234567.25, "1234567.25"}, {1.0 / 3.0, "0.333333333333333"},
-        {2.5e-7, "2.5e-07"},        {1e20, "1e+20"},
+        // Exponent form below 0.0001 and beyond 15 integer digits: "E", no
+        // "+", no leading zeros in the exponent.
+        {2.5e-7, "2.5E-7"},         {1e20, "1E20"},             {1e21, "1E21"},
+        {1e-7, "1E-7"},             {-1e-7, "-1E-7"},           {0.0001, "0.0001"},
+        {0.00001, "1E-5"},          {1e-100, "1E-100"},         {1e100, "1E100"},
+        {999999999999999.0, "999999999999999"},                 {1e15, "1E15"},
+        {123456789012345678.0, "1.23456789012346E17"},          {0.000123456789, "0.000123456789"},
     };
     for (const auto& c : cases) {
         TNombres n;
         n.Fx = c.Value;
-        EXPECT_EQ(TZandrelJSON::ObjectToString(n).toStdString(),
-                  std::string("{\"x\":") + c.Written + ",\"grand\":0}");
+        const QString json = TZandrelJSON::ObjectToString(n);
+        EXPECT_EQ(json.toStdString(), std::string("{\"x\":") + c.Written + ",\"grand\":0}");
+        // Every form is valid JSON and reads back to the 15-digit value.
+        const auto back = TZandrelJSON::JsonToObject<TNombres>(json);
+        ASSERT_TRUE(back) << c.Written;
+        EXPECT_EQ(back->Fx, std::strtod(c.Written, nullptr)) << c.Written;
     }
     for (qint64 big : {LLONG_MAX, LLONG_MIN, 9007199254740993LL, -9007199254740993LL}) {
         TNombres n;
@@ -383,6 +393,29 @@ TEST(TZandrelJSON, ReadingMatchesMembersToFields)
     EXPECT_TRUE(filled.Fitems.empty());
     EXPECT_EQ(filled.Fmt, "");
     EXPECT_EQ(filled.Flat, 45.1234567);  // not named: unchanged
+}
+
+TEST(TZandrelJSON, ReadingPrefersTheFieldWithTheFPrefix)
+{
+    struct TDeux {
+        int Fid = 0;
+        int id = 0;
+    };
+    const TClassDescriptor d =
+        TClassDescriptor::Make<TDeux>("TDeux", {Field("id", &TDeux::id), Field("Fid", &TDeux::Fid)});
+    const std::pair<const char*, std::pair<int, int>> cases[] = {
+        {"{\"id\":5}", {5, 0}},    // "F" + member first, whatever the field order
+        {"{\"ID\":6}", {6, 0}},
+        {"{\"fid\":7}", {7, 0}},   // "Ffid" names nothing: the member's own name
+    };
+    for (const auto& [text, expected] : cases) {
+        TDeux o;
+        QJsonObject json;
+        ASSERT_TRUE(TZandrelJSON::ParseObject(text, json));
+        TZandrelJSON::ReadObject(json, &o, d);
+        EXPECT_EQ(o.Fid, expected.first) << text;
+        EXPECT_EQ(o.id, expected.second) << text;
+    }
 }
 
 TEST(TZandrelJSON, BlankOrNullGivesNoObject)

@@ -1,7 +1,10 @@
 #include "TZandrelLogger.h"
 #include "TLogFileAppender.h"
 #include "Exception.h"
+#include "TVersion.h"
+#include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -176,6 +180,19 @@ TEST_F(LoggerTest, BannerComesFirstWithTheExecutableNameAndAnEmptyVersion)
     EXPECT_EQ(Live().at(2), "[Message] ///////DEMARRAGE\\\\\\\\\\\\");
 }
 
+TEST_F(LoggerTest, BannerNamesTheExecutableWithItsFileVersion)
+{
+    TZandrelLoggerSettings s = Settings();
+    s.ExecutableFileName = QCoreApplication::applicationFilePath();
+    const QString version = TVersion::GetVersion(s.ExecutableFileName);
+    ASSERT_FALSE(version.isEmpty());
+    TZandrelLogger logger(s);
+    const QStringList lines = Lines(logger);
+    ASSERT_GE(lines.size(), KBannerLines);
+    EXPECT_EQ(Tail(lines.at(3)),
+              "[DEBUG   ] ### " + QFileInfo(s.ExecutableFileName).fileName() + " " + version + " ### []");
+}
+
 TEST_F(LoggerTest, AnExistingFileIsAppendedTo)
 {
     { TZandrelLogger first(Settings()); first.Send("premier"); }
@@ -254,6 +271,127 @@ TEST_F(LoggerTest, EachOperationWritesItsKindTextAndLiveLine)
         c.Call(logger);
         EXPECT_EQ(TailsAfterBanner(logger), c.File);
         EXPECT_EQ(Live().mid(KBannerLines), c.LiveLines);
+    }
+}
+
+TEST_F(LoggerTest, AFileSinkThatCannotWriteNeverReachesTheCaller)
+{
+    // The folder lies under a regular file: it can be neither made nor written.
+    QFile blocker(FDir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TZandrelLogger logger(Settings({}, "blocker/logs"));
+    EXPECT_NO_THROW({
+        logger.Send("s");
+        logger.Send("s", "v");
+        logger.SendWarning("w", "v");
+        logger.SendError("e");
+        logger.SendError("e", "tag");
+        logger.SendException("ctx", Exception("boom"));
+        logger.EnterMethod("m");
+        logger.ExitMethod("m");
+    });
+    EXPECT_TRUE(logger.Flush(10000));
+    EXPECT_FALSE(QFileInfo::exists(logger.FileName(0)));
+    EXPECT_EQ(Live().size(), KBannerLines + 8);
+    EXPECT_EQ(Live().last(), "[ExitMethod] m");
+}
+
+TEST_F(LoggerTest, TheLiveStreamComesFirstAndItsFailureReachesOnlyTheCallersThatItShould)
+{
+    // A live stream that fails on "boom" stops the operation before its file
+    // line; Send swallows the failure, the others pass it on with the lock
+    // released.
+    struct Case {
+        const char* Name;
+        std::function<void(TZandrelLogger&)> Call;
+        bool Raises;
+    };
+    const std::vector<Case> cases = {
+        {"send", [](TZandrelLogger& l) { l.Send("boom"); }, false},
+        {"send value", [](TZandrelLogger& l) { l.Send("boom", "v"); }, false},
+        {"warning", [](TZandrelLogger& l) { l.SendWarning("boom", "v"); }, true},
+        {"error", [](TZandrelLogger& l) { l.SendError("boom", "t"); }, true},
+        {"exception", [](TZandrelLogger& l) { l.SendException("boom", Exception("x")); }, true},
+        {"enter", [](TZandrelLogger& l) { l.EnterMethod("boom"); }, true},
+        {"exit", [](TZandrelLogger& l) { l.ExitMethod("boom"); }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZandrelLoggerSettings s = Settings({}, QString::number(n++));
+        s.LiveStream = [](const QString& line) {
+            if (line.contains("boom"))
+                throw Exception("live stream down");
+        };
+        TZandrelLogger logger(s);
+        if (c.Raises)
+            EXPECT_THROW(c.Call(logger), Exception);
+        else
+            EXPECT_NO_THROW(c.Call(logger));
+        // Another thread can still log: the lock was released.
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            logger.Send("after");
+            done = true;
+        });
+        const bool finished = WaitUntil([&] { return done.load(); });
+        EXPECT_TRUE(finished);
+        finished ? other.join() : other.detach();
+        EXPECT_EQ(TailsAfterBanner(logger), QStringList({"[DEBUG   ] after []"}));
+        EXPECT_FALSE(QFileInfo::exists(logger.FileName(0, "t")));
+    }
+}
+
+TEST_F(LoggerTest, OnlyTheWarningsLiveLineIsSentOutsideTheLock)
+{
+    // While the live line is being sent, another thread logs "inner". Under
+    // the lock it must wait for the whole operation; outside it, it is
+    // written first.
+    struct Case {
+        const char* Name;
+        std::function<void(TZandrelLogger&)> Call;
+        QString LivePrefix;
+        bool LockHeld;
+        QStringList File;
+    };
+    const std::vector<Case> cases = {
+        {"warning", [](TZandrelLogger& l) { l.SendWarning("w", "v"); }, "[Warning]", false,
+         {"[DEBUG   ] inner []", "[WARNING ] w=v []"}},
+        {"send", [](TZandrelLogger& l) { l.Send("s", "v"); }, "[Message] s", true,
+         {"[DEBUG   ] s=v []", "[DEBUG   ] inner []"}},
+        {"error", [](TZandrelLogger& l) { l.SendError("e"); }, "[Error]", true,
+         {"[ERROR   ] e []", "[DEBUG   ] inner []"}},
+        {"enter", [](TZandrelLogger& l) { l.EnterMethod("m"); }, "[EnterMethod]", true,
+         {"[INFO    ] ->m []", "[DEBUG   ] inner []"}},
+        {"exit", [](TZandrelLogger& l) { l.ExitMethod("m"); }, "[ExitMethod]", true,
+         {"[INFO    ] <-m []", "[DEBUG   ] inner []"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZandrelLogger* current = nullptr;
+        std::thread other;
+        std::atomic<bool> innerDone{false};
+        bool innerDoneDuringLive = false;
+        TZandrelLoggerSettings s = Settings({}, QString::number(n++));
+        s.LiveStream = [&](const QString& line) {
+            if (!current || !line.startsWith(c.LivePrefix))
+                return;
+            other = std::thread([&] {
+                current->Send("inner");
+                innerDone = true;
+            });
+            if (!c.LockHeld)
+                innerDoneDuringLive = WaitUntil([&] { return innerDone.load(); });
+        };
+        TZandrelLogger logger(s);
+        current = &logger;
+        c.Call(logger);
+        ASSERT_TRUE(WaitUntil([&] { return innerDone.load(); }));
+        other.join();
+        EXPECT_EQ(innerDoneDuringLive, !c.LockHeld);
+        EXPECT_EQ(TailsAfterBanner(logger), c.File);
     }
 }
 

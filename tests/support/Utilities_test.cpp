@@ -22,7 +22,8 @@ TEST(ComputerName, IsReadByInitAndEmptiedByClear)
     InitComputerName();
     EXPECT_FALSE(MyComputerName.isEmpty());
     EXPECT_LE(MyComputerName.size(), 15);
-    EXPECT_EQ(MyComputerName, QSysInfo::machineHostName().left(15));
+    EXPECT_EQ(MyComputerName, QSysInfo::machineHostName().section('.', 0, 0).left(15));
+    EXPECT_FALSE(MyComputerName.contains('.'));
     ClearComputerName();
     EXPECT_TRUE(MyComputerName.isEmpty());
 }

@@ -1,0 +1,51 @@
+// Errors of the server link.
+//
+// EXDataClientRequestException: the server answered with a status the client
+// does not accept; its text begins "XData server request error." followed by
+// the address, the status code and, when the server sent an error body, the
+// server's error code and message.
+// EXDataHttpException: the request did not get an HTTP answer (connection
+// refused, connection lost, malformed answer...).
+// EXDataTimeoutException: the server did not answer within the request's
+// time-out.
+#pragma once
+#include "Exception.h"
+
+class EXDataClientRequestException : public Exception {
+public:
+    EXDataClientRequestException(const QString& AUri, int AStatusCode, const QString& AErrorCode,
+                                 const QString& AErrorMessage);
+    QString ClassName() const override { return QStringLiteral("EXDataClientRequestException"); }
+
+    const QString& Uri() const { return FUri; }
+    int StatusCode() const { return FStatusCode; }
+    // Code and message of the server's error body; empty when it sent none.
+    const QString& ErrorCode() const { return FErrorCode; }
+    const QString& ErrorMessage() const { return FErrorMessage; }
+
+private:
+    QString FUri;
+    int FStatusCode;
+    QString FErrorCode;
+    QString FErrorMessage;
+};
+
+class EXDataHttpException : public Exception {
+public:
+    EXDataHttpException(const QString& AMessage, const QString& AUri) : Exception(AMessage), FUri(AUri) {}
+    QString ClassName() const override { return QStringLiteral("EXDataHttpException"); }
+    const QString& Uri() const { return FUri; }
+
+private:
+    QString FUri;
+};
+
+class EXDataTimeoutException : public EXDataHttpException {
+public:
+    EXDataTimeoutException(const QString& AUri, int ATimeoutMs);
+    QString ClassName() const override { return QStringLiteral("EXDataTimeoutException"); }
+    int TimeoutMs() const { return FTimeoutMs; }
+
+private:
+    int FTimeoutMs;
+};

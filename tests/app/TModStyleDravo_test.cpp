@@ -1,0 +1,105 @@
+#include "Exception.h"
+#include "TModStyleDravo.h"
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whether a picture has any drawn (non-transparent) pixel.
+bool HasInk(const QImage& Picture)
+{
+    const QImage Argb = Picture.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < Argb.height(); ++Y)
+        for (int X = 0; X < Argb.width(); ++X)
+            if (qAlpha(Argb.pixel(X, Y)) != 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(TModStyleDravo, CreatedOnceAndSharedByEveryScreen)
+{
+    TModStyleDravo* First = CreateModStyleDravo();
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(ModStyleDravo, First);
+    EXPECT_EQ(CreateModStyleDravo(), First);
+    EXPECT_EQ(First->ImageList2->objectName(), QStringLiteral("ImageList2"));
+    // A second module made by hand does not replace the shared one.
+    {
+        TModStyleDravo Other;
+        EXPECT_EQ(ModStyleDravo, First);
+    }
+    EXPECT_EQ(ModStyleDravo, First);
+}
+
+TEST(TModStyleDravo, ButtonEntriesHaveTheirIndexes)
+{
+    const TImageList& List = *CreateModStyleDravo()->ImageList2;
+    ASSERT_EQ(List.Count(), 49);
+    const std::pair<int, const char*> Entries[] = {
+        {0, "calibration_mark"},  {10, "add"},     {12, "navigate_minus"}, {20, "location_pin_google2"},
+        {25, "document_find"},    {35, "check"},   {45, "gps"},            {47, "delete"},
+        {48, "cloud_computing_updown"},
+    };
+    for (const auto& [Index, Name] : Entries) {
+        EXPECT_EQ(List.Name(Index), QString::fromLatin1(Name)) << Index;
+        EXPECT_EQ(List.IndexOf(QString::fromLatin1(Name)), Index) << Name;
+    }
+    // Names are compared exactly.
+    EXPECT_EQ(List.IndexOf(QStringLiteral("GPS")), -1);
+}
+
+TEST(TModStyleDravo, EveryEntryHasItsOwnPicture)
+{
+    const TImageList& List = *CreateModStyleDravo()->ImageList2;
+    std::vector<QImage> Pictures;
+    for (int I = 0; I < List.Count(); ++I) {
+        EXPECT_EQ(List.IndexOf(List.Name(I)), I) << "names are unique";
+        const QImage Picture = List.Bitmap(I);
+        ASSERT_EQ(Picture.size(), QSize(32, 32)) << List.Name(I).toStdString();
+        EXPECT_TRUE(HasInk(Picture)) << List.Name(I).toStdString();
+        EXPECT_FALSE(List.Icon(I).isNull()) << List.Name(I).toStdString();
+        for (size_t J = 0; J < Pictures.size(); ++J)
+            EXPECT_NE(Picture, Pictures[J]) << List.Name(I).toStdString() << " looks like "
+                                            << List.Name(static_cast<int>(J)).toStdString();
+        Pictures.push_back(Picture);
+    }
+
+    // A contact sheet of all pictures at twice their size, to look at.
+    QImage Sheet(10 * 72, 5 * 72, QImage::Format_ARGB32_Premultiplied);
+    Sheet.fill(Qt::white);
+    QPainter Painter(&Sheet);
+    for (int I = 0; I < List.Count(); ++I) {
+        const QRectF Cell((I % 10) * 72, (I / 10) * 72, 72, 72);
+        List.Paint(I, Painter, QRectF(Cell.left() + 4, Cell.top() + 4, 64, 64));
+    }
+    Painter.end();
+    Sheet.save(QStringLiteral("/tmp/K-imagelist2.png"));
+}
+
+TEST(TModStyleDravo, OutOfRangeIndexesAndUnknownNamesGiveNoPicture)
+{
+    const TImageList& List = *CreateModStyleDravo()->ImageList2;
+    for (int Index : {-1, 49, 1000}) {
+        EXPECT_TRUE(List.Icon(Index).isNull()) << Index;
+        EXPECT_TRUE(List.Bitmap(Index).isNull()) << Index;
+        EXPECT_TRUE(List.Name(Index).isEmpty()) << Index;
+    }
+    EXPECT_TRUE(List.Bitmap(QStringLiteral("no_such_entry")).isNull());
+    EXPECT_FALSE(List.Bitmap(QStringLiteral("gps")).isNull());
+    // Any size is painted, not only the design size.
+    EXPECT_EQ(List.Bitmap(45, QSize(64, 48)).size(), QSize(64, 48));
+    EXPECT_TRUE(List.Bitmap(45, QSize(0, 0)).isNull());
+}
+
+TEST(TModStyleDravo, ListRefusesNamelessAndDuplicateEntries)
+{
+    TImageList List;
+    const TPicturePainter Dot = [](QPainter& P) { P.drawPoint(1, 1); };
+    EXPECT_EQ(List.Add(QStringLiteral("dot"), Dot), 0);
+    EXPECT_THROW(List.Add(QStringLiteral("dot"), Dot), EArgumentException);
+    EXPECT_THROW(List.Add(QString(), Dot), EArgumentException);
+    EXPECT_THROW(List.Add(QStringLiteral("none"), TPicturePainter()), EArgumentException);
+    EXPECT_EQ(List.Count(), 1);
+}
