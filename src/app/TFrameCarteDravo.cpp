@@ -5,6 +5,7 @@
 #include "TMapCompass.h"
 #include "TModStyleDravo.h"
 #include <QDir>
+#include <QUrl>
 
 TFrameCarteDravo::TFrameCarteDravo(QWidget* AOwner)
     : QWidget(AOwner), FCacheBaseFolder(DataPath())
@@ -134,12 +135,17 @@ QString TFrameCarteDravo::TileServerAddress() const
 
 void TFrameCarteDravo::SetTileServer(const QString& Host, int Port)
 {
-    const QString Trimmed = Host.trimmed();
-    if (Trimmed.isEmpty() || Trimmed.contains(QLatin1Char('/')) || Trimmed.contains(QLatin1Char(' ')))
+    // A host name, an IPv4 address or an IPv6 address (bracketed or not); a
+    // port, path, user or any character an address cannot carry in its host
+    // part is refused, so the tile addresses always stay well formed.
+    QUrl Checked;
+    Checked.setScheme(QStringLiteral("http"));
+    Checked.setHost(Host.trimmed(), QUrl::StrictMode);
+    if (!Checked.isValid() || Checked.host().isEmpty())
         throw EArgumentException(QStringLiteral("The tile server host \"%1\" is not a host name.").arg(Host));
     if (Port < 1 || Port > 65535)
         throw EArgumentException(QStringLiteral("The tile server port %1 is outside 1 to 65535.").arg(Port));
-    FTileServerHost = Trimmed;
+    FTileServerHost = Checked.host();
     FTileServerPort = Port;
     // Tiles already shown stay; the ones still wanted are asked at the new place.
     Map->LayerChanged();

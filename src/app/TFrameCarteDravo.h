@@ -68,8 +68,9 @@ public:
     void GetArcGisPlacesTile(QString& FileName, int x, int y, int z) const;
 
     // The own tile server: "http://host:port". Set to the application
-    // server's host; an empty host or a port outside 1..65535 is refused
-    // (EArgumentException).
+    // server's host (a name or an IPv4 or IPv6 address, kept in lower case);
+    // an empty host, a host carrying anything else (a port, a path, a space)
+    // or a port outside 1..65535 is refused (EArgumentException).
     QString TileServerHost() const { return FTileServerHost; }
     int TileServerPort() const { return FTileServerPort; }
     QString TileServerAddress() const;

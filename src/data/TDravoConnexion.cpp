@@ -159,8 +159,13 @@ std::shared_ptr<TDravoConnexion> GetConnexion(TInstanceOwnership Ownership, bool
     if (New)
         return std::make_shared<TDravoConnexion>(Ownership);
     std::lock_guard<std::mutex> Guard(GSharedLock);
-    if (!GShared)
+    if (!GShared) {
         GShared = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities);
+        // Freed at shutdown while Qt is still there: when the application
+        // object goes, not among the static destructors after it.
+        static std::once_flag Once;
+        std::call_once(Once, [] { qAddPostRoutine(&LibereConnexionPartagee); });
+    }
     return GShared;
 }
 

@@ -19,7 +19,7 @@
 // GetConnexion(Ownership, New): with New, a new connection that the caller
 // keeps; without, the process-wide shared connection, made on first request
 // (ownership Entities whatever is asked) and kept until
-// LibereConnexionPartagee at shutdown.
+// LibereConnexionPartagee, which the application object's destruction calls.
 #pragma once
 #include "IDravoBaseService.h"
 #include "IDravotoolsService.h"

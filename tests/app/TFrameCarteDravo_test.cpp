@@ -124,6 +124,8 @@ TEST_F(TFrameCarteDravoTest, TileServerIsSettable)
     } Good[] = {
         {QStringLiteral("127.0.0.1"), 41234, QStringLiteral("http://127.0.0.1:41234/osm/9/264/186")},
         {QStringLiteral(" dravo.sdis07.fr "), 80, QStringLiteral("http://dravo.sdis07.fr:80/osm/9/264/186")},
+        {QStringLiteral("Dravo.SDIS07.fr"), 8080, QStringLiteral("http://dravo.sdis07.fr:8080/osm/9/264/186")},
+        {QStringLiteral("[::1]"), 9001, QStringLiteral("http://[::1]:9001/osm/9/264/186")},
         {QStringLiteral("::1"), 9000, QStringLiteral("http://[::1]:9000/osm/9/264/186")},
     };
     for (const auto& Case : Good) {
@@ -135,6 +137,10 @@ TEST_F(TFrameCarteDravoTest, TileServerIsSettable)
     const std::pair<QString, int> Bad[] = {
         {QString(), 9000}, {QStringLiteral("  "), 9000}, {QStringLiteral("a/b"), 9000},
         {QStringLiteral("localhost"), 0}, {QStringLiteral("localhost"), 65536}, {QStringLiteral("localhost"), -1},
+        // A port, a user, a query or a space inside the host would spoil every tile address.
+        {QStringLiteral("localhost:9000"), 9000}, {QStringLiteral("user@localhost"), 9000},
+        {QStringLiteral("local host"), 9000}, {QStringLiteral("localhost?x"), 9000},
+        {QStringLiteral("http://localhost"), 9000}, {QStringLiteral(":::"), 9000},
     };
     for (const auto& [Host, Port] : Bad)
         EXPECT_THROW(Frame->SetTileServer(Host, Port), EArgumentException) << Host.toStdString() << ":" << Port;
@@ -239,6 +245,70 @@ TEST_F(TFrameCarteDravoTest, ClickOnTheMapGivesItsPosition)
     Frame->SetOnMapClick(nullptr);
     QTest::mouseClick(Map, Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_TRUE(Clicks.size() == 1u);
+}
+
+TEST_F(TFrameCarteDravoTest, ReplacedMapClickHandlerBypassesTheFrameEvent)
+{
+    // The owner may hook the map's own click event instead of the frame's:
+    // the click then goes to that handler only.
+    int FrameClicks = 0, MapClicks = 0;
+    Frame->SetOnMapClick([&](double, double) { ++FrameClicks; });
+    Frame->Map->OnMapClick = [&](double Lat, double Lng) {
+        ++MapClicks;
+        EXPECT_NEAR(Lat, 44.37, 1e-9);
+        EXPECT_NEAR(Lng, 4.23, 1e-9);
+    };
+    QTest::mouseClick(Frame->Map, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(MapClicks, 1);
+    EXPECT_EQ(FrameClicks, 0);
+    // The frame's handler still forwards when called.
+    Frame->MapMapClick(Frame->Map, 1.5, 2.5);
+    EXPECT_EQ(FrameClicks, 1);
+}
+
+TEST_F(TFrameCarteDravoTest, CompassIsAnAquaDiscWithABluePointerUp)
+{
+    TCompassCircle* Circle = Find<TCompassCircle>("CercleBoussole");
+    TNorthPointer* Pointer = Find<TNorthPointer>("PointeurNord");
+    ASSERT_TRUE(Circle && Pointer);
+    EXPECT_EQ(Pointer->parentWidget(), Circle);
+    const QImage Under = Frame->Map->grab().toImage();
+    const QImage Shown = Frame->grab().toImage();
+    Shown.save(QStringLiteral("/tmp/R9-mapframe-compass.png"));
+
+    // Inside the disc, away from the pointer: aqua at 0.8 over the map.
+    const QPoint Disc = Circle->geometry().topLeft() + QPoint(12, 30);
+    const QColor Map = Under.pixelColor(Disc);
+    const QColor Seen = Shown.pixelColor(Disc);
+    EXPECT_NEAR(Seen.red(), 0.2 * Map.red(), 3);
+    EXPECT_NEAR(Seen.green(), 0.8 * 255 + 0.2 * Map.green(), 3);
+    EXPECT_NEAR(Seen.blue(), 0.8 * 255 + 0.2 * Map.blue(), 3);
+    // No outline: the disc's rim is the same colour as its inside.
+    const QPoint Rim = Circle->geometry().topLeft() + QPoint(2, 30);
+    EXPECT_NEAR(Shown.pixelColor(Rim).red(), Seen.red(), 3);
+
+    // The pointer: solid blue near its tip, both base corners blue, the notch
+    // between them showing the disc, and a white "N" on it.
+    const QPoint P = Circle->geometry().topLeft() + Pointer->geometry().topLeft();
+    const struct {
+        QPoint At;
+        bool Blue;
+    } Points[] = {
+        {QPoint(13, 7), true}, {QPoint(4, 29), true}, {QPoint(21, 29), true},
+        {QPoint(13, 31), false}, {QPoint(2, 5), false}, {QPoint(23, 5), false},
+    };
+    for (const auto& Point : Points) {
+        const QColor C = Shown.pixelColor(P + Point.At);
+        const bool Blue = C.red() < 40 && C.green() < 40 && C.blue() > 215;
+        EXPECT_EQ(Blue, Point.Blue) << Point.At.x() << "," << Point.At.y();
+    }
+    int White = 0;
+    for (int Y = 0; Y < TNorthPointer::PointerHeight; ++Y)
+        for (int X = 0; X < TNorthPointer::PointerWidth; ++X) {
+            const QColor C = Shown.pixelColor(P + QPoint(X, Y));
+            White += C.red() > 220 && C.green() > 220 && C.blue() > 220;
+        }
+    EXPECT_GT(White, 4);
 }
 
 TEST_F(TFrameCarteDravoTest, SearchButtonsFireTheirEvents)

@@ -1,7 +1,9 @@
 #include "Exception.h"
 #include "TModStyleDravo.h"
+#include <QCoreApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +26,9 @@ TEST(TModStyleDravo, CreatedOnceAndSharedByEveryScreen)
     ASSERT_NE(First, nullptr);
     EXPECT_EQ(ModStyleDravo, First);
     EXPECT_EQ(CreateModStyleDravo(), First);
+    // Owned by the application object, so it lives as long as the program.
+    EXPECT_EQ(First->parent(), QCoreApplication::instance());
+    EXPECT_EQ(First->objectName(), QStringLiteral("ModStyleDravo"));
     EXPECT_EQ(First->ImageList2->objectName(), QStringLiteral("ImageList2"));
     // A second module made by hand does not replace the shared one.
     {
@@ -48,6 +53,35 @@ TEST(TModStyleDravo, ButtonEntriesHaveTheirIndexes)
     }
     // Names are compared exactly.
     EXPECT_EQ(List.IndexOf(QStringLiteral("GPS")), -1);
+}
+
+TEST(TModStyleDravo, AllEntriesInIndexOrder)
+{
+    const char* const Names[] = {
+        "calibration_mark", "plus", "minus", "FireB", "magnifying_glass", "garbage_can", "garbage_container", "sms",
+        "window_gear", "plus2", "add", "zoom_in", "navigate_minus", "touch", "gear", "shape_hexagon",
+        "tape_measure2", "keyboard", "location_pin", "location_pin_google", "location_pin_google2",
+        "bullet_ball_glass_blue48", "location_pin_google_add", "photographic_filters", "view", "document_find",
+        "fireC", "fire-c", "fire-r", "Avion", "airplane6_target", "point-cuve", "sms2", "led_red", "camera2",
+        "check", "photo_landscape2", "printer2", "mail", "factory2", "factory2_add", "factory3",
+        "drawing_utensils", "set_square", "location_pin_delete", "gps", "undo", "delete", "cloud_computing_updown",
+    };
+    const TImageList& List = *CreateModStyleDravo()->ImageList2;
+    ASSERT_EQ(List.Count(), int(std::size(Names)));
+    for (int I = 0; I < List.Count(); ++I) {
+        EXPECT_EQ(List.Name(I), QString::fromLatin1(Names[I])) << I;
+        EXPECT_EQ(TModStyleDravo::ImageList2Names().at(I), QString::fromLatin1(Names[I])) << I;
+    }
+    // The named indexes the buttons use point at their entries.
+    const std::pair<int, const char*> Used[] = {
+        {ImageList2Index::Add, "add"},       {ImageList2Index::NavigateMinus, "navigate_minus"},
+        {ImageList2Index::LocationPinGoogle2, "location_pin_google2"},
+        {ImageList2Index::DocumentFind, "document_find"}, {ImageList2Index::Check, "check"},
+        {ImageList2Index::Gps, "gps"},       {ImageList2Index::Delete, "delete"},
+        {ImageList2Index::CloudComputingUpdown, "cloud_computing_updown"},
+    };
+    for (const auto& [Index, Name] : Used)
+        EXPECT_EQ(List.Name(Index), QString::fromLatin1(Name)) << Index;
 }
 
 TEST(TModStyleDravo, EveryEntryHasItsOwnPicture)

@@ -24,6 +24,21 @@ QString TodayText()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00%3A00%3A00.000");
 }
 
+TEST(ListeArrayTest, StartsEmptyWhateverTheOffsetAndAppendsAtTheEnd)
+{
+    TListeArray<Tstats_conversations> L(5);
+    EXPECT_EQ(L.Count(), 0);
+    Tstats_conversations A;
+    A.idconversation = 7;
+    Tstats_conversations B;
+    B.idconversation = 3;
+    L.Ajoute(A);
+    L.Ajoute(B);
+    ASSERT_EQ(L.Count(), 2);
+    EXPECT_EQ(L[0].idconversation, 7);
+    EXPECT_EQ(L[1].idconversation, 3);
+}
+
 class DravoServicesTest : public ServerLinkFixture {};
 
 TEST_F(DravoServicesTest, EachOperationSendsItsParametersAndReadsItsResult)

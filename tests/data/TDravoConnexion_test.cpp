@@ -2,9 +2,19 @@
 // connections, the request log and the traffic counters.
 #include "ServerLinkFixture.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace {
@@ -62,6 +72,31 @@ TEST(DravoConnexionSharedTest, TheSharedConnectionIsMadeOnceWithEntities)
     LibereConnexionPartagee();
 }
 
+// Run in a child process of this test program: takes the shared connection
+// and, once main has returned, tells by its exit code whether it was freed.
+std::weak_ptr<TDravoConnexion> GSharedSeen;
+
+TEST(DravoConnexionSharedTest, ChildTakesTheSharedConnection)
+{
+    if (qEnvironmentVariableIsEmpty("DRAVO_SHUTDOWN_CHILD"))
+        GTEST_SKIP() << "runs as the child of TheSharedConnectionIsFreedAtShutdown";
+    GSharedSeen = GetConnexion(TInstanceOwnership::Entities, false);
+    std::atexit([] { std::_Exit(GSharedSeen.expired() ? 0 : 3); });
+}
+
+TEST(DravoConnexionSharedTest, TheSharedConnectionIsFreedAtShutdown)
+{
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DRAVO_SHUTDOWN_CHILD"), QStringLiteral("1"));
+    Child.setProcessEnvironment(Env);
+    Child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DravoConnexionSharedTest.ChildTakesTheSharedConnection")});
+    ASSERT_TRUE(Child.waitForFinished(60000));
+    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Child.exitCode(), 0) << Child.readAll().toStdString();
+}
+
 TEST(DravoConnexionCountersTest, CountersAreExactBetweenThreadsAndStopAtTheMaximum)
 {
     RemetTotauxAZero();
@@ -106,8 +141,10 @@ TEST_F(DravoConnexionTest, EachRequestIsLoggedTwiceAndCounted)
     const QString Value = QStringLiteral("application/json; charset=utf-8 %1").arg(Log[0].BodyLength);
     const QStringList Lines = LiveLines().filter(Line);
     ASSERT_EQ(Lines.size(), 2) << LiveLines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(Lines[0].contains(QStringLiteral("application/json")));
-    EXPECT_TRUE(Lines[1].contains(Value)) << Lines[1].toStdString();
+    // Before sending: the method and the address alone; on the answer: the
+    // same message with the content type and length as its value.
+    EXPECT_TRUE(Lines[0].endsWith(Line)) << Lines[0].toStdString();
+    EXPECT_TRUE(Lines[1].endsWith(Line + QStringLiteral(" = ") + Value)) << Lines[1].toStdString();
     EXPECT_EQ(TotalRecu(), Log[0].BodyLength);
     EXPECT_EQ(TotalEnvoye(), 0) << "a GET has no body";
 
@@ -117,6 +154,81 @@ TEST_F(DravoConnexionTest, EachRequestIsLoggedTwiceAndCounted)
     EXPECT_THROW(Connexion->DravoToolService().EffacePosition(5), Exception);
     EXPECT_EQ(TotalEnvoye(), QByteArray(R"({"idPositions":5})").size());
     EXPECT_EQ(TotalRecu(), LoggedAnswerBytes());
+}
+
+// A loopback peer that answers one request with a chunked body, so that the
+// answer announces no length.
+class TChunkedPeer {
+public:
+    explicit TChunkedPeer(std::string ABody) : FBody(std::move(ABody))
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Size = sizeof(Address);
+        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&Address), Size) != 0 || ::listen(FSocket, 1) != 0
+            || ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&Address), &Size) != 0)
+            return;
+        FPort = ntohs(Address.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TChunkedPeer()
+    {
+        ::shutdown(FSocket, SHUT_RDWR);
+        ::close(FSocket);
+        if (FThread.joinable())
+            FThread.join();
+    }
+    int Port() const { return FPort; }
+
+private:
+    void Serve()
+    {
+        const int Client = ::accept(FSocket, nullptr, nullptr);
+        if (Client < 0)
+            return;
+        std::string Request;
+        char Buffer[1024];
+        while (Request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(Client, Buffer, sizeof(Buffer), 0);
+            if (n <= 0)
+                break;
+            Request.append(Buffer, size_t(n));
+        }
+        char Size[16];
+        std::snprintf(Size, sizeof(Size), "%zx", FBody.size());
+        const std::string Answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                               "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+                                   + Size + "\r\n" + FBody + "\r\n0\r\n\r\n";
+        (void)::send(Client, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+        ::shutdown(Client, SHUT_WR);
+        while (::recv(Client, Buffer, sizeof(Buffer), 0) > 0) {
+        }
+        ::close(Client);
+    }
+
+    std::string FBody;
+    int FSocket = -1;
+    int FPort = 0;
+    std::thread FThread;
+};
+
+TEST_F(DravoConnexionTest, AnAnswerWithoutAnnouncedLengthCountsItsReceivedBytes)
+{
+    const std::string Body = R"({"value":[]})";
+    TChunkedPeer Peer(Body);
+    ASSERT_NE(Peer.Port(), 0);
+    auto Own = NewConnexion();
+    Own->ClientDravoBase().SetUri(QStringLiteral("http://127.0.0.1:%1/dravobase").arg(Peer.Port()));
+    RemetTotauxAZero();
+    EXPECT_EQ(Own->DravoBaseService().pelicandromes().Count(), 0);
+    EXPECT_EQ(TotalRecu(), qint32(Body.size()));
+    const QString Line = QStringLiteral("GET http://127.0.0.1:%1/dravobase/DravoBaseService/pelicandromes").arg(Peer.Port());
+    const QStringList Lines = LiveLines().filter(Line);
+    ASSERT_EQ(Lines.size(), 2) << LiveLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Lines[1].endsWith(Line + QStringLiteral(" = application/json %1").arg(Body.size())))
+        << Lines[1].toStdString();
 }
 
 TEST_F(DravoConnexionTest, PrivateConnectionsOnSeveralThreadsAddUpExactly)

@@ -6,7 +6,11 @@
 #include "uDravoServeurEntities.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace uDravoServeurEntities;
 
@@ -87,6 +91,199 @@ TEST(EntityModelTest, DeclaresPropertiesKeysAndFlagsInOrder)
               cfRequired | cfNoInsert | cfNoUpdate);
     EXPECT_FALSE(Tpositions::EntityInfo().FindAssociation(QStringLiteral("idalertes"))->Required);
     EXPECT_EQ(Tphotos::EntityInfo().Blobs().at(0).Flags, int(cfLazy));
+}
+
+// The declaration of one entity in the form of the model's tables: table, key
+// and generator, then each property in order with its type, optional mark,
+// length and flags, or its target and whether it is required.
+QString TypeText(TFieldKind AKind)
+{
+    switch (AKind) {
+    case TFieldKind::Integer:
+        return QStringLiteral("int32");
+    case TFieldKind::Float:
+        return QStringLiteral("double");
+    case TFieldKind::Text:
+        return QStringLiteral("text");
+    case TFieldKind::DateTime:
+        return QStringLiteral("date-time");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+QString FlagsText(int AFlags)
+{
+    QString Text;
+    if (AFlags & cfRequired)
+        Text += QStringLiteral(" Required");
+    if (AFlags & cfNoInsert)
+        Text += QStringLiteral(" NoInsert");
+    if (AFlags & cfNoUpdate)
+        Text += QStringLiteral(" NoUpdate");
+    if (AFlags & cfLazy)
+        Text += QStringLiteral(" Lazy");
+    return Text;
+}
+
+QString HeaderText(const TEntityInfo& AInfo)
+{
+    QString Text = AInfo.Table() + QStringLiteral("; key ") + AInfo.Keys().join(QStringLiteral(" + "))
+                   + (AInfo.Generator() == TIdGenerator::IdentityOrSequence ? QStringLiteral("; IdentityOrSequence")
+                                                                             : QStringLiteral("; no generator"));
+    if (!AInfo.UniqueKey().isEmpty())
+        Text += QStringLiteral("; unique ") + AInfo.UniqueKey();
+    return Text;
+}
+
+QString PropertiesText(const TEntityInfo& AInfo)
+{
+    QStringList Items;
+    for (qsizetype i = 0; i < AInfo.Properties().size(); ++i) {
+        const QString& Name = AInfo.Properties().at(i);
+        const TFieldDescriptor& Field = AInfo.Descriptor().Fields.at(size_t(i));
+        EXPECT_EQ(Field.Name, QLatin1Char('F') + Name);
+        if (const TColumnInfo* c = AInfo.FindColumn(Name)) {
+            QString Text = Name + (c->Optional ? QStringLiteral(" opt. ") : QStringLiteral(" ")) + TypeText(Field.Kind);
+            EXPECT_EQ(Field.Nullable, c->Optional) << Name.toStdString();
+            if (c->Length)
+                Text += QLatin1Char(' ') + QString::number(c->Length);
+            Items << Text + FlagsText(c->Flags);
+        } else if (const TAssociationInfo* a = AInfo.FindAssociation(Name)) {
+            QString Text = Name + QStringLiteral(" to ") + a->Target().ClassName()
+                           + (a->Required ? QStringLiteral(" required") : QStringLiteral(" optional"));
+            // Join columns other than the one bearing the association's name with its flags.
+            const bool Plain = a->JoinColumns.size() == 1 && a->JoinColumns[0].Name == Name
+                               && a->JoinColumns[0].Flags == (a->Required ? int(cfRequired) : int(cfNone));
+            if (!Plain) {
+                QStringList Joins;
+                for (const TJoinColumn& j : a->JoinColumns)
+                    Joins << j.Name + FlagsText(j.Flags);
+                Text += QStringLiteral(" [join ") + Joins.join(QStringLiteral(" + ")) + QLatin1Char(']');
+            }
+            Items << Text;
+        } else {
+            const auto Blob = std::find_if(AInfo.Blobs().begin(), AInfo.Blobs().end(),
+                                           [&](const TBlobInfo& b) { return b.Name == Name; });
+            Items << (Blob == AInfo.Blobs().end() ? Name + QStringLiteral(" ?")
+                                                  : Name + QStringLiteral(" blob") + FlagsText(Blob->Flags));
+        }
+    }
+    return Items.join(QStringLiteral(" | "));
+}
+
+struct EntityCase {
+    const char* ClassName;
+    const char* Header;
+    const char* Properties;
+};
+
+TEST(EntityModelTest, EveryEntityDeclaresItsTableKeyAndPropertiesInOrder)
+{
+    RegisterDravoModel();
+    const EntityCase Cases[] = {
+        {"Tutilisateurs", "utilisateurs; key idutilisateurs; IdentityOrSequence; unique identifiant",
+         "idutilisateurs int32 Required NoInsert NoUpdate | identifiant opt. text 45 | motdepasse opt. text 45 | sdis opt. text 45"},
+        {"Tsdis", "sdis; key idsdis; no generator",
+         "idsdis int32 Required | nomsdis opt. text 45 | sdisdetest opt. int32"},
+        {"Tappareils", "appareils; key idappareils; IdentityOrSequence",
+         "idappareils int32 Required NoInsert NoUpdate | nom opt. text 45 | identifiant opt. text 45 | idsdis to Tsdis required"},
+        {"Tcommunes", "communes; key codeinsee; no generator",
+         "codeinsee text 7 Required | nom_commune text 64 Required | code_postaux text 45 Required | latitude opt. double | longitude opt. double | latNW opt. double | lngNW opt. double | latSE opt. double | lngSE opt. double | numero_departement to Tdepartements required"},
+        {"Tdepartements", "departements; key numero_departement; no generator",
+         "numero_departement text 6 Required | nom_departement opt. text 45 | prefecture opt. text 45 | code_region to Tregions required"},
+        {"Tregions", "regions; key code_region; IdentityOrSequence",
+         "code_region int32 Required NoInsert NoUpdate | nom_region opt. text 45 | chef_lieu opt. text 45"},
+        {"Tpositions", "positions; key idpositions; IdentityOrSequence",
+         "idpositions int32 Required NoInsert NoUpdate | idappareils int32 Required | dateheure date-time Required | latitude double Required | longitude double Required | altitude int32 Required | vitesse double Required | dfci text 45 Required | idalertes to Talertes optional | codeinsee to Tcommunes optional | idphotos to Tphotos optional | idsurfaces to Tsurfaces optional"},
+        {"Talertes", "alertes; key idalertes; IdentityOrSequence",
+         "idalertes int32 Required NoInsert NoUpdate | traite opt. int32 | ignoreenvoi int32 Required"},
+        {"Tphotos", "photos; key idphotos; IdentityOrSequence",
+         "idphotos int32 Required NoInsert NoUpdate | photo blob Lazy | traite opt. int32 | ignoreenvoi opt. int32"},
+        {"Tsurfaces", "surfaces; key idsurfaces; IdentityOrSequence",
+         "idsurfaces int32 Required NoInsert NoUpdate | traite opt. int32 | surface opt. double | perimetre opt. double | ignoreenvoi opt. int32"},
+        {"Taeronefs", "aeronefs; key idaeronefs; IdentityOrSequence",
+         "idaeronefs int32 Required NoInsert NoUpdate | immatriculation opt. text 45 | modele opt. text 45 | idsdis to Tsdis required"},
+        {"Talertes_photos", "alertes_photos; key idalertes_photos; IdentityOrSequence",
+         "idalertes_photos int32 Required NoInsert NoUpdate | idpositions to Tpositions required | idrapports_alertes to Trapports_alertes required"},
+        {"Tbundle", "bundle; key idbundle; IdentityOrSequence",
+         "idbundle int32 Required NoInsert NoUpdate | nombundle opt. text 45 | description opt. text 45"},
+        {"Tcarres2x2_dfci", "carres2x2_dfci; key coordonnees; no generator",
+         "coordonnees text 7 Required | latNE opt. double | latNW opt. double | latSW opt. double | latSE opt. double | lngNE opt. double | lngNW opt. double | lngSW opt. double | lngSE opt. double"},
+        {"Tchampssaisie", "champssaisie; key idchampssaisie; IdentityOrSequence",
+         "idchampssaisie int32 Required NoInsert NoUpdate | nomduchamp opt. text 45 | max opt. int32 | min opt. int32 | unite opt. text 5 | libelle opt. text 45 | obligatoire opt. int32 | active opt. int32 | idchoix to Tchoix required [join idchoix Required + idsdis Required] | idmasquedesaisie to Tmasquedesaisie required | idtypesaisie to Ttypesaisie required"},
+        {"Tchoix", "choix; key idchoix + idsdis; no generator",
+         "idchoix text 5 Required | libelle opt. text 45 | active opt. int32 | idsdis to Tsdis required"},
+        {"Tcontours_communes", "contours_communes; key idcontours_communes; IdentityOrSequence",
+         "idcontours_communes int32 Required NoInsert NoUpdate | lat opt. double | lng opt. double | indice opt. int32 | communes_codeinsee to Tcommunes required"},
+        {"Tconversation", "conversation; key idconversation; IdentityOrSequence",
+         "idconversation int32 Required NoInsert NoUpdate | dateheure opt. date-time"},
+        {"Tconversation_messages", "conversation_messages; key idconversation_messages; IdentityOrSequence",
+         "idconversation_messages int32 Required NoInsert NoUpdate | dateheure opt. date-time | message opt. text 512 | latitude opt. double | longitude opt. double | idappareils to Tappareils required | idconversation to Tconversation required"},
+        {"Tcopiephoto", "copiephoto; key idcopiephoto; IdentityOrSequence",
+         "idcopiephoto int32 Required NoInsert NoUpdate | idorg opt. int32 | iddest opt. int32 | dateorg opt. date-time | datedest opt. date-time | traite opt. int32"},
+        {"Telementschoix", "elementschoix; key idelementschoix + idchoix; no generator",
+         "idelementschoix text 10 Required | active opt. int32 | libelle opt. text 45 | idchoix to Tchoix required [join idchoix Required + idsdis Required]"},
+        {"Tgroupe_packages", "groupe_packages; key idgroupe_packages; IdentityOrSequence",
+         "idgroupe_packages int32 Required NoInsert NoUpdate | description opt. text 45"},
+        {"Tinfostopo", "infostopo; key idtoponymie; IdentityOrSequence",
+         "codeinsee opt. text 6 | lat opt. double | lng opt. double | rowid opt. int32 | idnaturetopo to Tnaturetopo required | idtoponymie to Ttoponymie required [join idtoponymie Required NoInsert NoUpdate]"},
+        {"Tlistediffusions", "listediffusions; key idlistediffusions; IdentityOrSequence",
+         "idlistediffusions int32 Required NoInsert NoUpdate | email opt. text 45 | notelephone opt. text 45 | alertes opt. int32 | photos opt. int32 | rapports opt. int32 | active opt. int32 | nomdestinataire opt. text 45 | idsdis to Tsdis required"},
+        {"Tlistegroupes_bundle", "listegroupes_bundle; key idbundle + idgroupe_packages; no generator",
+         "idbundle to Tbundle required | idgroupe_packages to Tgroupe_packages required"},
+        {"Tlistepackages_groupe", "listepackages_groupe; key idgroupe_packages + nompackage; no generator",
+         "idgroupe_packages to Tgroupe_packages required | nompackage to Tpackages required"},
+        {"Tmasquedesaisie", "masquedesaisie; key idmasquedesaisie; IdentityOrSequence",
+         "idmasquedesaisie int32 Required NoInsert NoUpdate | nom opt. text 45 | identifiant opt. text 45 | active opt. int32 | nomtable opt. text 45 | idsdis to Tsdis required"},
+        {"Tmessages", "messages; key idmessages; IdentityOrSequence",
+         "idmessages int32 Required NoInsert NoUpdate | message opt. text 512 | dateheure opt. date-time | idappareils to Tappareils required | idpositions to Tpositions optional | idsdis to Tsdis required"},
+        {"Tmessages_destinataires", "messages_destinataires; key idmessages_destinataires; IdentityOrSequence",
+         "idmessages_destinataires int32 Required NoInsert NoUpdate | reponse opt. text 512 | acquite opt. int32 | dateheure opt. date-time | idappareils to Tappareils required | idmessages to Tmessages required"},
+        {"Tmessages_raccourcis", "messages_raccourcis; key idmessages_raccourcis; IdentityOrSequence",
+         "idmessages_raccourcis int32 Required NoInsert NoUpdate | message opt. text 45 | messagedirect opt. int32 | actif opt. int32 | idsdis to Tsdis required"},
+        {"Tnaturetopo", "naturetopo; key idnaturetopo; IdentityOrSequence",
+         "idnaturetopo int32 Required NoInsert NoUpdate | naturetopo opt. text 45 | rowid opt. int32"},
+        {"Tobservateurs", "observateurs; key idobservateurs; IdentityOrSequence",
+         "idobservateurs int32 Required NoInsert NoUpdate | nomobservateur opt. text 45 | prenom opt. text 45 | grade opt. text 45 | telephone opt. text 45 | idsdis to Tsdis required"},
+        {"Torigines", "origines; key idorigines; IdentityOrSequence",
+         "idorigines int32 Required NoInsert NoUpdate | libelle opt. text 45 | saisieautre opt. int32"},
+        {"Tpackages", "packages; key nompackage; no generator",
+         "nompackage text 45 Required | description opt. text 45"},
+        {"Tpilotes", "pilotes; key idpilotes; IdentityOrSequence",
+         "idpilotes int32 Required NoInsert NoUpdate | nompilote opt. text 45 | prenompilote opt. text 45 | telephone opt. text 45 | idsdis to Tsdis required"},
+        {"Tpointsdfci", "pointsdfci; key idpointsdfci; IdentityOrSequence",
+         "idpointsdfci int32 Required NoInsert NoUpdate | departement opt. text 3 | identifiant opt. text 45 | latitude opt. double | longitude opt. double | infos opt. text 128 | codeinsee opt. text 45 | coordonneesdfci opt. text 45 | accesterrestre opt. int32 | accesaerien opt. int32 | capacite opt. int32 | rowid opt. int32 | distance opt. double | idtypedepoints to Ttypedepoints required"},
+        {"Trapports", "rapports; key idrapports; IdentityOrSequence",
+         "idrapports int32 Required NoInsert NoUpdate | heuredebut opt. date-time | heurefin opt. date-time | tempsdevol opt. int32 | traite opt. int32 | aenvoyer opt. int32 | dateheure opt. date-time | mission opt. text 512 | idappareils to Tappareils required | observateurs_idobservateurs to Tobservateurs required | pilotes_idpilotes to Tpilotes required | sdis_idsdis to Tsdis required"},
+        {"Trapports_aeronefs", "rapports_aeronefs; key idrapports_aeronefs; IdentityOrSequence",
+         "idrapports_aeronefs int32 Required NoInsert NoUpdate | idaeronefs to Taeronefs required | idrapports to Trapports required"},
+        {"Trapports_alertes", "rapports_alertes; key idrapports_alertes; IdentityOrSequence",
+         "idrapports_alertes int32 Required NoInsert NoUpdate | origines_autres opt. text 512 | detectiondravo opt. int32 | recocodis opt. int32 | OBSERVATIONS opt. text 1024 | idorigines to Torigines required | idpositions to Tpositions required | idrapports to Trapports required"},
+        {"Trapports_html", "rapports_html; key idrapports_html; IdentityOrSequence; unique idrapports",
+         "idrapports_html int32 Required NoInsert NoUpdate | html blob Lazy | idrapports to Trapports required"},
+        {"Trapports_xls", "rapports_xls; key idrapports_xls; IdentityOrSequence",
+         "idrapports_xls int32 Required NoInsert NoUpdate | xls blob Lazy | idsdis to Tsdis required"},
+        {"Tsurfaces_coordonnees", "surfaces_coordonnees; key idsurfaces_coordonnees; IdentityOrSequence",
+         "idsurfaces_coordonnees int32 Required NoInsert NoUpdate | latitude opt. double | longitude opt. double | idsurfaces to Tsurfaces required"},
+        {"Ttemplates", "templates; key idtemplates; no generator",
+         "idtemplates text 45 Required | template opt. text 8192"},
+        {"Ttoponymie", "toponymie; key idtoponymie; IdentityOrSequence",
+         "idtoponymie int32 Required NoInsert NoUpdate | graphie opt. text 128 | rowid opt. int32"},
+        {"Ttypedepoints", "typedepoints; key idtypedepoints; IdentityOrSequence",
+         "idtypedepoints int32 Required NoInsert NoUpdate | nomtype opt. text 45"},
+        {"Ttypesaisie", "typesaisie; key idtypesaisie; no generator",
+         "idtypesaisie text 5 Required | nom opt. text 45"},
+    };
+    ASSERT_EQ(std::size(Cases), 46u);
+    for (const EntityCase& c : Cases) {
+        SCOPED_TRACE(c.ClassName);
+        const TEntityInfo* Info = FindEntity(QString::fromLatin1(c.ClassName));
+        ASSERT_NE(Info, nullptr);
+        EXPECT_EQ(Info->ClassName(), QString::fromLatin1(c.ClassName));
+        EXPECT_EQ(HeaderText(*Info).toStdString(), c.Header);
+        EXPECT_EQ(PropertiesText(*Info).toStdString(), c.Properties);
+    }
 }
 
 TEST(EntityModelTest, AnAbsentOptionalValueIsDistinctFromZero)
