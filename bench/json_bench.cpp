@@ -1,10 +1,14 @@
 // Cost of writing and reading a position-sized payload through the field
-// declarations, against Qt's own JSON document doing the bare work.
+// declarations, against Qt's own JSON document doing the bare work; and of
+// reading a server answer of 200 records (parsed once) into the records.
 #include "TZandrelJSON.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -76,5 +80,64 @@ void BM_Read_JsonToObject(benchmark::State& state)
         benchmark::DoNotOptimize(TZandrelJSON::JsonToObject<TPayload>(text));
 }
 BENCHMARK(BM_Read_JsonToObject);
+
+// A server record: an integer key and a few members, named as on the wire.
+class TRecord {
+public:
+    int id = 0;
+    int idconversation = 0;
+    int nbmessages = 0;
+    QString titre;
+    QDateTime dateheure;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TRecord>("TRecord", {
+            Field("id", &TRecord::id), Field("idconversation", &TRecord::idconversation),
+            Field("nbmessages", &TRecord::nbmessages), Field("titre", &TRecord::titre),
+            Field("dateheure", &TRecord::dateheure)});
+        return d;
+    }
+};
+
+QJsonArray RecordRows()
+{
+    QJsonArray Rows;
+    for (int i = 1; i <= 200; ++i)
+        Rows.append(QJsonObject{{"id", i},
+                                {"idconversation", i},
+                                {"nbmessages", i % 7},
+                                {"titre", QStringLiteral("Conversation %1").arg(i)},
+                                {"dateheure", "2024-05-02T08:00:00.000"}});
+    return Rows;
+}
+
+void BM_Read_200Records_Baseline_QJsonObject(benchmark::State& state)
+{
+    const QJsonArray Rows = RecordRows();
+    for (auto _ : state) {
+        std::vector<TRecord> Out(size_t(Rows.size()));
+        for (qsizetype i = 0; i < Rows.size(); ++i) {
+            const QJsonObject o = Rows.at(i).toObject();
+            Out[size_t(i)].id = o.value(QLatin1String("id")).toInt();
+            Out[size_t(i)].idconversation = o.value(QLatin1String("idconversation")).toInt();
+            Out[size_t(i)].nbmessages = o.value(QLatin1String("nbmessages")).toInt();
+            Out[size_t(i)].titre = o.value(QLatin1String("titre")).toString();
+        }
+        benchmark::DoNotOptimize(Out.data());
+    }
+}
+BENCHMARK(BM_Read_200Records_Baseline_QJsonObject);
+
+void BM_Read_200Records_ReadObject(benchmark::State& state)
+{
+    const QJsonArray Rows = RecordRows();
+    for (auto _ : state) {
+        std::vector<TRecord> Out(size_t(Rows.size()));
+        for (qsizetype i = 0; i < Rows.size(); ++i)
+            TZandrelJSON::ReadObject(Rows.at(i).toObject(), &Out[size_t(i)], TRecord::ClassInfo());
+        benchmark::DoNotOptimize(Out.data());
+    }
+}
+BENCHMARK(BM_Read_200Records_ReadObject);
 
 } // namespace

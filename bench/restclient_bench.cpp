@@ -1,136 +1,86 @@
 // Cost of the REST client: 1,000 sequential stats_conversations calls, each
-// answered with 200 rows over loopback, through a connection (request hooks,
-// log lines, JSON read into the records) against a bare HTTP client doing the
-// same requests with Qt Network and reading the bytes only. The last entry
-// gives the ratio of the two rates (goal: at least 0.5).
+// answered with 200 rows over loopback by the test application server, made
+//  - through a connection (TDravoConnexion and its DravoBaseService proxy:
+//    request hooks, log lines, byte counters, JSON read into the records);
+//  - with a bare QNetworkAccessManager doing the same GET and keeping the bytes;
+//  - with a bare httplib::Client doing the same GET and keeping the bytes.
+// The last entry runs the connection and the bare Qt client one after the
+// other in each repetition and gives the ratio of their rates (goal: at
+// least 0.5), and the ratio to the bare httplib client as well.
 //
-// The peer is a small keep-alive HTTP server inside this program that
-// answers every request with the same body, in the server's form.
+// The server runs in this process on a free loopback port; its store gets
+// 200 conversations of device 104 dated today, with a few messages.
 #include "TDravoConnexion.h"
 #include "TZandrelLogger.h"
+#include "TestServer.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
 constexpr int KCalls = 1000;
 constexpr int KRows = 200;
+constexpr int KDevice = 104;
+constexpr int KMessagesPerConversation = 2;
+constexpr int KConversationsWithMessages = 10;
 
-std::string StatsBody()
+QString TodayAt(const char* ATime)
 {
-    std::string Body = "{\"value\":[";
-    for (int i = 1; i <= KRows; ++i) {
-        if (i > 1)
-            Body += ',';
-        Body += "{\"id\":" + std::to_string(i) + ",\"idconversation\":" + std::to_string(i)
-            + ",\"nbmessages\":" + std::to_string(i * 3 % 97) + "}";
-    }
-    return Body + "]}";
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + QLatin1String(ATime);
 }
 
-// Answers every request on 127.0.0.1 with the same 200 answer; one thread per
-// connection, connections kept alive.
-class TCannedServer {
-public:
-    TCannedServer()
-    {
-        const std::string Body = StatsBody();
-        FAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
-            + std::to_string(Body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + Body;
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int One = 1;
-        ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
-        sockaddr_in Addr{};
-        Addr.sin_family = AF_INET;
-        Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Addr.sin_port = 0;
-        ::bind(FListen, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr);
-        ::listen(FListen, 16);
-        socklen_t Len = sizeof Addr;
-        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&Addr), &Len);
-        FPort = ntohs(Addr.sin_port);
-        FAccept = std::thread([this] { AcceptLoop(); });
-    }
-    ~TCannedServer()
-    {
-        FStop = true;
-        ::shutdown(FListen, SHUT_RDWR);
-        ::close(FListen);
-        FAccept.join();
-        for (int s : FSockets)
-            ::shutdown(s, SHUT_RDWR);
-        for (auto& t : FConnections)
-            t.join();
-    }
-    int Port() const { return FPort; }
-
-private:
-    void AcceptLoop()
-    {
-        while (!FStop) {
-            const int s = ::accept(FListen, nullptr, nullptr);
-            if (s < 0)
-                return;
-            const int One = 1;
-            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
-            FSockets.push_back(s);
-            FConnections.emplace_back([this, s] { Serve(s); });
-        }
-    }
-    void Serve(int s)
-    {
-        std::string Pending;
-        char Buffer[8192];
-        for (;;) {
-            const ssize_t n = ::recv(s, Buffer, sizeof Buffer, 0);
-            if (n <= 0)
-                break;
-            Pending.append(Buffer, size_t(n));
-            size_t End;
-            while ((End = Pending.find("\r\n\r\n")) != std::string::npos) {
-                Pending.erase(0, End + 4);
-                size_t Sent = 0;
-                while (Sent < FAnswer.size()) {
-                    const ssize_t w = ::send(s, FAnswer.data() + Sent, FAnswer.size() - Sent, MSG_NOSIGNAL);
-                    if (w <= 0)
-                        return;
-                    Sent += size_t(w);
-                }
-            }
-        }
-        ::close(s);
-    }
-
-    std::string FAnswer;
-    int FListen = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FAccept;
-    std::vector<int> FSockets;
-    std::vector<std::thread> FConnections;
-};
-
-TCannedServer& Server()
+// 200 conversations of the device dated today, the device taking part in
+// each, and a few messages so that the counts are not all zero.
+void Seed(dravo::testserver::DataStore& AStore)
 {
-    static TCannedServer S;
-    return S;
+    QJsonArray Conversations;
+    QJsonArray Participants;
+    QJsonArray Messages;
+    int MessageId = 1;
+    for (int Id = 1; Id <= KRows; ++Id) {
+        Conversations.append(QJsonObject{{"idconversation", Id},
+                                         {"idappareils", KDevice},
+                                         {"dateheure", TodayAt("08:00:00.000")},
+                                         {"titre", QStringLiteral("Conversation %1").arg(Id)}});
+        Participants.append(QJsonObject{{"idconversation", Id}, {"idappareils", KDevice}});
+        if (Id <= KConversationsWithMessages)
+            for (int m = 0; m < KMessagesPerConversation; ++m)
+                Messages.append(QJsonObject{{"idconversation_messages", MessageId++},
+                                            {"idappareils", KDevice},
+                                            {"idconversation", Id},
+                                            {"dateheure", TodayAt("08:05:00.000")},
+                                            {"message", QStringLiteral("Message")},
+                                            {"latitude", 44.1},
+                                            {"longitude", 4.08},
+                                            {"reponsea", 0}});
+    }
+    AStore.SetTable(QStringLiteral("conversations"), Conversations);
+    AStore.SetTable(QStringLiteral("participants"), Participants);
+    AStore.SetTable(QStringLiteral("conversation_messages"), Messages);
+}
+
+dravo::testserver::TestServer& Server()
+{
+    static dravo::testserver::TestServer* S = [] {
+        auto* s = new dravo::testserver::TestServer();
+        Seed(s->Store());
+        s->Start("127.0.0.1", 0);
+        return s;
+    }();
+    return *S;
 }
 
 // A logger writing its file into a temporary folder, without live lines.
@@ -150,7 +100,7 @@ struct TQuietLogger {
 std::unique_ptr<TDravoConnexion> MakeConnexion(TZandrelLogger& ALogger)
 {
     auto Connexion = std::make_unique<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), &ALogger);
-    Connexion->ClientDravoBase().SetUri(QStringLiteral("http://127.0.0.1:%1/dravobase").arg(Server().Port()));
+    Connexion->ClientDravoBase().SetUri(Server().BaseUrl() + QStringLiteral("/dravobase"));
     return Connexion;
 }
 
@@ -159,40 +109,55 @@ QDateTime Today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
+// The request the proxy sends, as path and query.
+std::string Target()
+{
+    return "/dravobase/DravoBaseService/stats_conversations?DateHeure="
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString()
+        + "T00%3A00%3A00.000&idAppareils=" + std::to_string(KDevice);
+}
+
 QUrl BareUrl()
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/dravobase/DravoBaseService/stats_conversations?DateHeure=%2&idAppareils=104")
-                    .arg(Server().Port())
-                    .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00%3A00%3A00.000")));
+    return QUrl::fromEncoded(Server().BaseUrl().toUtf8() + QByteArray::fromStdString(Target()));
 }
 
 void RestCall(TDravoConnexion& AConnexion, benchmark::State& AState)
 {
-    const auto Rows = AConnexion.DravoBaseService().stats_conversations(Today(), 104);
+    const auto Rows = AConnexion.DravoBaseService().stats_conversations(Today(), KDevice);
     if (Rows.Count() != KRows)
         AState.SkipWithError("wrong row count");
     benchmark::DoNotOptimize(Rows.data());
 }
 
-void BareCall(QNetworkAccessManager& AManager, const QUrl& AUrl)
+void BareQtCall(QNetworkAccessManager& AManager, const QUrl& AUrl, benchmark::State& AState)
 {
-    QNetworkReply* Reply = AManager.get(QNetworkRequest(AUrl));
+    QNetworkRequest Request(AUrl);
+    Request.setRawHeader("XData-ExpandLevel", "3");
+    QNetworkReply* Reply = AManager.get(Request);
     QEventLoop Loop;
     QObject::connect(Reply, &QNetworkReply::finished, &Loop, &QEventLoop::quit);
     if (!Reply->isFinished())
         Loop.exec();
-    benchmark::DoNotOptimize(Reply->readAll());
+    const QByteArray Body = Reply->readAll();
+    if (Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || Body.size() < KRows * 40)
+        AState.SkipWithError("bad bare answer");
+    benchmark::DoNotOptimize(Body.data());
     delete Reply;
 }
 
-void BM_BareHttp_stats_conversations(benchmark::State& state)
+void BareHttplibCall(httplib::Client& AClient, const std::string& ATarget, benchmark::State& AState)
 {
-    QNetworkAccessManager Manager;
-    const QUrl Url = BareUrl();
-    for (auto _ : state)
-        for (int i = 0; i < KCalls; ++i)
-            BareCall(Manager, Url);
-    state.counters["calls/s"] = benchmark::Counter(double(state.iterations()) * KCalls, benchmark::Counter::kIsRate);
+    const auto Result = AClient.Get(ATarget, httplib::Headers{{"XData-ExpandLevel", "3"}});
+    if (!Result || Result->status != 200 || Result->body.size() < size_t(KRows) * 40)
+        AState.SkipWithError("bad httplib answer");
+    else
+        benchmark::DoNotOptimize(Result->body.data());
+}
+
+void SetRate(benchmark::State& AState)
+{
+    AState.counters["calls/s"] = benchmark::Counter(double(AState.iterations()) * KCalls, benchmark::Counter::kIsRate);
 }
 
 void BM_RestClient_stats_conversations(benchmark::State& state)
@@ -202,10 +167,31 @@ void BM_RestClient_stats_conversations(benchmark::State& state)
     for (auto _ : state)
         for (int i = 0; i < KCalls; ++i)
             RestCall(*Connexion, state);
-    state.counters["calls/s"] = benchmark::Counter(double(state.iterations()) * KCalls, benchmark::Counter::kIsRate);
+    SetRate(state);
 }
 
-// Both clients one after the other in the same iteration, timed by wall clock.
+void BM_BareQt_stats_conversations(benchmark::State& state)
+{
+    QNetworkAccessManager Manager;
+    const QUrl Url = BareUrl();
+    for (auto _ : state)
+        for (int i = 0; i < KCalls; ++i)
+            BareQtCall(Manager, Url, state);
+    SetRate(state);
+}
+
+void BM_BareHttplib_stats_conversations(benchmark::State& state)
+{
+    httplib::Client Client(Server().Host(), Server().Port());
+    Client.set_keep_alive(true);
+    const std::string Path = Target();
+    for (auto _ : state)
+        for (int i = 0; i < KCalls; ++i)
+            BareHttplibCall(Client, Path, state);
+    SetRate(state);
+}
+
+// 1,000 calls of ACall, timed by wall clock: calls per second.
 template <class F>
 double CallsPerSecond(F ACall)
 {
@@ -216,25 +202,34 @@ double CallsPerSecond(F ACall)
     return KCalls / Elapsed.count();
 }
 
-void BM_Ratio_RestClient_to_BareHttp(benchmark::State& state)
+// The three clients one after the other in the same iteration.
+void BM_Ratio_RestClient_to_Bare(benchmark::State& state)
 {
     TQuietLogger Log;
     auto Connexion = MakeConnexion(*Log.Logger);
     QNetworkAccessManager Manager;
     const QUrl Url = BareUrl();
+    httplib::Client Client(Server().Host(), Server().Port());
+    Client.set_keep_alive(true);
+    const std::string Path = Target();
     double Rest = 0;
-    double Bare = 0;
+    double BareQt = 0;
+    double BareHttplib = 0;
     for (auto _ : state) {
         Rest = CallsPerSecond([&] { RestCall(*Connexion, state); });
-        Bare = CallsPerSecond([&] { BareCall(Manager, Url); });
+        BareQt = CallsPerSecond([&] { BareQtCall(Manager, Url, state); });
+        BareHttplib = CallsPerSecond([&] { BareHttplibCall(Client, Path, state); });
     }
     state.counters["rest_calls/s"] = Rest;
-    state.counters["bare_calls/s"] = Bare;
-    state.counters["ratio"] = Bare > 0 ? Rest / Bare : 0;
+    state.counters["bareqt_calls/s"] = BareQt;
+    state.counters["barehttplib_calls/s"] = BareHttplib;
+    state.counters["ratio_qt"] = BareQt > 0 ? Rest / BareQt : 0;
+    state.counters["ratio_httplib"] = BareHttplib > 0 ? Rest / BareHttplib : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_BareHttp_stats_conversations)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RestClient_stats_conversations)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ratio_RestClient_to_BareHttp)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestClient_stats_conversations)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQt_stats_conversations)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareHttplib_stats_conversations)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio_RestClient_to_Bare)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

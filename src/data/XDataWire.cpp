@@ -2,8 +2,6 @@
 
 #include "TZandrelJSON.h"
 
-#include <QJsonArray>
-
 #include <cmath>
 
 namespace XDataWire {
@@ -113,31 +111,6 @@ void BindReferences(const QJsonObject& AJson, void* AObject, const TEntityInfo& 
     }
 }
 
-// Wraps arrays found where the descriptor expects objects of a class made of
-// one array field.
-QJsonObject AdaptNestedArrays(const QJsonObject& AJson, const TClassDescriptor& AClass)
-{
-    QJsonObject Result = AJson;
-    for (const TFieldDescriptor& f : AClass.Fields) {
-        if (f.Kind != TFieldKind::Array || f.ElementKind != TFieldKind::Object || !f.ElementClass)
-            continue;
-        const TClassDescriptor& Element = *f.ElementClass();
-        if (Element.Fields.size() != 1 || Element.Fields.front().Kind != TFieldKind::Array)
-            continue;
-        const QString Member = TZandrelJSON::MemberName(f.Name);
-        for (auto it = Result.begin(); it != Result.end(); ++it) {
-            if (it.key().compare(Member, Qt::CaseInsensitive) != 0 || !it.value().isArray())
-                continue;
-            QJsonArray Items = it.value().toArray();
-            for (auto item = Items.begin(); item != Items.end(); ++item)
-                if (item->isArray())
-                    *item = QJsonObject{{TZandrelJSON::MemberName(Element.Fields.front().Name), *item}};
-            it.value() = Items;
-        }
-    }
-    return Result;
-}
-
 } // namespace
 
 void ReadEntity(const QJsonObject& AJson, void* AObject, const TEntityInfo& AInfo,
@@ -149,7 +122,7 @@ void ReadEntity(const QJsonObject& AJson, void* AObject, const TEntityInfo& AInf
 
 void ReadObject(const QJsonObject& AJson, void* AObject, const TClassDescriptor& AClass)
 {
-    TZandrelJSON::ReadObject(AdaptNestedArrays(AJson, AClass), AObject, AClass);
+    TZandrelJSON::ReadObject(AJson, AObject, AClass);
 }
 
 } // namespace XDataWire

@@ -48,9 +48,8 @@ void ReadEntity(const QJsonObject& AJson, void* AObject, const TEntityInfo& AInf
                 const std::weak_ptr<IEntityLoader>& ALoader);
 
 // Reads a plain described object (a record or a data class) from its JSON
-// object. An array inside an array is offered to the reader as an object
-// holding that array, for element classes made of a single array field
-// (TArrayOfDouble).
+// object through the support library's reader (arrays of arrays included,
+// such as the outlines of a commune).
 void ReadObject(const QJsonObject& AJson, void* AObject, const TClassDescriptor& AClass);
 
 } // namespace XDataWire

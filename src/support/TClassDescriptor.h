@@ -25,7 +25,9 @@
 // QString, QDateTime, enumerations (with their names), std::optional of a
 // scalar (empty = null), std::unique_ptr<T> of a described class (null
 // object), std::vector of scalars, std::vector<T> and std::vector<std::unique_ptr<T>>
-// of described classes. Fields computed from accessors use FieldAccessor.
+// of described classes, and arrays of arrays: std::vector of a std::vector (or
+// of a class derived from one) of any of these element types. Fields computed
+// from accessors use FieldAccessor.
 #pragma once
 
 #include "Exception.h"
@@ -72,6 +74,12 @@ struct TFieldDescriptor {
     std::function<void(void*)> ClearArray;
     std::function<void(void*, const QVariant&)> AppendItem;       // scalar element
     std::function<void*(void*)> AppendItemObject;                 // new object element, returned
+
+    // Array of arrays (ElementKind Array): the element array described as an
+    // array field whose object is the element container itself, the one that
+    // GetItemObject gives and AppendItemObject appends (empty) and returns.
+    // GetItem gives an invalid QVariant for such elements.
+    std::shared_ptr<const TFieldDescriptor> ItemArray;
 
     bool IsScalar() const { return Kind != TFieldKind::Object && Kind != TFieldKind::Array; }
 };
@@ -163,6 +171,75 @@ void SetScalarKind(TFieldDescriptor& f)
     if constexpr (std::is_enum_v<T>) f.EnumNames = TEnumNames<T>::Names();
 }
 
+// A std::vector or a class derived from one: an array element that is itself an array.
+template <class T>
+concept VectorLike = requires {
+    typename T::value_type;
+    typename T::allocator_type;
+} && std::is_base_of_v<std::vector<typename T::value_type, typename T::allocator_type>, T>;
+
+template <VectorLike V>
+TFieldDescriptor ContainerArray(const QString& AName);
+
+// Makes f, an array field whose containers AOuter gives (from the owning
+// object), an array of arrays of type V.
+template <VectorLike V, class Outer, class Access>
+void SetArrayOfArrays(TFieldDescriptor& f, Access AOuter)
+{
+    f.ElementKind = TFieldKind::Array;
+    f.ItemArray = std::make_shared<const TFieldDescriptor>(ContainerArray<V>(f.Name));
+    f.GetItem = [](const void*, int) { return QVariant(); };
+    f.GetItemObject = [AOuter](const void* o, int i) -> const void* {
+        return &AOuter(const_cast<void*>(o))->at(size_t(i));
+    };
+    f.AppendItemObject = [AOuter](void* o) -> void* {
+        Outer& m = *AOuter(o);
+        m.emplace_back();
+        return &m.back();
+    };
+}
+
+// An array field whose object is the container V itself.
+template <VectorLike V>
+TFieldDescriptor ContainerArray(const QString& AName)
+{
+    using E = typename V::value_type;
+    TFieldDescriptor f;
+    f.Name = AName;
+    f.Kind = TFieldKind::Array;
+    f.Count = [](const void* o) { return int(static_cast<const V*>(o)->size()); };
+    f.ClearArray = [](void* o) { static_cast<V*>(o)->clear(); };
+    if constexpr (VectorLike<E>) {
+        SetArrayOfArrays<E, V>(f, [](void* o) { return static_cast<V*>(o); });
+    } else if constexpr (is_unique_ptr<E>::value) {
+        using T = typename is_unique_ptr<E>::type;
+        static_assert(Described<T>, "array elements need a described class");
+        f.ElementKind = TFieldKind::Object;
+        f.ElementClass = [] { return &T::ClassInfo(); };
+        f.GetItemObject = [](const void* o, int i) -> const void* { return static_cast<const V*>(o)->at(size_t(i)).get(); };
+        f.AppendItemObject = [](void* o) -> void* {
+            auto& m = *static_cast<V*>(o);
+            m.push_back(std::make_unique<T>());
+            return m.back().get();
+        };
+    } else if constexpr (Described<E>) {
+        f.ElementKind = TFieldKind::Object;
+        f.ElementClass = [] { return &E::ClassInfo(); };
+        f.GetItemObject = [](const void* o, int i) -> const void* { return &static_cast<const V*>(o)->at(size_t(i)); };
+        f.AppendItemObject = [](void* o) -> void* {
+            auto& m = *static_cast<V*>(o);
+            m.emplace_back();
+            return &m.back();
+        };
+    } else {
+        f.ElementKind = ScalarKind<E>();
+        if constexpr (std::is_enum_v<E>) f.EnumNames = TEnumNames<E>::Names();
+        f.GetItem = [](const void* o, int i) { return ToVariant<E>(static_cast<const V*>(o)->at(size_t(i))); };
+        f.AppendItem = [](void* o, const QVariant& v) { static_cast<V*>(o)->push_back(FromVariant<E>(v)); };
+    }
+    return f;
+}
+
 } // namespace field_detail
 
 // A field read and written through a member pointer.
@@ -202,7 +279,10 @@ TFieldDescriptor Field(const QString& AName, M C::*AMember)
         f.Kind = TFieldKind::Array;
         f.Count = [AMember](const void* o) { return int((static_cast<const C*>(o)->*AMember).size()); };
         f.ClearArray = [AMember](void* o) { (static_cast<C*>(o)->*AMember).clear(); };
-        if constexpr (is_unique_ptr<E>::value) {
+        if constexpr (VectorLike<E>) {
+            // An array of arrays, even when the element class is also described.
+            SetArrayOfArrays<E, M>(f, [AMember](void* o) { return &(static_cast<C*>(o)->*AMember); });
+        } else if constexpr (is_unique_ptr<E>::value) {
             using T = typename is_unique_ptr<E>::type;
             static_assert(Described<T>, "array elements need a described class");
             f.ElementKind = TFieldKind::Object;

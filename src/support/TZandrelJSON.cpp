@@ -12,10 +12,178 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
 const QDate ZeroDate(1899, 12, 30);
+
+// Appends the JSON string of s to AOut (pure ASCII, escaped as the header says).
+void AppendJsonString(QByteArray& AOut, QStringView s)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    AOut += '"';
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        switch (c) {
+        case u'"': AOut += "\\\""; break;
+        case u'\\': AOut += "\\\\"; break;
+        case u'/': AOut += "\\/"; break;
+        case u'\b': AOut += "\\b"; break;
+        case u'\t': AOut += "\\t"; break;
+        case u'\n': AOut += "\\n"; break;
+        case u'\f': AOut += "\\f"; break;
+        case u'\r': AOut += "\\r"; break;
+        default:
+            if (c < 0x20 || c > 0x7F) {
+                const char esc[] = {'\\', 'u', Hex[(c >> 12) & 0xF], Hex[(c >> 8) & 0xF], Hex[(c >> 4) & 0xF],
+                                    Hex[c & 0xF]};
+                AOut.append(esc, sizeof(esc));
+            } else {
+                AOut += char(c);
+            }
+        }
+    }
+    AOut += '"';
+}
+
+// ---------------------------------------------------------------- class index
+
+bool IsAscii(QStringView AText)
+{
+    for (const QChar c : AText)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char(c - u'A' + 'a') : char(c);
+}
+
+struct TStringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// What reading and writing need of one class, worked out once from its field
+// list: the member name of each field, and the field each member name goes to.
+class TClassIndex {
+public:
+    explicit TClassIndex(const TClassDescriptor& AClass)
+    {
+        const auto& Fields = AClass.Fields;
+        FNames.reserve(Fields.size());
+        FMembers.reserve(Fields.size());
+        FMemberTexts.reserve(Fields.size());
+        for (const auto& f : Fields) {
+            FNames.push_back(f.Name);
+            FMembers.push_back(TZandrelJSON::MemberName(f.Name));
+            QByteArray Text;
+            AppendJsonString(Text, FMembers.back());
+            FMemberTexts.push_back(Text + ':');
+            FAsciiNames = FAsciiNames && IsAscii(f.Name);
+        }
+        if (!FAsciiNames)
+            return;
+        // Between ASCII texts a case-insensitive comparison is a comparison of
+        // their lower-case forms. A member goes first to the first field named
+        // "F" + member, else to the first field named as the member.
+        for (size_t i = 0; i < Fields.size(); ++i) {
+            const QString& Name = Fields[i].Name;
+            if (!Name.isEmpty() && AsciiLower(Name.at(0).unicode()) == 'f')
+                FByMember.emplace(Lower(QStringView(Name).mid(1)), int(i));
+        }
+        for (size_t i = 0; i < Fields.size(); ++i)
+            FByMember.emplace(Lower(Fields[i].Name), int(i));
+    }
+
+    // Whether this index was made from a class with these very field names.
+    bool Describes(const TClassDescriptor& AClass) const
+    {
+        if (AClass.Fields.size() != FNames.size())
+            return false;
+        for (size_t i = 0; i < FNames.size(); ++i) {
+            const QString& Name = AClass.Fields[i].Name;
+            // The index shares each name's text, so the same text pointer
+            // means the same name; otherwise the texts are compared.
+            if (Name.constData() != FNames[i].constData() || Name.size() != FNames[i].size()) {
+                if (Name != FNames[i])
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The member name of field AIndex, and its JSON text followed by ":".
+    const QString& Member(size_t AIndex) const { return FMembers[AIndex]; }
+    const QByteArray& MemberText(size_t AIndex) const { return FMemberTexts[AIndex]; }
+
+    // The field the member AKey goes to, or nullptr.
+    const TFieldDescriptor* Find(const TClassDescriptor& AClass, const QString& AKey) const
+    {
+        if (FAsciiNames && AKey.size() <= KMaxKey) {
+            char Buffer[KMaxKey];
+            qsizetype n = 0;
+            for (const QChar c : AKey) {
+                if (c.unicode() >= 0x80) {
+                    n = -1;
+                    break;
+                }
+                Buffer[n++] = AsciiLower(c.unicode());
+            }
+            if (n >= 0) {
+                const auto it = FByMember.find(std::string_view(Buffer, size_t(n)));
+                return it == FByMember.end() ? nullptr : &AClass.Fields[size_t(it->second)];
+            }
+        }
+        // Names or member outside ASCII: Qt's case folding decides, as it always did.
+        const TFieldDescriptor* f = AClass.FindField(QLatin1Char('F') + AKey, Qt::CaseInsensitive);
+        return f ? f : AClass.FindField(AKey, Qt::CaseInsensitive);
+    }
+
+private:
+    static constexpr qsizetype KMaxKey = 256;
+
+    static std::string Lower(QStringView AText)
+    {
+        std::string Result;
+        Result.reserve(size_t(AText.size()));
+        for (const QChar c : AText)
+            Result += AsciiLower(c.unicode());
+        return Result;
+    }
+
+    std::vector<QString> FNames;
+    std::vector<QString> FMembers;
+    std::vector<QByteArray> FMemberTexts;
+    bool FAsciiNames = true;
+    std::unordered_map<std::string, int, TStringViewHash, std::equal_to<>> FByMember;
+};
+
+// The index of a class, made on its first use and kept by the descriptor's
+// address for every thread. A descriptor that is not static may be followed
+// by another one at the same address: the field names are checked on every
+// use and the index is made again when they differ. The registry is never
+// destroyed, so that code running at exit may still read and write JSON.
+std::shared_ptr<const TClassIndex> IndexOf(const TClassDescriptor& AClass)
+{
+    struct TRegistry {
+        std::mutex Lock;
+        std::unordered_map<const TClassDescriptor*, std::shared_ptr<const TClassIndex>> Indexes;
+    };
+    static TRegistry* const Registry = new TRegistry;
+    std::lock_guard<std::mutex> Guard(Registry->Lock);
+    auto& Slot = Registry->Indexes[&AClass];
+    if (!Slot || !Slot->Describes(AClass))
+        Slot = std::make_shared<const TClassIndex>(AClass);
+    return Slot;
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -51,15 +219,12 @@ public:
             return;
         }
         Out += '{';
-        bool first = true;
-        for (const auto& f : AClass.Fields) {
-            if (!first)
+        const std::shared_ptr<const TClassIndex> Index = IndexOf(AClass);
+        for (size_t i = 0; i < AClass.Fields.size(); ++i) {
+            if (i > 0)
                 Out += ',';
-            first = false;
-            const QString member = TZandrelJSON::MemberName(f.Name);
-            WriteString(member);
-            Out += ':';
-            WriteField(Obj, f, member);
+            Out += Index->MemberText(i);
+            WriteField(Obj, AClass.Fields[i], Index->Member(i));
         }
         Out += '}';
     }
@@ -79,6 +244,8 @@ private:
                     Out += ',';
                 if (f.ElementKind == TFieldKind::Object)
                     WriteObject(f.GetItemObject(Obj, i), *f.ElementClass());
+                else if (f.ElementKind == TFieldKind::Array && f.ItemArray)
+                    WriteField(f.GetItemObject(Obj, i), *f.ItemArray, member);
                 else
                     WriteScalar(f.ElementKind, f.GetItem(Obj, i), f, member);
             }
@@ -149,33 +316,7 @@ private:
         Out += '"';
     }
 
-    void WriteString(const QString& s)
-    {
-        static const char Hex[] = "0123456789ABCDEF";
-        Out += '"';
-        for (const QChar qc : s) {
-            const char16_t c = qc.unicode();
-            switch (c) {
-            case u'"': Out += "\\\""; break;
-            case u'\\': Out += "\\\\"; break;
-            case u'/': Out += "\\/"; break;
-            case u'\b': Out += "\\b"; break;
-            case u'\t': Out += "\\t"; break;
-            case u'\n': Out += "\\n"; break;
-            case u'\f': Out += "\\f"; break;
-            case u'\r': Out += "\\r"; break;
-            default:
-                if (c < 0x20 || c > 0x7F) {
-                    const char esc[] = {'\\', 'u', Hex[(c >> 12) & 0xF], Hex[(c >> 8) & 0xF], Hex[(c >> 4) & 0xF],
-                                        Hex[c & 0xF]};
-                    Out.append(esc, sizeof(esc));
-                } else {
-                    Out += char(c);
-                }
-            }
-        }
-        Out += '"';
-    }
+    void WriteString(const QString& s) { AppendJsonString(Out, s); }
 };
 
 // Re-formats compact JSON (no blank outside strings) with one member or
@@ -258,14 +399,31 @@ QString JsonTypeName(const QJsonValue& v)
     return QStringLiteral("an undefined value");
 }
 
-[[noreturn]] void WrongType(const QString& member, const QString& expected, const QJsonValue& v)
+// Where a value sits, for error messages: "member", "parent.member",
+// "member[2]". Kept as a chain of views and made into text only when an error
+// is raised.
+struct TMemberPath {
+    const TMemberPath* Parent = nullptr;
+    const QString* Key = nullptr;   // a member, or nullptr for the array item Index
+    qsizetype Index = 0;
+
+    QString Text() const
+    {
+        const QString Prefix = Parent ? Parent->Text() : QString();
+        if (!Key)
+            return QStringLiteral("%1[%2]").arg(Prefix).arg(Index);
+        return Prefix.isEmpty() ? *Key : Prefix + QLatin1Char('.') + *Key;
+    }
+};
+
+[[noreturn]] void WrongType(const TMemberPath& member, const QString& expected, const QJsonValue& v)
 {
     throw EConvertError(QStringLiteral("JSON member \"%1\": %2 expected, %3 found")
-                            .arg(member, expected, JsonTypeName(v)));
+                            .arg(member.Text(), expected, JsonTypeName(v)));
 }
 
 // An integral JSON number, exactly (the parser keeps integers as 64-bit values).
-qint64 ReadInteger(const QJsonValue& v, const QString& member, qint64 low, qint64 high)
+qint64 ReadInteger(const QJsonValue& v, const TMemberPath& member, qint64 low, qint64 high)
 {
     if (!v.isDouble())
         WrongType(member, QStringLiteral("an integer"), v);
@@ -273,7 +431,7 @@ qint64 ReadInteger(const QJsonValue& v, const QString& member, qint64 low, qint6
     const qint64 b = v.toInteger(1);
     if (a != b || a < low || a > high)
         throw EConvertError(QStringLiteral("JSON member \"%1\": %2 is not an integer in the range %3..%4")
-                                .arg(member)
+                                .arg(member.Text())
                                 .arg(v.toDouble(), 0, 'g', 17)
                                 .arg(low)
                                 .arg(high));
@@ -328,7 +486,7 @@ void ParseDateTime(const QString& s, QDate& d, QTime& t)
     t = QTime(hour, minute, second, msec);
 }
 
-QDateTime ReadDateTime(const QJsonValue& v, const QString& member)
+QDateTime ReadDateTime(const QJsonValue& v, const TMemberPath& member)
 {
     if (!v.isString())
         WrongType(member, QStringLiteral("a date-time string"), v);
@@ -337,7 +495,7 @@ QDateTime ReadDateTime(const QJsonValue& v, const QString& member)
     QTime t;
     ParseDateTime(s, d, t);
     if (!d.isValid() || !t.isValid())
-        throw EConvertError(QStringLiteral("JSON member \"%1\": \"%2\" is not a date-time").arg(member, s));
+        throw EConvertError(QStringLiteral("JSON member \"%1\": \"%2\" is not a date-time").arg(member.Text(), s));
     if (d == ZeroDate && t == QTime(0, 0))
         return QDateTime();
     QDateTime local(d, t, Qt::LocalTime);
@@ -348,7 +506,7 @@ QDateTime ReadDateTime(const QJsonValue& v, const QString& member)
     return local;
 }
 
-QVariant ReadScalar(const QJsonValue& v, TFieldKind Kind, const TFieldDescriptor& f, const QString& member)
+QVariant ReadScalar(const QJsonValue& v, TFieldKind Kind, const TFieldDescriptor& f, const TMemberPath& member)
 {
     if (v.isNull())
         return QVariant();
@@ -373,7 +531,7 @@ QVariant ReadScalar(const QJsonValue& v, TFieldKind Kind, const TFieldDescriptor
             if (f.EnumNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
                 return QVariant(i);
         throw EConvertError(QStringLiteral("JSON member \"%1\": \"%2\" is not one of %3")
-                                .arg(member, name, f.EnumNames.join(QStringLiteral(", "))));
+                                .arg(member.Text(), name, f.EnumNames.join(QStringLiteral(", "))));
     }
     case TFieldKind::Text:
         if (!v.isString())
@@ -388,16 +546,16 @@ QVariant ReadScalar(const QJsonValue& v, TFieldKind Kind, const TFieldDescriptor
     return QVariant();
 }
 
-void ReadInto(const QJsonObject& AJson, void* Obj, const TClassDescriptor& AClass, const QString& APath);
+void ReadInto(const QJsonObject& AJson, void* Obj, const TClassDescriptor& AClass, const TMemberPath* APath);
 
-void ReadField(const QJsonValue& v, void* Obj, const TFieldDescriptor& f, const QString& member)
+void ReadField(const QJsonValue& v, void* Obj, const TFieldDescriptor& f, const TMemberPath& member)
 {
     switch (f.Kind) {
     case TFieldKind::Object:
         if (v.isNull())
             f.ClearObject(Obj);
         else if (v.isObject())
-            ReadInto(v.toObject(), f.MakeObject(Obj), *f.ElementClass(), member);
+            ReadInto(v.toObject(), f.MakeObject(Obj), *f.ElementClass(), &member);
         else
             WrongType(member, QStringLiteral("an object"), v);
         return;
@@ -408,12 +566,15 @@ void ReadField(const QJsonValue& v, void* Obj, const TFieldDescriptor& f, const 
         const QJsonArray items = v.toArray();
         for (qsizetype i = 0; i < items.size(); ++i) {
             const QJsonValue item = items.at(i);
-            const QString itemName = QStringLiteral("%1[%2]").arg(member).arg(i);
+            const TMemberPath itemName{&member, nullptr, i};
             if (f.ElementKind == TFieldKind::Object) {
                 // A null element becomes a new object: the list holds no empty slot.
                 if (!item.isNull() && !item.isObject())
                     WrongType(itemName, QStringLiteral("an object"), item);
-                ReadInto(item.toObject(), f.AppendItemObject(Obj), *f.ElementClass(), itemName);
+                ReadInto(item.toObject(), f.AppendItemObject(Obj), *f.ElementClass(), &itemName);
+            } else if (f.ElementKind == TFieldKind::Array && f.ItemArray) {
+                // An array element: null gives an empty one.
+                ReadField(item, f.AppendItemObject(Obj), *f.ItemArray, itemName);
             } else {
                 f.AppendItem(Obj, ReadScalar(item, f.ElementKind, f, itemName));
             }
@@ -425,16 +586,15 @@ void ReadField(const QJsonValue& v, void* Obj, const TFieldDescriptor& f, const 
     }
 }
 
-void ReadInto(const QJsonObject& AJson, void* Obj, const TClassDescriptor& AClass, const QString& APath)
+void ReadInto(const QJsonObject& AJson, void* Obj, const TClassDescriptor& AClass, const TMemberPath* APath)
 {
+    const std::shared_ptr<const TClassIndex> Index = IndexOf(AClass);
     for (auto it = AJson.begin(); it != AJson.end(); ++it) {
         const QString key = it.key();
-        const TFieldDescriptor* f = AClass.FindField(QLatin1Char('F') + key, Qt::CaseInsensitive);
-        if (!f)
-            f = AClass.FindField(key, Qt::CaseInsensitive);
+        const TFieldDescriptor* f = Index->Find(AClass, key);
         if (!f)
             continue;
-        ReadField(it.value(), Obj, *f, APath.isEmpty() ? key : APath + QLatin1Char('.') + key);
+        ReadField(it.value(), Obj, *f, TMemberPath{APath, &key, 0});
     }
 }
 
@@ -530,5 +690,5 @@ bool TZandrelJSON::ParseObject(const QString& AJson, QJsonObject& AResult, TJson
 
 void TZandrelJSON::ReadObject(const QJsonObject& AJson, void* Obj, const TClassDescriptor& AClass)
 {
-    ReadInto(AJson, Obj, AClass, QString());
+    ReadInto(AJson, Obj, AClass, nullptr);
 }

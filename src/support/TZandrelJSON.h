@@ -28,7 +28,13 @@
 // local time; the zero date gives an invalid QDateTime. 64-bit integers are
 // read exactly over their whole range.
 //
-// All functions keep no state and may be called from any thread.
+// Arrays of arrays (see TClassDescriptor.h) are nested JSON arrays; a null
+// element of such an array reads as an empty array.
+//
+// All functions may be called from any thread. The only state kept is, per
+// class descriptor, the member names and the member-to-field lookup worked
+// out from its field list on first use (checked against the field names on
+// every use, so a descriptor that is not static is safe too).
 #pragma once
 
 #include "Exception.h"

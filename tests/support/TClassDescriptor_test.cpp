@@ -35,7 +35,65 @@ public:
         return d;
     }
 };
+// A described class that is also a vector: as an array element it is an array.
+class TLigne : public std::vector<QString> {
+public:
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TLigne>("TLigne", {});
+        return d;
+    }
+};
+
+class TTableaux {
+public:
+    std::vector<std::vector<double>> Fpoints;
+    std::vector<TLigne> Flignes;
+    std::vector<std::vector<std::vector<int>>> Fcubes;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TTableaux>("TTableaux", {
+            Field("Fpoints", &TTableaux::Fpoints), Field("Flignes", &TTableaux::Flignes),
+            Field("Fcubes", &TTableaux::Fcubes)});
+        return d;
+    }
+};
 } // namespace
+
+TEST(TClassDescriptor, ArraysOfArraysDescribeTheirElementArray)
+{
+    TTableaux t;
+    const auto& d = TTableaux::ClassInfo();
+    const auto* points = d.FindField("Fpoints");
+    ASSERT_EQ(points->ElementKind, TFieldKind::Array);
+    ASSERT_TRUE(points->ItemArray);
+    EXPECT_EQ(points->ItemArray->Kind, TFieldKind::Array);
+    EXPECT_EQ(points->ItemArray->ElementKind, TFieldKind::Float);
+    void* row = points->AppendItemObject(&t);
+    points->ItemArray->AppendItem(row, 44.5);
+    points->ItemArray->AppendItem(row, 4.25);
+    EXPECT_EQ(t.Fpoints, (std::vector<std::vector<double>>{{44.5, 4.25}}));
+    EXPECT_EQ(points->Count(&t), 1);
+    EXPECT_EQ(points->ItemArray->Count(points->GetItemObject(&t, 0)), 2);
+    EXPECT_EQ(points->ItemArray->GetItem(points->GetItemObject(&t, 0), 1).toDouble(), 4.25);
+    EXPECT_FALSE(points->GetItem(&t, 0).isValid());
+
+    const auto* lignes = d.FindField("Flignes");
+    ASSERT_EQ(lignes->ElementKind, TFieldKind::Array);
+    EXPECT_EQ(lignes->ItemArray->ElementKind, TFieldKind::Text);
+    lignes->ItemArray->AppendItem(lignes->AppendItemObject(&t), QStringLiteral("a"));
+    ASSERT_EQ(t.Flignes.size(), 1u);
+    EXPECT_EQ(t.Flignes[0], std::vector<QString>{QStringLiteral("a")});
+
+    const auto* cubes = d.FindField("Fcubes");
+    ASSERT_EQ(cubes->ItemArray->ElementKind, TFieldKind::Array);
+    const auto& inner = *cubes->ItemArray->ItemArray;
+    EXPECT_EQ(inner.ElementKind, TFieldKind::Integer);
+    inner.AppendItem(cubes->ItemArray->AppendItemObject(cubes->AppendItemObject(&t)), 7);
+    EXPECT_EQ(t.Fcubes, (std::vector<std::vector<std::vector<int>>>{{{7}}}));
+    cubes->ClearArray(&t);
+    EXPECT_TRUE(t.Fcubes.empty());
+}
 
 TEST(TClassDescriptor, ReadsAndWritesEveryKindThroughOneDeclaration)
 {

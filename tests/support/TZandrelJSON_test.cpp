@@ -418,6 +418,103 @@ TEST(TZandrelJSON, ReadingPrefersTheFieldWithTheFPrefix)
     }
 }
 
+TEST(TZandrelJSON, ReadingFindsTheFieldWhateverTheDeclaration)
+{
+    struct TTrois {
+        int v[3] = {0, 0, 0};
+    };
+    struct Case {
+        QStringList Names;
+        QString Member;
+        int Field;   // index of the field that gets the value, -1 for none
+    };
+    const Case cases[] = {
+        {{"id", "Fid", "FID"}, "Id", 1},                      // the first "F" + member
+        {{"Fx", "x", "Fy"}, "y", 2},
+        {{"Fx", "x", "Fy"}, "X", 0},
+        {{"Fx", "x", "Fy"}, "fy", 2},                         // "Ffy" names nothing: the member's own name
+        {{"a", "b", "Fb"}, "B", 2},
+        {{"Fa", "b", "c"}, "zz", -1},
+        {{"F", "a", "b"}, "", 0},
+        {{"Fa_b", "b", "c"}, "A_B", 0},
+        {{"Fkey", "b", "c"}, QString::fromUtf8("\u212Aey"), 0},   // Kelvin sign folds to "k"
+        {{QString::fromUtf8("F\u00E9t\u00E9"), "b", "c"}, QString::fromUtf8("\u00C9T\u00C9"), 0},
+        {{QString::fromUtf8("F\u00E9t\u00E9"), "b", "c"}, "B", 1},
+    };
+    for (const auto& c : cases) {
+        // Each descriptor lives on the stack, most likely at the address of
+        // the previous one: the reader must not mistake one for the other.
+        const TClassDescriptor d = TClassDescriptor::Make<TTrois>("TTrois", {
+            FieldAccessor<TTrois, int>(c.Names[0], [](const TTrois& o) { return o.v[0]; },
+                                       [](TTrois& o, const int& x) { o.v[0] = x; }),
+            FieldAccessor<TTrois, int>(c.Names[1], [](const TTrois& o) { return o.v[1]; },
+                                       [](TTrois& o, const int& x) { o.v[1] = x; }),
+            FieldAccessor<TTrois, int>(c.Names[2], [](const TTrois& o) { return o.v[2]; },
+                                       [](TTrois& o, const int& x) { o.v[2] = x; })});
+        TTrois o;
+        QJsonObject json{{c.Member, 1}};
+        TZandrelJSON::ReadObject(json, &o, d);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(o.v[i], i == c.Field ? 1 : 0) << c.Names.join(',').toStdString() << " / "
+                                                    << c.Member.toStdString();
+    }
+}
+
+class TContour {
+public:
+    QString Fcode;
+    std::vector<std::vector<double>> Fanneaux;
+    std::vector<std::vector<std::vector<int>>> Fcubes;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TContour>("TContour", {
+            Field("Fcode", &TContour::Fcode), Field("Fanneaux", &TContour::Fanneaux),
+            Field("Fcubes", &TContour::Fcubes)});
+        return d;
+    }
+};
+
+TEST(TZandrelJSON, ArraysOfArraysReadAndWriteAsNestedArrays)
+{
+    struct Case {
+        const char* Read;
+        std::vector<std::vector<double>> Anneaux;
+        std::vector<std::vector<std::vector<int>>> Cubes;
+        const char* Written;
+    };
+    const Case cases[] = {
+        {"{\"code\":\"30007\",\"anneaux\":[[44.1,4,44.2,4.1],[1,2]],\"cubes\":[[[1],[]],[]]}",
+         {{44.1, 4, 44.2, 4.1}, {1, 2}}, {{{1}, {}}, {}},
+         "{\"code\":\"30007\",\"anneaux\":[[44.1,4,44.2,4.1],[1,2]],\"cubes\":[[[1],[]],[]]}"},
+        // A null element is an empty array, a null array none at all.
+        {"{\"anneaux\":[null,[0.5]],\"cubes\":null}", {{}, {0.5}}, {},
+         "{\"code\":\"\",\"anneaux\":[[],[0.5]],\"cubes\":[]}"},
+        {"{\"anneaux\":[]}", {}, {}, "{\"code\":\"\",\"anneaux\":[],\"cubes\":[]}"},
+    };
+    for (const auto& c : cases) {
+        const auto o = TZandrelJSON::JsonToObject<TContour>(c.Read);
+        ASSERT_TRUE(o) << c.Read;
+        EXPECT_EQ(o->Fanneaux, c.Anneaux) << c.Read;
+        EXPECT_EQ(o->Fcubes, c.Cubes) << c.Read;
+        EXPECT_EQ(TZandrelJSON::ObjectToString(*o).toStdString(), c.Written);
+    }
+
+    const std::pair<const char*, const char*> wrong[] = {
+        {"{\"anneaux\":[[1],2]}", "anneaux[1]"},
+        {"{\"anneaux\":[[1],[2,\"x\"]]}", "anneaux[1][1]"},
+        {"{\"anneaux\":[{}]}", "anneaux[0]"},
+        {"{\"cubes\":[[[1],[true]]]}", "cubes[0][1][0]"},
+    };
+    for (const auto& [text, member] : wrong) {
+        try {
+            TZandrelJSON::JsonToObject<TContour>(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"%1\"").arg(member))) << e.Message().toStdString();
+        }
+    }
+}
+
 TEST(TZandrelJSON, BlankOrNullGivesNoObject)
 {
     for (const char* text : {"", "   ", "null", " null\r\n"})

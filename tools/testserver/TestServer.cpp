@@ -166,6 +166,10 @@ void TestServer::Start(const std::string& AHost, int APort)
     Server->Delete(".*", Handler);
     Server->Options(".*", Handler);
     Server->set_keep_alive_timeout(2);
+    // An answer's header and body go out in separate writes: without this,
+    // Nagle's algorithm holds the body until the client's delayed
+    // acknowledgement, some 30 ms per call.
+    Server->set_tcp_nodelay(true);
 
     int Port = APort;
     if (APort == 0)
