@@ -2,23 +2,6 @@
 
 namespace uDravotoolsService {
 
-const TClassDescriptor& TArrayOfDouble::ClassInfo()
-{
-    // One array field standing for the vector itself.
-    static const TClassDescriptor d = [] {
-        TFieldDescriptor f;
-        f.Name = QStringLiteral("FItems");
-        f.Kind = TFieldKind::Array;
-        f.ElementKind = TFieldKind::Float;
-        f.Count = [](const void* o) { return int(static_cast<const TArrayOfDouble*>(o)->size()); };
-        f.GetItem = [](const void* o, int i) { return QVariant(static_cast<const TArrayOfDouble*>(o)->at(size_t(i))); };
-        f.ClearArray = [](void* o) { static_cast<TArrayOfDouble*>(o)->clear(); };
-        f.AppendItem = [](void* o, const QVariant& v) { static_cast<TArrayOfDouble*>(o)->push_back(v.toDouble()); };
-        return TClassDescriptor::Make<TArrayOfDouble>(QStringLiteral("TArrayOfDouble"), {f});
-    }();
-    return d;
-}
-
 const TClassDescriptor& Tcarres2x2_dfci::ClassInfo()
 {
     static const TClassDescriptor d = TClassDescriptor::Make<Tcarres2x2_dfci>(QStringLiteral("Tcarres2x2_dfci"), {

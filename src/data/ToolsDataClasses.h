@@ -17,7 +17,6 @@ namespace uDravotoolsService {
 class TArrayOfDouble : public std::vector<double> {
 public:
     using std::vector<double>::vector;
-    static const TClassDescriptor& ClassInfo();
 };
 
 // The DFCI square around a point. Coordinates are decimal degrees of points
