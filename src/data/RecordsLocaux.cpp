@@ -1,8 +1,5 @@
 #include "RecordsLocaux.h"
 
-// The field name is the member's own name, which is also the column's.
-#define DRAVO_FIELD(Class, Member) Field(QStringLiteral(#Member), &Class::Member)
-
 const TClassDescriptor& Tsqlite_elementschoix::ClassInfo()
 {
     using C = Tsqlite_elementschoix;

@@ -1,9 +1,5 @@
 #include "RecordsServeur.h"
 
-// The field name is the member's own name: one spelling for the JSON member,
-// the table column and the C++ member.
-#define DRAVO_FIELD(Class, Member) Field(QStringLiteral(#Member), &Class::Member)
-
 const TClassDescriptor& Tappareils_sdis::ClassInfo()
 {
     using C = Tappareils_sdis;

@@ -339,3 +339,7 @@ TFieldDescriptor FieldAccessor(const QString& AName, std::function<T(const C&)> 
     };
     return f;
 }
+
+// A field declared under the member's own name: one spelling for the JSON
+// member, the table column and the C++ member.
+#define DRAVO_FIELD(Class, Member) Field(QStringLiteral(#Member), &Class::Member)
