@@ -44,6 +44,17 @@ public:
         }
     }
 
+    // An editor at the current place, labelled inside it on FireMonkey forms.
+    void ChampSimple(const QString& APrefix, const QString& AClass)
+    {
+        ObjetChamp(APrefix, AClass);
+        Left(X);
+        Top(Y);
+        if (FFMX)
+            Label();
+        Fin();
+    }
+
     void Fin()
     {
         FIndent -= 2;
@@ -160,20 +171,10 @@ QStringList TRqAuto::GenereChampsLignes(bool AvecDataSource, bool ComposantLabel
                 g.Fin();
                 break;
             case TFieldType::ftDate:
-                g.ObjetChamp(QStringLiteral("Edit"), FMX ? QStringLiteral("TDateEdit") : QStringLiteral("TDatePicker"));
-                g.Left(g.X);
-                g.Top(g.Y);
-                if (FMX)
-                    g.Label();
-                g.Fin();
+                g.ChampSimple(QStringLiteral("Edit"), FMX ? QStringLiteral("TDateEdit") : QStringLiteral("TDatePicker"));
                 break;
             case TFieldType::ftTime:
-                g.ObjetChamp(QStringLiteral("Edit"), QStringLiteral("TTimePicker"));
-                g.Left(g.X);
-                g.Top(g.Y);
-                if (FMX)
-                    g.Label();
-                g.Fin();
+                g.ChampSimple(QStringLiteral("Edit"), QStringLiteral("TTimePicker"));
                 break;
             case TFieldType::ftDateTime:
                 if (FMX) {
@@ -195,12 +196,7 @@ QStringList TRqAuto::GenereChampsLignes(bool AvecDataSource, bool ComposantLabel
                 }
                 break;
             case TFieldType::ftMemo:
-                g.ObjetChamp(QStringLiteral("Memo"), QStringLiteral("TMemo"));
-                g.Left(g.X);
-                g.Top(g.Y);
-                if (FMX)
-                    g.Label();
-                g.Fin();
+                g.ChampSimple(QStringLiteral("Memo"), QStringLiteral("TMemo"));
                 break;
             default:
                 break;
