@@ -1,10 +1,12 @@
 #include "TRunThreadPool.h"
 
+#include "TStopSignal.h"
 #include "TZandrelLogger.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -147,6 +149,23 @@ void TRunThread::WaitFor()
         FThread.join();
 }
 
+bool TRunThread::WaitFor(int AMilliseconds)
+{
+    {
+        std::unique_lock<std::mutex> l(FEventLock);
+        if (!FEventChanged.wait_for(l, std::chrono::milliseconds(std::max(0, AMilliseconds)), [this] { return FEnded; }))
+            return false;
+    }
+    WaitFor();
+    return true;
+}
+
+void TRunThread::Detach()
+{
+    if (FThread.joinable())
+        FThread.detach();
+}
+
 bool TRunThread::WaitForStart()
 {
     std::unique_lock<std::mutex> l(FEventLock);
@@ -162,6 +181,11 @@ void TRunThread::Execute()
         RunHandedOver();
         SetRunning(false);
     }
+    {
+        std::lock_guard<std::mutex> l(FEventLock);
+        FEnded = true;
+    }
+    FEventChanged.notify_all();
 }
 
 void TRunThread::RunHandedOver()
@@ -195,6 +219,8 @@ TRunThreadPool::TRunThreadPool(int NbThread, TZandrelLogger* ALogger)
 
 TRunThreadPool::~TRunThreadPool()
 {
+    // Retry loops of the tasks still running watch this signal and end.
+    ProgramStopSignal()->Stop();
     {
         std::lock_guard<std::recursive_mutex> l(FProtect);
         FClosing = true;
@@ -203,8 +229,21 @@ TRunThreadPool::~TRunThreadPool()
     }
     // Not under the lock: a task still running may call Run, which then finds
     // the pool closing and returns.
-    for (auto& t : FThreads)
-        t->WaitFor();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopTimeoutMs);
+    for (auto& t : FThreads) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (t->WaitFor(int(left.count())))
+            continue;
+        try {
+            (FLogger ? FLogger : ZandrelLog())
+                ->SendError(QStringLiteral("Arrêt : la tâche %1 (Id:%2) ne s'est pas terminée").arg(t->ProcName()).arg(t->Id()),
+                            logReduit);
+        } catch (...) {
+        }
+        // The worker still runs its task: it keeps its object, which is never freed.
+        t->Detach();
+        (void)t.release();
+    }
     FThreads.clear();
 }
 

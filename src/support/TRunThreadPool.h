@@ -8,9 +8,10 @@
 // The pool starts with 10 workers numbered from 1 and adds one whenever a task
 // arrives while every worker is busy; there is no queue of waiting tasks. The
 // lowest-numbered idle worker takes the next task. Workers live until the pool
-// is freed; its destructor asks them to stop and waits for them, so it waits
-// for the tasks still running (do not free a pool on the UI thread while one of
-// its tasks waits in ThreadSynchronize).
+// is freed; its destructor sets the program's stop signal (retry loops and
+// their sleeps watch it), asks the workers to stop and waits for them at most
+// two seconds in all. A task still running then is logged by name and left to
+// end on its own, so closing the program never hangs on a retry loop.
 #pragma once
 
 #include <QString>
@@ -56,6 +57,10 @@ public:
     void Terminate();
     // Waits for the thread to end (after Terminate).
     void WaitFor();
+    // Waits up to AMilliseconds for the thread to end; true when it has ended.
+    bool WaitFor(int AMilliseconds);
+    // Lets the thread end on its own; the object must then outlive it.
+    void Detach();
 
 private:
     void Execute();
@@ -75,6 +80,7 @@ private:
     QString FProcName;
 
     std::atomic<bool> FTerminated{false};
+    bool FEnded = false;   // under FEventLock; set when Execute returns
     TZandrelLogger* FLogger = nullptr;
     std::thread FThread;   // started last, once every member above exists
 };
@@ -83,8 +89,11 @@ class TRunThreadPool {
 public:
     // NbThread workers numbered 1 to NbThread, started at once.
     explicit TRunThreadPool(int NbThread, TZandrelLogger* ALogger = nullptr);
-    // Asks every worker to terminate, then waits for them.
+    // Sets the program's stop signal, asks every worker to terminate, then
+    // waits for them at most StopTimeoutMs in all.
     ~TRunThreadPool();
+
+    static constexpr int StopTimeoutMs = 2000;
 
     TRunThreadPool(const TRunThreadPool&) = delete;
     TRunThreadPool& operator=(const TRunThreadPool&) = delete;

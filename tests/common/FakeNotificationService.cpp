@@ -1,0 +1,131 @@
+#include "FakeNotificationService.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+const char* const KBusName = "dravo-fake-notifications";
+
+// Receives the launcher badge signals of any sender.
+class TBadgeReceiver : public QObject {
+    Q_OBJECT
+public:
+    QVector<TFakeBadge>* FBadges = nullptr;
+public slots:
+    void Update(const QString& AAppUri, const QVariantMap& AProperties) { FBadges->push_back({AAppUri, AProperties}); }
+};
+} // namespace
+
+class TFakeNotificationService::TObject : public QDBusVirtualObject {
+public:
+    QVector<TFakeNotification> FNotified;
+    QVector<uint> FClosed;
+    QVector<TFakeBadge> FBadges;
+    TBadgeReceiver FBadgeReceiver;
+    uint FNextId = 100;
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& AMessage, const QDBusConnection& AConnection) override
+    {
+        const QList<QVariant> a = AMessage.arguments();
+        if (AMessage.member() == QLatin1String("Notify") && a.size() == 8) {
+            TFakeNotification n;
+            n.AppName = a.at(0).toString();
+            n.ReplacesId = a.at(1).toUInt();
+            n.Summary = a.at(3).toString();
+            n.Body = a.at(4).toString();
+            n.Id = n.ReplacesId ? n.ReplacesId : FNextId++;
+            FNotified.push_back(n);
+            AConnection.send(AMessage.createReply(QVariant::fromValue(n.Id)));
+            return true;
+        }
+        if (AMessage.member() == QLatin1String("CloseNotification") && a.size() == 1) {
+            FClosed.push_back(a.at(0).toUInt());
+            AConnection.send(AMessage.createReply());
+            return true;
+        }
+        if (AMessage.member() == QLatin1String("GetCapabilities")) {
+            AConnection.send(AMessage.createReply(QStringList{QStringLiteral("body")}));
+            return true;
+        }
+        return false;
+    }
+};
+
+TFakeNotificationService::TFakeNotificationService() = default;
+
+TFakeNotificationService::~TFakeNotificationService()
+{
+    if (FObject) {
+        QDBusConnection c(QString::fromLatin1(KBusName));
+        c.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        c.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    QDBusConnection::disconnectFromBus(QString::fromLatin1(KBusName));
+    if (FDaemon.state() != QProcess::NotRunning) {
+        FDaemon.terminate();
+        if (!FDaemon.waitForFinished(3000))
+            FDaemon.kill(), FDaemon.waitForFinished(3000);
+    }
+}
+
+bool TFakeNotificationService::Start(bool ARegister)
+{
+    if (!FDir.isValid())
+        return false;
+    const QString socket = FDir.filePath(QStringLiteral("bus"));
+    const QString config = FDir.filePath(QStringLiteral("bus.conf"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                .arg(socket)
+                .toUtf8());
+    f.close();
+    FDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config});
+    if (!FDaemon.waitForStarted(5000))
+        return false;
+    for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!QFileInfo::exists(socket))
+        return false;
+    FAddress = QStringLiteral("unix:path=") + socket;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", FAddress.toUtf8());
+
+    QDBusConnection c = QDBusConnection::connectToBus(FAddress, QString::fromLatin1(KBusName));
+    if (!c.isConnected())
+        return false;
+    FObject = std::make_unique<TObject>();
+    // Launcher badge signals from any sender.
+    FObject->FBadgeReceiver.FBadges = &FObject->FBadges;
+    c.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"),
+              &FObject->FBadgeReceiver, SLOT(Update(QString, QVariantMap)));
+    if (!ARegister)
+        return true;
+    return c.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), FObject.get()) &&
+           c.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+QVector<TFakeNotification> TFakeNotificationService::Notified() const
+{
+    return FObject ? FObject->FNotified : QVector<TFakeNotification>{};
+}
+QVector<uint> TFakeNotificationService::Closed() const { return FObject ? FObject->FClosed : QVector<uint>{}; }
+QVector<TFakeBadge> TFakeNotificationService::Badges() const
+{
+    return FObject ? FObject->FBadges : QVector<TFakeBadge>{};
+}
+
+#include "FakeNotificationService.moc"

@@ -1,0 +1,55 @@
+// A private session bus with a fake desktop notification service, for tests.
+//
+// Start() runs a dbus-daemon of its own (in a temporary folder, nothing else
+// on it) and points DBUS_SESSION_BUS_ADDRESS at it: call it before anything
+// in the process uses the session bus. The fake registers
+// org.freedesktop.Notifications, answers Notify with increasing ids, and
+// records every Notify, CloseNotification and launcher badge signal. It lives
+// on the UI thread, so the code under test must call it asynchronously (as
+// the program does) and the test must run the event loop (WaitUntil).
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <QVector>
+
+#include <memory>
+
+struct TFakeNotification {
+    uint Id = 0;
+    uint ReplacesId = 0;
+    QString AppName;
+    QString Summary;
+    QString Body;
+};
+
+struct TFakeBadge {
+    QString AppUri;
+    QVariantMap Properties;
+};
+
+class TFakeNotificationService {
+public:
+    TFakeNotificationService();
+    ~TFakeNotificationService();
+
+    // Starts the bus and registers the service (ARegister false: the bus
+    // only, with no notification service on it). False when dbus-daemon
+    // could not be started.
+    bool Start(bool ARegister = true);
+
+    QVector<TFakeNotification> Notified() const;
+    QVector<uint> Closed() const;
+    QVector<TFakeBadge> Badges() const;
+    QString Address() const { return FAddress; }
+
+private:
+    class TObject;
+    QTemporaryDir FDir;
+    QProcess FDaemon;
+    QString FAddress;
+    std::unique_ptr<TObject> FObject;
+};

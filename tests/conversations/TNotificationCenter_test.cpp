@@ -1,0 +1,91 @@
+#include "FakeNotificationService.h"
+#include "TNotificationCenter.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(NotificationCenter, PresentsAndWithdrawsByNameOnTheSessionBus)
+{
+    TFakeNotificationService Service;
+    ASSERT_TRUE(Service.Start());
+    TNotificationCenter Centre;
+    EXPECT_EQ(Centre.AuthorizationStatus(), TAuthorizationStatus::Authorized);
+
+    Centre.PresentNotification({"NM12", "Poste CODIS", "Feu de broussailles", 12});
+    Centre.PresentNotification({"NM13", "VLHR 4", "...", 13});
+    ASSERT_TRUE(WaitUntil([&] { return Centre.IdOf("NM13") != 0; }));
+    const auto N = Service.Notified();
+    ASSERT_EQ(N.size(), 2);
+    EXPECT_EQ(N[0].Summary, "Poste CODIS");
+    EXPECT_EQ(N[0].Body, "Feu de broussailles");
+    EXPECT_EQ(N[1].Summary, "VLHR 4");
+    EXPECT_EQ(N[0].AppName, TNotificationCenter::AppName);
+
+    // Withdrawing by name closes the id the service gave for that name only.
+    Centre.CancelNotification("NM12");
+    ASSERT_TRUE(WaitUntil([&] { return !Service.Closed().isEmpty(); }));
+    EXPECT_EQ(Service.Closed(), QVector<uint>{N[0].Id});
+    EXPECT_EQ(Centre.IdOf("NM12"), 0u);
+    EXPECT_NE(Centre.IdOf("NM13"), 0u);
+    Centre.CancelNotification("NM99");   // never shown: nothing to do
+    Centre.CancelNotification("NM12");   // already withdrawn
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(Service.Closed().size(), 1);
+
+    // The same name again replaces the notification shown under it.
+    Centre.PresentNotification({"NM13", "VLHR 4", "Reçu", 13});
+    ASSERT_TRUE(WaitUntil([&] { return Service.Notified().size() == 3; }));
+    EXPECT_EQ(Service.Notified()[2].ReplacesId, N[1].Id);
+}
+
+TEST(NotificationCenter, WithdrawnBeforeTheServiceAnsweredIsClosedWhenItDoes)
+{
+    TFakeNotificationService Service;
+    ASSERT_TRUE(Service.Start());
+    TNotificationCenter Centre;
+    Centre.PresentNotification({"NM7", "A", "b", 7});
+    Centre.CancelNotification("NM7");   // the id is not known yet
+    ASSERT_TRUE(WaitUntil([&] { return !Service.Closed().isEmpty(); }));
+    ASSERT_EQ(Service.Notified().size(), 1);
+    EXPECT_EQ(Service.Closed().front(), Service.Notified().front().Id);
+}
+
+TEST(NotificationCenter, BadgeIsTheLauncherEntrySignal)
+{
+    TFakeNotificationService Service;
+    ASSERT_TRUE(Service.Start());
+    TNotificationCenter Centre;
+    Centre.SetApplicationIconBadgeNumber(3);
+    Centre.SetApplicationIconBadgeNumber(0);
+    ASSERT_TRUE(WaitUntil([&] { return Service.Badges().size() == 2; }));
+    const auto B = Service.Badges();
+    EXPECT_EQ(B[0].AppUri, TNotificationCenter::DesktopEntry);
+    EXPECT_EQ(B[0].Properties.value("count").toLongLong(), 3);
+    EXPECT_TRUE(B[0].Properties.value("count-visible").toBool());
+    EXPECT_FALSE(B[1].Properties.value("count-visible").toBool());
+    EXPECT_EQ(Centre.ApplicationIconBadgeNumber(), 0);
+}
+
+TEST(NotificationCenter, PermissionIsGrantedFromTheEventLoop)
+{
+    TNotificationCenter Centre;
+    int Answers = 0;
+    bool Granted = false;
+    Centre.OnPermissionRequestResult = [&](bool AGranted) { ++Answers, Granted = AGranted; };
+    Centre.RequestPermission();
+    EXPECT_EQ(Answers, 0);   // never re-entered from inside the request
+    ASSERT_TRUE(WaitUntil([&] { return Answers == 1; }));
+    EXPECT_TRUE(Granted);
+}
+
+TEST(NotificationCenter, NoServiceOnTheBusPresentsNothingAndGoesOn)
+{
+    TFakeNotificationService Bus;
+    ASSERT_TRUE(Bus.Start(false));   // a bus without a notification service
+    TNotificationCenter Centre;
+    Centre.PresentNotification({"NM1", "A", "b", 1});
+    Centre.PresentNotification({"NM2", "A", "b", 2});
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(Centre.IdOf("NM1"), 0u);
+    Centre.CancelNotification("NM1");
+}
