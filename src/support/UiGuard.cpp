@@ -1,0 +1,55 @@
+#include "UiGuard.h"
+
+#include "Exception.h"
+#include "TZandrelLogger.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+QPointer<QMessageBox> GLastBox;
+
+void ShowFailure(const QString& AMessage, QWidget* AParent)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget* parent = AParent ? AParent->window() : QApplication::activeWindow();
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Conversations DRAVO"), AMessage,
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("MessageErreur"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    GLastBox = box;
+}
+} // namespace
+
+bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidget* AParent)
+{
+    QString message;
+    try {
+        if (AHandler)
+            AHandler();
+        return true;
+    } catch (const std::exception& E) {
+        message = ExceptionMessage(E);
+        try {
+            ZandrelLog()->SendException(AName, E);
+        } catch (...) {
+        }
+    } catch (...) {
+        message = QStringLiteral("Erreur inconnue");
+        try {
+            ZandrelLog()->SendError(AName + QStringLiteral(" ") + message, logReduit);
+        } catch (...) {
+        }
+    }
+    try {
+        ShowFailure(message, AParent);
+    } catch (...) {
+    }
+    return false;
+}
+
+QMessageBox* LastGuardUiMessageBox() { return GLastBox.data(); }
