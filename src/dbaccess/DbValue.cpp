@@ -42,38 +42,56 @@ bool IsFloatVariant(const QVariant& V)
 }
 
 // Reads N decimal digits at APos; false when there are fewer.
-bool Digits(const QString& S, qsizetype& APos, int N, int& AResult)
+bool Digits(QStringView S, qsizetype& APos, int N, int& AResult)
 {
     if (APos + N > S.size())
         return false;
     int R = 0;
     for (int i = 0; i < N; ++i) {
-        const QChar C = S.at(APos + i);
-        if (C < QLatin1Char('0') || C > QLatin1Char('9'))
+        const char16_t C = S[APos + i].unicode();
+        if (C < u'0' || C > u'9')
             return false;
-        R = R * 10 + (C.unicode() - '0');
+        R = R * 10 + (C - u'0');
     }
     APos += N;
     AResult = R;
     return true;
 }
 
-bool Expect(const QString& S, qsizetype& APos, QChar C)
+bool Expect(QStringView S, qsizetype& APos, char16_t C)
 {
-    if (APos < S.size() && S.at(APos) == C) {
+    if (APos < S.size() && S[APos].unicode() == C) {
         ++APos;
         return true;
     }
     return false;
 }
 
-[[noreturn]] void RaiseConvert(const QVariant& AValue, const QString& AWhat, const QString& AOwner)
+[[noreturn]] void RaiseConvert(const QVariant& AValue, const QString& AWhat, const TValueOwner& AOwner)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid %2 value for %3")
-                            .arg(AValue.toString(), AWhat, AOwner));
+                            .arg(AValue.toString(), AWhat, AOwner.Text()));
 }
 
 } // namespace
+
+QString TValueOwner::Text() const
+{
+    if (!FKind)
+        return *FName;
+    return QStringLiteral("%1 '%2'").arg(QLatin1String(FKind), *FName);
+}
+
+bool IsBlankText(const QVariant& AValue)
+{
+    if (AValue.typeId() != QMetaType::QString)
+        return false;
+    const QString& S = *static_cast<const QString*>(AValue.constData());
+    for (const QChar C : S)
+        if (!C.isSpace())
+            return false;
+    return true;
+}
 
 bool IsNull(const QVariant& AValue)
 {
@@ -84,29 +102,48 @@ QString DateTimeToText(const QDateTime& AValue)
 {
     if (!AValue.isValid())
         return QString();
-    return AValue.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QDate D = AValue.date();
+    const QTime T = AValue.time();
+    if (D.year() < 1 || D.year() > 9999)
+        return AValue.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    // Written digit by digit: this runs for every date-time bound or stored,
+    // and the locale-aware formatter costs many times more.
+    char16_t Text[23] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0', u' ', u'0',
+                         u'0', u':', u'0', u'0', u':', u'0', u'0', u'.', u'0', u'0', u'0'};
+    const auto Put = [&Text](int APos, int AWidth, int AValue) {
+        for (int I = APos + AWidth - 1; I >= APos; --I, AValue /= 10)
+            Text[I] = static_cast<char16_t>(u'0' + AValue % 10);
+    };
+    Put(0, 4, D.year());
+    Put(5, 2, D.month());
+    Put(8, 2, D.day());
+    Put(11, 2, T.hour());
+    Put(14, 2, T.minute());
+    Put(17, 2, T.second());
+    Put(20, 3, T.msec());
+    return QString(reinterpret_cast<const QChar*>(Text), 23);
 }
 
 std::optional<QDateTime> TextToDateTime(const QString& AText)
 {
-    const QString S = AText.trimmed();
+    const QStringView S = QStringView(AText).trimmed();
     qsizetype P = 0;
     int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, Se = 0, Ms = 0;
-    if (!Digits(S, P, 4, Y) || !Expect(S, P, QLatin1Char('-')) || !Digits(S, P, 2, Mo)
-        || !Expect(S, P, QLatin1Char('-')) || !Digits(S, P, 2, D))
+    if (!Digits(S, P, 4, Y) || !Expect(S, P, u'-') || !Digits(S, P, 2, Mo) || !Expect(S, P, u'-')
+        || !Digits(S, P, 2, D))
         return std::nullopt;
-    if (P < S.size() && (S.at(P) == QLatin1Char(' ') || S.at(P) == QLatin1Char('T'))) {
+    if (P < S.size() && (S[P] == u' ' || S[P] == u'T')) {
         ++P;
-        if (!Digits(S, P, 2, H) || !Expect(S, P, QLatin1Char(':')) || !Digits(S, P, 2, Mi))
+        if (!Digits(S, P, 2, H) || !Expect(S, P, u':') || !Digits(S, P, 2, Mi))
             return std::nullopt;
-        if (Expect(S, P, QLatin1Char(':'))) {
+        if (Expect(S, P, u':')) {
             if (!Digits(S, P, 2, Se))
                 return std::nullopt;
-            if (Expect(S, P, QLatin1Char('.'))) {
+            if (Expect(S, P, u'.')) {
                 int Count = 0;
-                while (P < S.size() && S.at(P).isDigit() && S.at(P).unicode() < 128) {
+                while (P < S.size() && S[P].unicode() >= u'0' && S[P].unicode() <= u'9') {
                     if (Count < 3)
-                        Ms = Ms * 10 + (S.at(P).unicode() - '0');
+                        Ms = Ms * 10 + (S[P].unicode() - u'0');
                     ++Count;
                     ++P;
                 }
@@ -117,7 +154,7 @@ std::optional<QDateTime> TextToDateTime(const QString& AText)
             }
         }
     }
-    Expect(S, P, QLatin1Char('Z'));
+    Expect(S, P, u'Z');
     if (P != S.size())
         return std::nullopt;
     const QDate Date(Y, Mo, D);
@@ -141,8 +178,11 @@ QDateTime JulianDayToDateTime(double AJulianDay)
     return QDateTime(QDate::fromJulianDay(DayNumber), QTime(0, 0).addMSecs(static_cast<int>(Ms)));
 }
 
-qint64 ToInt64(const QVariant& AValue, const QString& AOwner)
+qint64 ToInt64(const QVariant& AValue, const TValueOwner& AOwner)
 {
+    // The engine's integers first: a plain read is a look at the variant.
+    if (AValue.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(AValue.constData());
     if (IsNullValue(AValue))
         return 0;
     if (IsIntegerVariant(AValue))
@@ -170,16 +210,40 @@ qint64 ToInt64(const QVariant& AValue, const QString& AOwner)
     RaiseConvert(AValue, QStringLiteral("integer"), AOwner);
 }
 
-int ToInt32(const QVariant& AValue, const QString& AOwner)
+int ToInt32(const QVariant& AValue, const TValueOwner& AOwner)
 {
     const qint64 V = ToInt64(AValue, AOwner);
     if (V < std::numeric_limits<int>::min() || V > std::numeric_limits<int>::max())
-        throw ERangeError(QStringLiteral("%1 is out of the 32-bit integer range for %2").arg(V).arg(AOwner));
+        throw ERangeError(QStringLiteral("%1 is out of the 32-bit integer range for %2").arg(V).arg(AOwner.Text()));
     return static_cast<int>(V);
 }
 
-double ToDouble(const QVariant& AValue, const QString& AOwner)
+qint64 ToExactInt64(const QVariant& AValue, const TValueOwner& AOwner)
 {
+    double D = 0;
+    if (IsFloatVariant(AValue)) {
+        D = AValue.toDouble();
+    } else if (AValue.typeId() == QMetaType::QString) {
+        const QString S = AValue.toString().trimmed();
+        bool Ok = false;
+        const qint64 I = S.toLongLong(&Ok);
+        if (Ok)
+            return I;
+        D = S.toDouble(&Ok);
+        if (!Ok)
+            RaiseConvert(AValue, QStringLiteral("integer"), AOwner);
+    } else {
+        return ToInt64(AValue, AOwner);
+    }
+    if (!std::isfinite(D) || D != std::floor(D) || D >= 9.2e18 || D <= -9.2e18)
+        RaiseConvert(AValue, QStringLiteral("integer"), AOwner);
+    return static_cast<qint64>(D);
+}
+
+double ToDouble(const QVariant& AValue, const TValueOwner& AOwner)
+{
+    if (AValue.typeId() == QMetaType::Double)
+        return *static_cast<const double*>(AValue.constData());
     if (IsNullValue(AValue))
         return 0.0;
     if (IsIntegerVariant(AValue) || IsFloatVariant(AValue))
@@ -198,7 +262,7 @@ double ToDouble(const QVariant& AValue, const QString& AOwner)
     RaiseConvert(AValue, QStringLiteral("floating-point"), AOwner);
 }
 
-bool ToBool(const QVariant& AValue, const QString& AOwner)
+bool ToBool(const QVariant& AValue, const TValueOwner& AOwner)
 {
     if (IsNullValue(AValue))
         return false;
@@ -224,20 +288,22 @@ bool ToBool(const QVariant& AValue, const QString& AOwner)
     RaiseConvert(AValue, QStringLiteral("Boolean"), AOwner);
 }
 
-QDateTime ToDateTime(const QVariant& AValue, const QString& AOwner)
+QDateTime ToDateTime(const QVariant& AValue, const TValueOwner& AOwner)
 {
+    if (AValue.typeId() == QMetaType::QString) {
+        if (const auto D = TextToDateTime(*static_cast<const QString*>(AValue.constData())))
+            return *D;
+    }
     if (IsNullValue(AValue))
         return QDateTime();
     switch (AValue.typeId()) {
     case QMetaType::QDateTime: return AValue.toDateTime();
     case QMetaType::QDate: return AValue.toDate().startOfDay();
-    case QMetaType::QString: {
-        if (AValue.toString().trimmed().isEmpty())
+    case QMetaType::QString:
+        // Not a date-time text (read above): only blanks stand for no value.
+        if (IsBlankText(AValue))
             return QDateTime();
-        if (const auto D = TextToDateTime(AValue.toString()))
-            return *D;
         break;
-    }
     default:
         if (IsIntegerVariant(AValue) || IsFloatVariant(AValue))
             return JulianDayToDateTime(AValue.toDouble());
@@ -248,6 +314,8 @@ QDateTime ToDateTime(const QVariant& AValue, const QString& AOwner)
 
 QString ToText(const QVariant& AValue, TFieldType AType)
 {
+    if (AValue.typeId() == QMetaType::QString && AType != TFieldType::ftBoolean)
+        return *static_cast<const QString*>(AValue.constData());
     if (IsNullValue(AValue))
         return QString();
     if (AType == TFieldType::ftBoolean) {

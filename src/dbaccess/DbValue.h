@@ -25,6 +25,21 @@
 
 namespace DbValue {
 
+// Names the field or parameter a value belongs to in error messages, e.g.
+// "field 'nom'". It only points at the name: the text is made when an error
+// is raised, so a plain typed read formats nothing. Built from a QString it
+// stands for that text as it is (the QString must outlive the call).
+class TValueOwner {
+public:
+    TValueOwner(const QString& AText) : FName(&AText) {}
+    TValueOwner(const char* AKind, const QString& AName) : FKind(AKind), FName(&AName) {}
+    QString Text() const;
+
+private:
+    const char* FKind = nullptr;
+    const QString* FName;
+};
+
 // The storage text of a date-time; an invalid date-time gives an empty text.
 QString DateTimeToText(const QDateTime& AValue);
 // A date-time from one of the accepted text forms; none when the text is not one.
@@ -34,14 +49,19 @@ QDateTime JulianDayToDateTime(double AJulianDay);
 
 // Whether a value counts as null (no value, or an invalid date-time).
 bool IsNull(const QVariant& AValue);
+// Whether a value is a text of blanks only (empty included).
+bool IsBlankText(const QVariant& AValue);
 
-// Typed readings. AOwner names the field or parameter in error messages, e.g.
-// "field 'nom'". A value that cannot be read so raises EConvertError.
-qint64 ToInt64(const QVariant& AValue, const QString& AOwner);
-int ToInt32(const QVariant& AValue, const QString& AOwner);  // ERangeError outside 32 bits
-double ToDouble(const QVariant& AValue, const QString& AOwner);
-bool ToBool(const QVariant& AValue, const QString& AOwner);
-QDateTime ToDateTime(const QVariant& AValue, const QString& AOwner);
+// Typed readings. AOwner names the field or parameter in error messages. A
+// value that cannot be read so raises EConvertError.
+qint64 ToInt64(const QVariant& AValue, const TValueOwner& AOwner);
+int ToInt32(const QVariant& AValue, const TValueOwner& AOwner);  // ERangeError outside 32 bits
+double ToDouble(const QVariant& AValue, const TValueOwner& AOwner);
+bool ToBool(const QVariant& AValue, const TValueOwner& AOwner);
+QDateTime ToDateTime(const QVariant& AValue, const TValueOwner& AOwner);
+// An integer that must be exact: like ToInt64, but a fractional number or
+// text (1.5, "2.7") raises EConvertError instead of being rounded.
+qint64 ToExactInt64(const QVariant& AValue, const TValueOwner& AOwner);
 // Text of any value; a Boolean-typed value reads "True" or "False".
 QString ToText(const QVariant& AValue, TFieldType AType);
 

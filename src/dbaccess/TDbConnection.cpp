@@ -78,6 +78,7 @@ void TDbConnection::Open()
         throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(Path, Message));
     }
     FDb = Db;
+    FStatements.Attach(FDb);
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
 
@@ -113,8 +114,10 @@ void TDbConnection::Close()
 {
     if (!FDb)
         return;
-    // Every statement of the layer is finalized when its call ends, so the
-    // handle closes at once; close_v2 also copes with a stray one.
+    // The kept statements are finalized here and every other statement of the
+    // layer when its call ends, so the handle closes at once; close_v2 also
+    // copes with a statement still running (it is finalized when its call ends).
+    FStatements.Clear();
     sqlite3_close_v2(FDb);
     FDb = nullptr;
 }
@@ -127,7 +130,7 @@ sqlite3* TDbConnection::Handle()
 
 void TDbConnection::Exec(const QString& ASql)
 {
-    TSqliteStatement Stmt(FDb);
+    TSqliteStatement Stmt(FDb, &FStatements);
     Stmt.Prepare(ASql);
     Stmt.Execute();
 }

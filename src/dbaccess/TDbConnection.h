@@ -24,9 +24,15 @@
 // wait rather than fail. Each statement commits on its own (auto-commit);
 // StartTransaction/Commit/Rollback group statements for bulk fills.
 //
-// No lock is taken inside: the callers serialise the use of a connection and
-// its datasets across threads.
+// Prepared statements are kept per connection for reuse, keyed by their SQL
+// text (TStatementCache, at most 64 idle ones), and finalized when the
+// connection closes.
+//
+// No lock is taken inside (but for the statement cache's own lists): the
+// callers serialise the use of a connection and its datasets across threads.
 #pragma once
+#include "TStatementCache.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,10 +69,13 @@ public:
 
     // The engine handle, opening the connection first when needed.
     sqlite3* Handle();
+    // The statements kept for reuse on this connection.
+    TStatementCache& StatementCache() { return FStatements; }
 
 private:
     void Exec(const QString& ASql);
 
     QStringList FParams;
     sqlite3* FDb = nullptr;
+    TStatementCache FStatements;
 };

@@ -3,6 +3,49 @@
 #include "DbValue.h"
 #include "EDatabaseError.h"
 
+#include <cstring>
+
+
+namespace {
+
+// Hash of a field name that ignores case: names that QString::compare with
+// Qt::CaseInsensitive finds equal (each UTF-16 unit case-folded, so equal
+// lengths) hash alike. It mixes the length and five sampled characters, which
+// tells a dataset's column names apart cheaply; the table compares names on
+// a hash match anyway.
+// The case-folded value of a unit outside ASCII.
+size_t FoldWide(char16_t AUnit)
+{
+    // Surrogates fold as whole code points, which stay outside the BMP.
+    if (QChar::isSurrogate(AUnit))
+        return 0xD800;
+    return QChar::toCaseFolded(AUnit);
+}
+
+inline size_t FoldUnit(char16_t AUnit)
+{
+    if (AUnit >= 128) [[unlikely]]
+        return FoldWide(AUnit);
+    return AUnit - 'A' < 26u ? AUnit + ('a' - 'A') : AUnit;
+}
+
+size_t FoldedHash(QStringView AName)
+{
+    const qsizetype N = AName.size();
+    const char16_t* P = AName.utf16();
+    size_t H = static_cast<size_t>(N);
+    if (N > 0)
+        H = ((H * 31 + FoldUnit(P[0])) * 31 + FoldUnit(P[N / 2])) * 31 + FoldUnit(P[N - 1]);
+    if (N > 3)
+        H = (H * 31 + FoldUnit(P[1])) * 31 + FoldUnit(P[N - 2]);
+    H *= 0x9E3779B97F4A7C15ull;
+    return H ^ (H >> 29);
+}
+
+const QVariant NullValue;
+
+} // namespace
+
 TDbDataSet::TDbDataSet(QObject* AOwner) : QObject(AOwner) {}
 
 TDbDataSet::~TDbDataSet() = default;
@@ -59,6 +102,8 @@ void TDbDataSet::ClearAll()
 {
     FState = TDbDataSetState::dsInactive;
     FFields.clear();
+    FFieldSlots.clear();
+    FNameMemo.fill(TNameMemo{});
     FRows.clear();
     FEditRow.clear();
     FModified.clear();
@@ -84,7 +129,36 @@ TDbField& TDbDataSet::AddField(const QString& AName, TFieldType ADataType, int A
     for (int N = 1; FindField(Name); ++N)
         Name = AName + QLatin1Char('_') + QString::number(N);
     FFields.push_back(std::make_unique<TDbField>(this, FieldCount(), Name, ADataType, ASize));
+    if (FFieldSlots.size() < FFields.size() * 2) {
+        FFieldSlots.assign(std::max<size_t>(16, FFieldSlots.size() * 2), -1);
+        for (int I = 0; I < FieldCount(); ++I)
+            IndexField(I);
+    } else {
+        IndexField(FieldCount() - 1);
+    }
     return *FFields.back();
+}
+
+void TDbDataSet::ReserveFields(int ACount)
+{
+    size_t Size = 16;
+    while (Size < static_cast<size_t>(ACount) * 2)
+        Size *= 2;
+    if (FFieldSlots.size() >= Size)
+        return;
+    FFieldSlots.assign(Size, -1);
+    for (int I = 0; I < FieldCount(); ++I)
+        IndexField(I);
+    FFields.reserve(static_cast<size_t>(ACount));
+}
+
+void TDbDataSet::IndexField(int AIndex)
+{
+    const size_t Mask = FFieldSlots.size() - 1;
+    size_t Slot = FoldedHash(FFields[static_cast<size_t>(AIndex)]->FieldName()) & Mask;
+    while (FFieldSlots[Slot] >= 0)
+        Slot = (Slot + 1) & Mask;
+    FFieldSlots[Slot] = AIndex;
 }
 
 TDbField& TDbDataSet::Fields(int AIndex) const
@@ -97,9 +171,32 @@ TDbField& TDbDataSet::Fields(int AIndex) const
 
 TDbField* TDbDataSet::FindField(const QString& AName) const
 {
-    for (const auto& F : FFields)
-        if (F->FieldName().compare(AName, Qt::CaseInsensitive) == 0)
-            return F.get();
+    if (FFieldSlots.empty())
+        return nullptr;
+    const QChar* Data = AName.constData();
+    const auto SameText = [&AName, Data](const QString& AFieldName) {
+        return AFieldName.size() == AName.size()
+               && std::memcmp(AFieldName.constData(), Data, static_cast<size_t>(AName.size()) * sizeof(char16_t)) == 0;
+    };
+    // A memo hit still compares the text: the characters may since have been
+    // freed and their place reused by another name.
+    TNameMemo& Memo = FNameMemo[(reinterpret_cast<quintptr>(Data) >> 4) % FNameMemo.size()];
+    if (Memo.Data == Data && Memo.Index >= 0 && Memo.Index < FieldCount()) {
+        TDbField* F = FFields[static_cast<size_t>(Memo.Index)].get();
+        if (SameText(F->FieldName()))
+            return F;
+    }
+    const size_t Mask = FFieldSlots.size() - 1;
+    for (size_t Slot = FoldedHash(AName) & Mask; FFieldSlots[Slot] >= 0; Slot = (Slot + 1) & Mask) {
+        TDbField* F = FFields[static_cast<size_t>(FFieldSlots[Slot])].get();
+        // Names are mostly looked up as written: the exact comparison is the cheap one.
+        if (SameText(F->FieldName())) {
+            Memo = TNameMemo{Data, F->Index()};
+            return F;
+        }
+        if (F->FieldName().size() == AName.size() && F->FieldName().compare(AName, Qt::CaseInsensitive) == 0)
+            return F;
+    }
     return nullptr;
 }
 
@@ -265,13 +362,16 @@ void TDbDataSet::Cancel()
     DataChanged();
 }
 
-QVariant TDbDataSet::CurrentValue(int AIndex) const
+const QVariant& TDbDataSet::CurrentValue(int AIndex) const
 {
+    const TDbRow* Row = nullptr;
     if (FState == TDbDataSetState::dsEdit || FState == TDbDataSetState::dsInsert)
-        return FEditRow.value(AIndex);
-    if (FCurrent < 0 || FCurrent >= RecordCount())
-        return QVariant();
-    return FRows[static_cast<size_t>(FCurrent)].value(AIndex);
+        Row = &FEditRow;
+    else if (FCurrent >= 0 && FCurrent < RecordCount())
+        Row = &FRows[static_cast<size_t>(FCurrent)];
+    if (!Row || AIndex < 0 || AIndex >= Row->size())
+        return NullValue;
+    return (*Row)[AIndex];
 }
 
 void TDbDataSet::SetCurrentValue(int AIndex, const QVariant& AValue)

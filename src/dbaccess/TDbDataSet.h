@@ -33,6 +33,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,7 +59,8 @@ public:
     int FieldCount() const { return static_cast<int>(FFields.size()); }
     // Raises EDatabaseError outside 0..FieldCount-1.
     TDbField& Fields(int AIndex) const;
-    // Case ignored; raises EDatabaseError naming the field when there is none.
+    // Case ignored (looked up by a hash of the name); raises EDatabaseError
+    // naming the field when there is none.
     TDbField& FieldByName(const QString& AName) const;
     // nullptr when there is none.
     TDbField* FindField(const QString& AName) const;
@@ -108,6 +110,8 @@ protected:
 
     // A new field; a name already taken gets "_1", "_2"... appended.
     TDbField& AddField(const QString& AName, TFieldType ADataType, int ASize);
+    // Room for ACount fields in the name table, made before adding them.
+    void ReserveFields(int ACount);
     std::vector<TDbRow>& Rows() { return FRows; }
     // Empties the rows of an open dataset (pending edit dropped, cursor reset).
     void ClearRows();
@@ -119,7 +123,9 @@ protected:
 
 private:
     friend class TDbField;
-    QVariant CurrentValue(int AIndex) const;
+    const QVariant& CurrentValue(int AIndex) const;
+    // Adds the field at AIndex to the name table, growing it when needed.
+    void IndexField(int AIndex);
     void SetCurrentValue(int AIndex, const QVariant& AValue);
     // Posts a pending edit or insert.
     void CheckBrowseMode();
@@ -127,6 +133,17 @@ private:
     void Scrolled();
 
     std::vector<std::unique_ptr<TDbField>> FFields;
+    // Open-addressed table of field positions by case-folded name hash
+    // (-1: free slot); its size is a power of two, at least twice the fields.
+    std::vector<int> FFieldSlots;
+    // The last names found, by where their characters live: code that reads
+    // the same columns through the same name strings row after row (record
+    // mappers) is answered after one exact comparison, without hashing.
+    struct TNameMemo {
+        const QChar* Data = nullptr;
+        int Index = -1;
+    };
+    mutable std::array<TNameMemo, 32> FNameMemo{};
     std::vector<TDbRow> FRows;
     TDbDataSetState FState = TDbDataSetState::dsInactive;
     int FCurrent = -1;

@@ -8,12 +8,7 @@ TDbField::TDbField(TDbDataSet* ADataSet, int AIndex, QString AFieldName, TFieldT
 {
 }
 
-QString TDbField::Owner() const
-{
-    return QStringLiteral("field '%1'").arg(FFieldName);
-}
-
-QVariant TDbField::Raw() const
+const QVariant& TDbField::Raw() const
 {
     return FDataSet->CurrentValue(FIndex);
 }

@@ -2,6 +2,7 @@
 // Fields are made by their dataset when it opens and live until it closes.
 #pragma once
 #include "DbTypes.h"
+#include "DbValue.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,8 +54,8 @@ public:
 
 private:
     friend class TDbQuery;
-    QString Owner() const;
-    QVariant Raw() const;
+    DbValue::TValueOwner Owner() const { return DbValue::TValueOwner("field", FFieldName); }
+    const QVariant& Raw() const;
     void Write(const QVariant& AValue);
 
     TDbDataSet* FDataSet;

@@ -69,11 +69,6 @@ void TDbParam::SetAsDateTime(const QDateTime& AValue)
     FValue = AValue.isValid() ? QVariant(AValue) : QVariant();
 }
 
-QString TDbParam::Owner() const
-{
-    return QStringLiteral("parameter '%1'").arg(FName);
-}
-
 int TDbParam::AsInteger() const { return DbValue::ToInt32(FValue, Owner()); }
 qint64 TDbParam::AsLargeInt() const { return DbValue::ToInt64(FValue, Owner()); }
 QString TDbParam::AsString() const { return DbValue::ToText(FValue, FDataType); }
@@ -123,6 +118,7 @@ void TDbParams::UpdateFromSql(const QString& ASql)
         }
     }
     FItems = std::move(Next);
+    ++FGeneration;
 }
 
 QStringList TDbParams::ParseNames(const QString& ASql)

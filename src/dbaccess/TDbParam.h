@@ -2,6 +2,7 @@
 // SQL text, looked up without regard to case.
 #pragma once
 #include "DbTypes.h"
+#include "DbValue.h"
 
 #include <QDateTime>
 #include <QString>
@@ -49,7 +50,7 @@ public:
 
 private:
     friend class TDbParams;
-    QString Owner() const;
+    DbValue::TValueOwner Owner() const { return DbValue::TValueOwner("parameter", FName); }
 
     QString FName;
     TFieldType FDataType = TFieldType::ftUnknown;
@@ -71,7 +72,14 @@ public:
     // appearance); a name already in the list keeps its parameter, with its
     // type and value; the others are dropped.
     void UpdateFromSql(const QString& ASql);
-    void ClearAll() { FItems.clear(); }
+    void ClearAll()
+    {
+        FItems.clear();
+        ++FGeneration;
+    }
+    // Changes whenever parameters may have moved or been dropped, so that
+    // positions remembered by a query can be checked.
+    quint64 Generation() const { return FGeneration; }
 
     // The distinct ":name" parameter names of an SQL text, in order of first
     // appearance (case ignored when comparing). Quoted strings and
@@ -81,4 +89,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<TDbParam>> FItems;
+    quint64 FGeneration = 0;
 };

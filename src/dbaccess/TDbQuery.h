@@ -6,6 +6,21 @@
 // statement; a parameter with no type and no value makes the run fail rather
 // than bind an unintended NULL.
 //
+// Binding follows the parameter's data type when it has one, the value
+// converted to it: integer types bind an integer (a text or a number with a
+// fraction raises rather than being rounded), float types a float, Boolean
+// 1 or 0, date-time types the storage text of DbValue, text types a text (a
+// number as its decimal text). A text of blanks only binds NULL for the
+// non-text types. A value that does not convert raises EDatabaseError naming
+// the parameter. A parameter without a data type binds its value as it is.
+// So ":i_id" typed integer and set from the text "0" equals 0 in SQL.
+//
+// Statements come from the connection's statement cache (see TStatementCache):
+// running the same text again reuses its prepared statements, and the
+// columns and parameter names worked out for a statement are kept with it.
+// Open reads the whole result before it returns, so a statement is only in
+// use during the call that runs it and goes back to the cache at its end.
+//
 // Open runs DoBeforeOpen (which calls the BeforeOpen event) before anything
 // else, so a text set there is the one that runs; then it runs the
 // statements of the text in order and reads the whole result of the first one
@@ -19,7 +34,9 @@
 // ftLargeint, BOOL → ftBoolean, DATETIME/TIMESTAMP → ftDateTime, DATE, TIME,
 // CHAR/TEXT/CLOB → ftString with its length, REAL/FLOAT/DOUBLE/NUMERIC →
 // ftFloat, BLOB); a column without one (an expression) takes the type of its
-// first non-null value (ftString when all are null).
+// first non-null value (ftString when all are null). The columns are read
+// after the first step, when the engine has re-prepared a statement whose
+// schema changed, so a "select *" run again after a column was added shows it.
 //
 // Writing back: a posted row is written into the table its columns come from
 // (the engine's column metadata), the table of the first column that has one.
@@ -84,7 +101,13 @@ protected:
 
 private:
     sqlite3* Db() const;
-    void BindParams(TSqliteStatement& AStmt) const;
+    TStatementCache* Cache() const;
+    // Binds the query's parameters to the statement that is the AOrdinal-th
+    // of the text (from 0).
+    void BindParams(TSqliteStatement& AStmt, int AOrdinal);
+    // The position in Params() of each parameter of the statement (position
+    // 1 first), worked out once per text and statement.
+    const std::vector<int>& BindMap(TSqliteStatement& AStmt, int AOrdinal);
     void ReadResult(TSqliteStatement& AStmt);
     void InsertRow(sqlite3* ADb, TDbRow& AValues, const QVector<bool>& AModified);
     void UpdateRow(sqlite3* ADb, TDbRow& AValues, const TDbRow& AOld, const QVector<bool>& AModified);
@@ -94,6 +117,12 @@ private:
 
     QPointer<TDbConnection> FConnection;
     QString FSQL;
+    // The text as the engine reads it, and its hash for the statement cache.
+    QByteArray FSqlUtf8;
+    size_t FSqlHash = 0;
+    // BindMap's results by statement ordinal, for FParams at FBindGeneration.
+    std::vector<std::vector<int>> FBindMaps;
+    quint64 FBindGeneration = 0;
     TDbParams FParams;
     qint64 FRowsAffected = 0;
     TDbDataSetEvent FBeforeOpen;

@@ -36,30 +36,90 @@ TSqliteStatement::~TSqliteStatement()
 
 void TSqliteStatement::Finalize()
 {
-    if (FStmt) {
-        sqlite3_finalize(FStmt);
-        FStmt = nullptr;
-    }
+    if (!FStmt)
+        return;
+    sqlite3_stmt* Stmt = FStmt;
+    FStmt = nullptr;
+    if (FCache)
+        FCache->Give(FDb, FScript, FHash, FOffset, TStatementCache::TEntry{Stmt, FLength, std::move(FInfo)});
+    else
+        sqlite3_finalize(Stmt);
+    FInfo.reset();
 }
 
-bool TSqliteStatement::PrepareNext(const QByteArray& AScript, qsizetype& APos)
+QString TSqliteStatement::SqlStart() const
+{
+    return SqlStartOf(QString::fromUtf8(FScript.constData() + FOffset, FLength));
+}
+
+TStatementInfo& TSqliteStatement::Info()
+{
+    if (!FInfo)
+        FInfo = std::make_shared<TStatementInfo>();
+    return *FInfo;
+}
+
+int TSqliteStatement::ReprepareCount() const
+{
+    return FStmt ? sqlite3_stmt_status(FStmt, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
+}
+
+namespace {
+
+// Whether the script holds only blanks and ";" from APos on (then no
+// statement is left and the engine need not be asked).
+bool OnlyBlanksFrom(const QByteArray& AScript, qsizetype APos)
+{
+    for (qsizetype P = APos; P < AScript.size(); ++P) {
+        const char C = AScript.at(P);
+        if (C != ' ' && C != '\t' && C != '\r' && C != '\n' && C != ';' && C != '\f' && C != '\v')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TSqliteStatement::PrepareNext(const QByteArray& AScript, qsizetype& APos, size_t AHash)
 {
     Finalize();
+    if (FCache && AHash == 0)
+        AHash = TStatementCache::HashOf(AScript);
+    FScript = AScript;
+    FHash = AHash;
     while (APos < AScript.size()) {
+        if (OnlyBlanksFrom(AScript, APos)) {
+            APos = AScript.size();
+            break;
+        }
+        FOffset = APos;
+        if (FCache) {
+            TStatementCache::TEntry Entry;
+            if (FCache->Take(FDb, AScript, AHash, APos, Entry)) {
+                FStmt = Entry.Stmt;
+                FLength = Entry.Length;
+                FInfo = std::move(Entry.Info);
+                APos += FLength;
+                return true;
+            }
+        }
         const char* Start = AScript.constData() + APos;
         const char* Tail = nullptr;
-        const int Rc = sqlite3_prepare_v2(FDb, Start, static_cast<int>(AScript.size() - APos), &FStmt, &Tail);
+        const int Rc = FCache ? sqlite3_prepare_v3(FDb, Start, static_cast<int>(AScript.size() - APos),
+                                                   SQLITE_PREPARE_PERSISTENT, &FStmt, &Tail)
+                              : sqlite3_prepare_v2(FDb, Start, static_cast<int>(AScript.size() - APos), &FStmt, &Tail);
         const qsizetype Used = Tail ? Tail - Start : AScript.size() - APos;
-        const QString Text = QString::fromUtf8(Start, Used);
+        FLength = Used;
         if (Rc != SQLITE_OK) {
-            Finalize();
-            RaiseSqliteError(FDb, SqlStartOf(Text));
+            if (FStmt) {
+                sqlite3_finalize(FStmt);
+                FStmt = nullptr;
+            }
+            RaiseSqliteError(FDb, SqlStartOf(QString::fromUtf8(Start, Used)));
         }
         APos += Used;
-        if (FStmt) {
-            FSqlStart = SqlStartOf(Text);
+        if (FStmt)
             return true;
-        }
         if (Used == 0)
             break;
     }
@@ -72,9 +132,11 @@ void TSqliteStatement::Prepare(const QString& ASql)
     qsizetype Pos = 0;
     if (!PrepareNext(Script, Pos))
         throw EDatabaseError(QStringLiteral("Empty SQL statement"));
-    TSqliteStatement Rest(FDb);
-    if (Rest.PrepareNext(Script, Pos))
-        throw EDatabaseError(QStringLiteral("One statement expected (SQL: %1)").arg(SqlStartOf(ASql)));
+    if (!OnlyBlanksFrom(Script, Pos)) {
+        TSqliteStatement Rest(FDb);
+        if (Rest.PrepareNext(Script, Pos))
+            throw EDatabaseError(QStringLiteral("One statement expected (SQL: %1)").arg(SqlStartOf(ASql)));
+    }
 }
 
 int TSqliteStatement::ParameterCount() const
@@ -146,13 +208,39 @@ void TSqliteStatement::Bind(int AIndex, const QVariant& AValue)
         default:
             if (!AValue.canConvert<QString>())
                 throw EDatabaseError(QStringLiteral("A value of type %1 cannot be stored (SQL: %2)")
-                                         .arg(QString::fromLatin1(AValue.typeName()), FSqlStart));
+                                         .arg(QString::fromLatin1(AValue.typeName()), SqlStart()));
             Rc = BindText(AValue.toString());
             break;
         }
     }
-    if (Rc != SQLITE_OK)
+    Check(Rc);
+}
+
+void TSqliteStatement::Check(int ARc) const
+{
+    if (ARc != SQLITE_OK)
         RaiseError();
+}
+
+void TSqliteStatement::BindNull(int AIndex)
+{
+    Check(sqlite3_bind_null(FStmt, AIndex));
+}
+
+void TSqliteStatement::BindInt64(int AIndex, qint64 AValue)
+{
+    Check(sqlite3_bind_int64(FStmt, AIndex, AValue));
+}
+
+void TSqliteStatement::BindDouble(int AIndex, double AValue)
+{
+    Check(sqlite3_bind_double(FStmt, AIndex, AValue));
+}
+
+void TSqliteStatement::BindText(int AIndex, const QString& AValue)
+{
+    const QByteArray U = AValue.toUtf8();
+    Check(sqlite3_bind_text(FStmt, AIndex, U.constData(), static_cast<int>(U.size()), SQLITE_TRANSIENT));
 }
 
 bool TSqliteStatement::Step()
@@ -196,6 +284,37 @@ QVariant TSqliteStatement::Column(int AIndex) const
     }
 }
 
+QVariant TSqliteStatement::ColumnLocked(int AIndex) const
+{
+    sqlite3_value* V = sqlite3_column_value(FStmt, AIndex);
+    switch (sqlite3_value_type(V)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_value_int64(V)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(V));
+    case SQLITE_TEXT: {
+        const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(V));
+        return QVariant(QString::fromUtf8(Text, sqlite3_value_bytes(V)));
+    }
+    case SQLITE_BLOB: {
+        const auto* Data = static_cast<const char*>(sqlite3_value_blob(V));
+        return QVariant(QByteArray(Data, sqlite3_value_bytes(V)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+TSqliteLock::TSqliteLock(sqlite3* ADb) : FMutex(sqlite3_db_mutex(ADb))
+{
+    sqlite3_mutex_enter(FMutex);
+}
+
+TSqliteLock::~TSqliteLock()
+{
+    sqlite3_mutex_leave(FMutex);
+}
+
 QString TSqliteStatement::ColumnName(int AIndex) const
 {
     return QString::fromUtf8(sqlite3_column_name(FStmt, AIndex));
@@ -218,5 +337,5 @@ QString TSqliteStatement::ColumnOriginName(int AIndex) const
 
 void TSqliteStatement::RaiseError() const
 {
-    RaiseSqliteError(FDb, FSqlStart);
+    RaiseSqliteError(FDb, SqlStart());
 }

@@ -1,5 +1,7 @@
 #include "RqTextFunctions.h"
 
+#include "TBaseRegExpr.h"
+
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,27 @@ QString ReadRun(const QString& AText, qsizetype AStart, Pred AIsNameChar)
 QString ReadSpecialName(const QString& AText, qsizetype AStart) { return ReadRun(AText, AStart, IsSpecialNameChar); }
 
 QString ReadDefineName(const QString& AText, qsizetype AStart) { return ReadRun(AText, AStart, IsDefineNameChar); }
+
+namespace {
+// Runs the expression on the text and tells whether its first group starts
+// the text. AExpr is a wrapper of the calling thread, compiled on first use.
+bool PremierGroupeEnTete(TRegExpr& AExpr, const QString& AText)
+{
+    return AExpr.Exec(AText) && AExpr.MatchPos(1, 0) == 1;
+}
+} // namespace
+
+bool CommenceParParenthese(const QString& AText)
+{
+    thread_local TRegExpr expr(QStringLiteral("^(\\()"));
+    return PremierGroupeEnTete(expr, AText);
+}
+
+bool CommenceParDefaut(const QString& AText)
+{
+    thread_local TRegExpr expr(QStringLiteral("^(\\()([^)]+)(\\))"));
+    return PremierGroupeEnTete(expr, AText);
+}
 
 void ExtraitEntreParentheses(const QString& AText, QString& AResult)
 {

@@ -21,6 +21,16 @@ bool IsDefineNameChar(QChar C);
 QString ReadSpecialName(const QString& AText, qsizetype AStart);
 QString ReadDefineName(const QString& AText, qsizetype AStart);
 
+// The two tests the passes make on the text that follows a special-parameter
+// name, run through the regular-expression wrapper. Each thread keeps one
+// compiled wrapper per test, so the passes may run on several threads.
+// Whether the text begins with "(" (expression "^(\()").
+bool CommenceParParenthese(const QString& AText);
+// Whether the text begins with a parenthesised default the rendering takes:
+// "(", at least one character other than ")", then ")" (expression
+// "^(\()([^)]+)(\))"). An empty group "()" does not count.
+bool CommenceParDefaut(const QString& AText);
+
 // AText begins with "(": the content of that group, nested pairs balanced,
 // without the outer parentheses; the end of the text also ends the content.
 // A text that does not begin with "(" gives an empty result.

@@ -21,14 +21,6 @@ bool IsDigitOrLowerLetter(QChar C)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z');
 }
 
-// Whether the text at APos holds a default the rendering takes: "(", at
-// least one character other than ")", then a ")".
-bool StartsWithDefault(const QString& AText, qsizetype APos)
-{
-    return APos + 1 < AText.size() && AText.at(APos) == u'(' && AText.at(APos + 1) != u')' &&
-           AText.indexOf(u')', APos + 2) >= 0;
-}
-
 } // namespace
 
 TRqAuto::TRqAuto(QObject* AOwner)
@@ -116,33 +108,94 @@ void TRqAuto::DoBeforeExecute()
 // ---------------------------------------------------------------------------
 // Rendering
 
+void TRqAuto::AppliqueParametresExecution()
+{
+    const TDbParam* param = FindParam(QStringLiteral("ParametresSpeciaux"));
+    if (!param || param->IsNull())
+        return;
+    const QString entries = param->AsString();
+    if (entries.isEmpty())
+        return;
+    for (const QString& entry : entries.split(QLatin1Char('|'))) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (TRqAutoParam* own = FParametresSpeciaux.FindParam(entry.left(eq)))
+            own->SetValue(entry.mid(eq + 1));
+    }
+}
+
+namespace {
+
+// Whether the (name, value) pairs of ASnapshot are those of the collection,
+// in order.
+template <class TCollection, class TValue, class TGetValue>
+bool MemesElements(const std::vector<std::pair<QString, TValue>>& ASnapshot, const TCollection* ACollection,
+                   TGetValue AGetValue)
+{
+    const int count = ACollection ? ACollection->Count() : 0;
+    if (size_t(count) != ASnapshot.size())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const auto& item = (*ACollection)[i];
+        if (ASnapshot[size_t(i)].first != item.Name() || ASnapshot[size_t(i)].second != AGetValue(item))
+            return false;
+    }
+    return true;
+}
+
+template <class TCollection, class TValue, class TGetValue>
+void Memorise(std::vector<std::pair<QString, TValue>>& ASnapshot, const TCollection* ACollection,
+              TGetValue AGetValue)
+{
+    ASnapshot.clear();
+    const int count = ACollection ? ACollection->Count() : 0;
+    ASnapshot.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        ASnapshot.emplace_back((*ACollection)[i].Name(), AGetValue((*ACollection)[i]));
+}
+
+const auto ValeurParam = [](const TRqAutoParam& AParam) -> const QString& { return AParam.Value(); };
+const auto ValeurDefine = [](const TRqAutoDefine& ADefine) { return ADefine.Value(); };
+
+} // namespace
+
+bool TRqAuto::RenduAJour(const TRqAutoParams* APartages) const
+{
+    return FRendu.Valide && FRendu.RequeteID == FRequeteID && FRendu.RequeteDeBase == FRequeteDeBase &&
+           MemesElements(FRendu.Defines, &FParametresDefine, ValeurDefine) &&
+           MemesElements(FRendu.Propres, &FParametresSpeciaux, ValeurParam) &&
+           MemesElements(FRendu.Partages, APartages, ValeurParam);
+}
+
 void TRqAuto::RemplaceParams(QString& AResult)
 {
+    AppliqueParametresExecution();
+    TRqManager* manager = RequeteManager();
+    const TRqAutoParams* partages = manager ? &manager->ParametresSpeciaux() : nullptr;
+    if (RenduAJour(partages)) {
+        AResult = FRendu.Resultat;
+        return;
+    }
+
     QString sql;
     RemplaceDefines(FRequeteDeBase, sql);
-
-    if (TDbParam* param = FindParam(QStringLiteral("ParametresSpeciaux")); param && !param->IsNull()) {
-        const QString entries = param->AsString();
-        if (!entries.isEmpty())
-            for (const QString& entry : entries.split(QLatin1Char('|'))) {
-                const qsizetype eq = entry.indexOf(QLatin1Char('='));
-                if (eq < 0)
-                    continue;
-                if (TRqAutoParam* own = FParametresSpeciaux.FindParam(entry.left(eq)))
-                    own->SetValue(entry.mid(eq + 1));
-            }
-    }
-
-    if (TRqManager* manager = RequeteManager()) {
-        TRqAutoParams& shared = manager->ParametresSpeciaux();
-        for (int i = shared.Count() - 1; i >= 0; --i)
-            RemplaceParam(sql, shared[i].Name(), sql, shared[i].Value());
-    }
+    if (partages)
+        for (int i = partages->Count() - 1; i >= 0; --i)
+            RemplaceParam(sql, (*partages)[i].Name(), sql, (*partages)[i].Value());
     for (int i = FParametresSpeciaux.Count() - 1; i >= 0; --i)
         RemplaceParam(sql, FParametresSpeciaux[i].Name(), sql, FParametresSpeciaux[i].Value());
-
     RemplaceParametresInternes(sql, sql);
-    AResult = QStringLiteral("/* ") + FRequeteID + QStringLiteral("*/\r\n") + sql;
+
+    FRendu.Valide = false;   // stays so when a copy below raises
+    FRendu.Resultat = QStringLiteral("/* ") + FRequeteID + QStringLiteral("*/\r\n") + sql;
+    FRendu.RequeteID = FRequeteID;
+    FRendu.RequeteDeBase = FRequeteDeBase;
+    Memorise(FRendu.Defines, &FParametresDefine, ValeurDefine);
+    Memorise(FRendu.Propres, &FParametresSpeciaux, ValeurParam);
+    Memorise(FRendu.Partages, partages, ValeurParam);
+    FRendu.Valide = true;
+    AResult = FRendu.Resultat;
 }
 
 QString TRqAuto::RemplaceParams()
@@ -211,7 +264,7 @@ void TRqAuto::RemplaceParam(const QString& AText, const QString& AName, QString&
         }
         text.remove(p, marker.size());
         lower.remove(p, marker.size());
-        if (StartsWithDefault(lower, p)) {
+        if (CommenceParDefaut(lower.mid(p))) {
             const QString content = ExtraitEntreParentheses(text.mid(p));
             text.remove(p, content.size() + 2);
             lower.remove(p, content.size() + 2);
@@ -291,7 +344,7 @@ void TRqAuto::ChargementParametres(const QString& AText)
         copy.remove(p, 2);
         const QString name = ReadSpecialName(copy, p);
         copy.remove(p, name.size());
-        if (p < copy.size() && copy.at(p) == u'(') {
+        if (CommenceParParenthese(copy.mid(p))) {
             const QString defaut = ExtraitEntreParentheses(copy.mid(p));
             if (name.startsWith(u'@') && manager) {
                 try {

@@ -10,6 +10,9 @@
 //   3. internal parameters ("@#name=value;", "@$name") once more;
 //   4. the header comment "/* <RequeteID>*/" and CR LF on top.
 // With Explain set, the rendered text runs prefixed with "Explain ".
+// A rendering whose inputs (request id, base text, switches, the query's and
+// the manager's special parameters) are those of the previous one returns the
+// previous text without rendering again; any change to an input renders anew.
 //
 // The two collections (special parameters and switches) are saved and loaded
 // as one JSON object {"ParamSpeciaux": [...], "Defines": [...]}.
@@ -26,6 +29,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TRqManager;
 
@@ -134,6 +139,24 @@ protected:
 
 private:
     friend class TRqManager;
+
+    // Step 2 of the rendering: the entries "name=value|..." of the parameter
+    // "ParametresSpeciaux" set the values of the query's own special parameters.
+    void AppliqueParametresExecution();
+    // Whether FRendu was made from the current inputs.
+    bool RenduAJour(const TRqAutoParams* APartages) const;
+
+    // The inputs of the last rendering and its result.
+    struct TRendu {
+        bool Valide = false;
+        QString RequeteID;
+        QString RequeteDeBase;
+        std::vector<std::pair<QString, bool>> Defines;
+        std::vector<std::pair<QString, QString>> Propres;
+        std::vector<std::pair<QString, QString>> Partages;
+        QString Resultat;
+    };
+    TRendu FRendu;
 
     QPointer<TRqManager> FRequeteManager;
     QString FRequeteID;

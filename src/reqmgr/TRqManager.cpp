@@ -103,6 +103,9 @@ void TRqManager::LeaveProtection() { FProtection.unlock(); }
 
 bool TRqManager::Connect()
 {
+    // The registry and the provider's texts change under this lock
+    // (DeclareRequete, MajRequete): refresh and walk them under it too.
+    TProtection protection(this);
     bool result = false;
     if (!FConnection || !FProvider)
         return result;

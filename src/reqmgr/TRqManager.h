@@ -101,7 +101,7 @@ public:
     // Refreshes the provider (after connecting the connection when needed) and
     // re-preprocesses every live query. False when there is no connection or
     // no provider, or when the connection could not be opened; errors are
-    // swallowed.
+    // swallowed. Runs under the manager's lock, like the declarations.
     bool Connect();
     // Adds the query to (Ajout true, and preprocesses it) or removes it from
     // the registry under its RequeteID.

@@ -46,6 +46,26 @@ TEST(DbValue, StoredDateTimeTextSortsInTimeOrderAndKeepsMilliseconds)
     EXPECT_EQ(DbValue::ToDateTime(2451545.0, QStringLiteral("x")), QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
 }
 
+TEST(DbValue, StorageTextIsTheFixedWidthClockForm)
+{
+    struct Case {
+        QDateTime Value;
+        const char* Text;
+    } Cases[] = {
+        {QDateTime(QDate(2023, 8, 29), QTime(10, 11, 12, 345)), "2023-08-29 10:11:12.345"},
+        {QDateTime(QDate(2024, 2, 29), QTime(0, 0)), "2024-02-29 00:00:00.000"},
+        {QDateTime(QDate(999, 1, 2), QTime(3, 4, 5, 6)), "0999-01-02 03:04:05.006"},
+        {QDateTime(QDate(1, 1, 1), QTime(23, 59, 59, 999)), "0001-01-01 23:59:59.999"},
+        {QDateTime(QDate(9999, 12, 31), QTime(12, 0, 0, 50)), "9999-12-31 12:00:00.050"},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(DbValue::DateTimeToText(C.Value), QString::fromLatin1(C.Text));
+        // The same text as the locale formatter writes for that pattern.
+        EXPECT_EQ(DbValue::DateTimeToText(C.Value), C.Value.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+    }
+    EXPECT_EQ(DbValue::DateTimeToText(QDateTime()), QString());
+}
+
 TEST(DbValue, ReadingsOfNullsAndBadValues)
 {
     const QVariant Null;

@@ -45,6 +45,33 @@ TEST(RqTextFunctionsTest, InternalParameters)
         EXPECT_EQ(RemplaceParametresInternes(QString::fromUtf8(c.text)), QString::fromUtf8(c.result)) << c.text;
 }
 
+TEST(RqTextFunctionsTest, GroupTestsAfterAParameterName)
+{
+    const struct {
+        const char* text;
+        bool parenthese;   // "^(\()"
+        bool defaut;       // "^(\()([^)]+)(\))"
+    } cases[] = {
+        {"(DateHeure desc) limit 1", true, true},
+        {"(a)", true, true},
+        {"(coalesce(x, 0) + 1) rest", true, true},
+        {"(\r\n)", true, true},            // a line break is "not a ')'"
+        {"()", true, false},                // an empty group is no default
+        {"() (a)", true, false},
+        {"(unclosed", true, false},
+        {"(", true, false},
+        {" (a)", false, false},             // anchored at the start
+        {"x(a)", false, false},
+        {"", false, false},
+        {")(", false, false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(CommenceParParenthese(text), c.parenthese) << c.text;
+        EXPECT_EQ(CommenceParDefaut(text), c.defaut) << c.text;
+    }
+}
+
 TEST(RqTextFunctionsTest, CaseMappingKeepsPositions)
 {
     const QString text = QStringLiteral("straße İx ﬁ");

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 using RqRenderingTest = RqFixture;
 
 namespace {
@@ -237,4 +239,47 @@ TEST(RqCollectionsTest, LookupAndRemovalIgnoreCaseInBothCollections)
     EXPECT_EQ(params[0].Name(), QStringLiteral("cinq"));
     EXPECT_EQ(params[0].Value(), QStringLiteral("5"));
     EXPECT_EQ(params[0].Collection(), &params);
+}
+
+TEST_F(RqRenderingTest, UnchangedInputsReuseTheRenderingAndEveryChangeRendersAnew)
+{
+    Ajoute(QStringLiteral("a"), QStringLiteral("select %#lim(1) as l, %#@m(2) as m ifdef d , 3 as d endif, "
+                                               ":ParametresSpeciaux as p"));
+    auto q = Requete(QStringLiteral("a"));
+    const QString first = q->RemplaceParams();
+    EXPECT_EQ(first, QStringLiteral("/* a*/\r\nselect 1 as l, 2 as m , :ParametresSpeciaux as p"));
+    const QString again = q->RemplaceParams();
+    EXPECT_EQ(again.constData(), first.constData()) << "same inputs: the previous text is handed out again";
+
+    // Each input in turn; every change shows at the next rendering.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        const char* rendered;
+    } cases[] = {
+        {"own parameter's value", [&] { q->ParametresSpeciaux().FindParam(QStringLiteral("lim"))->SetValue(QStringLiteral("5")); },
+         "/* a*/\r\nselect 5 as l, 2 as m , :ParametresSpeciaux as p"},
+        {"manager parameter's value", [&] { Manager->ParametresSpeciaux().FindParam(QStringLiteral("@m"))->SetValue(QStringLiteral("20")); },
+         "/* a*/\r\nselect 5 as l, 20 as m , :ParametresSpeciaux as p"},
+        {"switch's value", [&] { q->ParametresDefine().FindDefine(QStringLiteral("d"))->SetValue(true); },
+         "/* a*/\r\nselect 5 as l, 20 as m  , 3 as d , :ParametresSpeciaux as p"},
+        {"the ParametresSpeciaux parameter", [&] { q->ParamByName(QStringLiteral("ParametresSpeciaux")).SetAsString(QStringLiteral("lim=7")); },
+         "/* a*/\r\nselect 7 as l, 20 as m  , 3 as d , :ParametresSpeciaux as p"},
+        {"manager parameter renamed", [&] { Manager->ParametresSpeciaux().FindParam(QStringLiteral("@m"))->SetName(QStringLiteral("@n")); },
+         "/* a*/\r\nselect 7 as l, %#@m(2) as m  , 3 as d , :ParametresSpeciaux as p"},
+        {"manager parameter added", [&] {
+             TRqAutoParam& m = Manager->ParametresSpeciaux().Add();
+             m.SetName(QStringLiteral("@M"));
+             m.SetValue(QStringLiteral("9"));
+         },
+         "/* a*/\r\nselect 7 as l, 9 as m  , 3 as d , :ParametresSpeciaux as p"},
+        {"base text", [&] { q->SetRequeteDeBase(QStringLiteral("select %#lim as l, %#@M as m")); },
+         "/* a*/\r\nselect 7 as l, 9 as m"},
+        {"manager left", [&] { q->SetRqManager(nullptr); }, "/* a*/\r\nselect 7 as l, %#@M as m"},
+        {"request id", [&] { q->SetRequeteID(QStringLiteral("B")); }, "/* b*/\r\nselect 7 as l, %#@M as m"},
+    };
+    for (const auto& c : cases) {
+        c.apply();
+        EXPECT_EQ(q->RemplaceParams(), QString::fromUtf8(c.rendered)) << c.change;
+    }
 }

@@ -13,6 +13,33 @@ TEST_F(RqSourceManagerTest, LastInsertIdOnSqlite)
     Sql(QStringLiteral("insert into t (id, v) values (41, 'a')"));
     Sql(QStringLiteral("insert into t (v) values ('b')"));
     EXPECT_EQ(source.GetLastInsertId(), 42);
+    // An id beyond 32 bits does not fit the answer.
+    Sql(QStringLiteral("insert into t (id, v) values (5000000000, 'c')"));
+    EXPECT_THROW(source.GetLastInsertId(), ERangeError);
+}
+
+TEST_F(RqSourceManagerTest, LastInsertIdOnEveryDriverIdTheConnectionOpensAsSqlite)
+{
+    const char* const drivers[] = {"DriverID=SQLite", "DriverID=sqlite", "DriverID= SQLITE ", "DriverID=", nullptr};
+    for (const char* driver : drivers) {
+        SCOPED_TRACE(driver ? driver : "no driver id");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        TDbConnection connection;
+        connection.Params() << QStringLiteral("Database=") + dir.filePath(QStringLiteral("id.sdb"));
+        if (driver)
+            connection.Params() << QString::fromLatin1(driver);
+        connection.Open();
+        Manager->SetConnection(&connection);
+        TDbQuery q;
+        q.SetConnection(&connection);
+        q.SetSQL(QStringLiteral("create table t (id integer primary key, v text); "
+                                "insert into t (id, v) values (6, 'a'); insert into t (v) values ('b')"));
+        q.ExecSQL();
+        TRqSourceManager source(Manager.get());
+        EXPECT_NO_THROW(EXPECT_EQ(source.GetLastInsertId(), 7));
+        Manager->SetConnection(nullptr);
+    }
 }
 
 TEST_F(RqSourceManagerTest, LastInsertIdQueryPerDriver)
@@ -23,7 +50,9 @@ TEST_F(RqSourceManagerTest, LastInsertIdQueryPerDriver)
     } cases[] = {
         {"DriverID=SQLite", "select last_insert_rowid()"},
         {"DriverID=MySQL", "select last_insert_id();"},
-        {"DriverID=sqlite", "select last_insert_id();"},
+        // Every driver id the connection opens as SQLite reads the SQLite way.
+        {"DriverID=sqlite", "select last_insert_rowid()"},
+        {"DriverID=", "select last_insert_rowid()"},
         {nullptr, "select last_insert_rowid()"},   // none: the layer's only driver, SQLite
     };
     for (const auto& c : cases) {
