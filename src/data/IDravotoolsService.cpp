@@ -2,8 +2,6 @@
 
 #include "TXDataClient.h"
 
-#include <QJsonObject>
-
 namespace {
 
 const QString KContract = QStringLiteral("DravotoolsService");
@@ -47,15 +45,15 @@ public:
     }
     void EffacePosition(qint32 idPositions) override
     {
-        C.InvokePut(KContract, QStringLiteral("EffacePosition"), QJsonObject{{QStringLiteral("idPositions"), idPositions}});
+        C.InvokePut(KContract, QStringLiteral("EffacePosition"), {{QStringLiteral("idPositions"), QString::number(idPositions)}});
     }
     void EffaceRapport(qint32 idRapport) override
     {
-        C.InvokePut(KContract, QStringLiteral("EffaceRapport"), QJsonObject{{QStringLiteral("idRapport"), idRapport}});
+        C.InvokePut(KContract, QStringLiteral("EffaceRapport"), {{QStringLiteral("idRapport"), QString::number(idRapport)}});
     }
     void EffacePoints(qint32 idappareil) override
     {
-        C.InvokePut(KContract, QStringLiteral("EffacePoints"), QJsonObject{{QStringLiteral("idappareil"), idappareil}});
+        C.InvokePut(KContract, QStringLiteral("EffacePoints"), {{QStringLiteral("idappareil"), QString::number(idappareil)}});
     }
     qint32 NbRecMaj(const QString& TableName, const QDateTime& LastMaj) override
     {

@@ -1,6 +1,6 @@
 // The tools service contract of the application server: geographic
-// look-ups. Parameters travel as query parameters named exactly as declared
-// (GET), or as a JSON object in the body (PUT). An object result that the
+// look-ups. Parameters travel as query parameters named exactly as declared,
+// for the GET and the PUT operations alike. An object result that the
 // server does not find (404) comes back as nullptr.
 //
 // MakeDravotoolsServiceProxy gives the proxy that a TXDataClient hands out for

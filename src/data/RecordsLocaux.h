@@ -3,13 +3,15 @@
 // input-mask model's classes.
 //
 // Same conventions as the server records (RecordsServeur.h): public members
-// named as the table columns, declared once through ClassInfo(), `id` first
+// named as the table columns, declared once through RecordInfo(), `id` first
 // and never copied to a table; new records hold 0, false and empty texts.
 #pragma once
 
 #include "TClassDescriptor.h"
 
 #include <QString>
+
+class TDbRecordInfo;   // TDBMapper.h
 
 namespace RecordsLocaux {
 
@@ -29,6 +31,7 @@ public:
     QString libelle;
     bool extra = false;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tsqlite_champssaisie : public RecordsLocaux::TBaseObj {
@@ -46,6 +49,7 @@ public:
     bool active = false;
     QString idchoix;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tsqlite_masquedesaisie : public RecordsLocaux::TBaseObj {
@@ -55,4 +59,5 @@ public:
     QString nom;
     QString identifiant;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };

@@ -3,9 +3,9 @@
 // Plain records: every field is a public member named as the server's JSON
 // member and, where the record is copied into the local cache file, as the
 // column of the local table. Each class declares its fields once, in order,
-// through ClassInfo(); that one declaration serves reading the server's JSON
-// (member by member, by name), loading from a dataset row and saving into one
-// (TDBMapper.h). Every record begins with `id`, the entity's identity,
+// through RecordInfo() (its ClassInfo() is that declaration's descriptor);
+// that one declaration serves reading the server's JSON (member by member, by
+// name), loading from a dataset row and saving into one (TDBMapper.h). Every record begins with `id`, the entity's identity,
 // which is never copied to the local tables.
 //
 // Default values are those of a new record: 0, 0.0, false, empty text and an
@@ -16,6 +16,8 @@
 
 #include <QDateTime>
 #include <QString>
+
+class TDbRecordInfo;   // TDBMapper.h
 
 namespace RecordsServeur {
 
@@ -37,6 +39,7 @@ public:
     QString nomsdis;
     bool sdisdetest = false;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tgroupe_packages : public RecordsServeur::TBaseObj {
@@ -47,6 +50,7 @@ public:
     QString nompackage;
     QString packages_description;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tchoix_sdis : public RecordsServeur::TBaseObj {
@@ -57,6 +61,7 @@ public:
     QString libelle;
     bool active = false;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tmasquedesaisie_sdis : public RecordsServeur::TBaseObj {
@@ -66,6 +71,7 @@ public:
     QString nom;
     QString identifiant;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Thmessages_raccourcis : public RecordsServeur::TBaseObj {
@@ -77,6 +83,7 @@ public:
     bool messagedirect = false;
     bool actif = false;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tpelicandromes : public RecordsServeur::TBaseObj {
@@ -91,6 +98,7 @@ public:
     bool pelican = false;
     QString codepays;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tdravomessage : public RecordsServeur::TBaseObj {
@@ -108,6 +116,7 @@ public:
     QDateTime dateheure;
     QString nomexpediteur;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tchampssaisie_sdis : public RecordsServeur::TBaseObj {
@@ -126,6 +135,7 @@ public:
     QString idchoix;
     int idsdis = 0;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tstats_conversations : public RecordsServeur::TBaseObj {
@@ -134,6 +144,7 @@ public:
     int idconversation = 0;
     int nbmessages = 0;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tmessages_conversation : public RecordsServeur::TBaseObj {
@@ -149,6 +160,7 @@ public:
     int reponsea = 0;
     QString nom;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tconversations : public RecordsServeur::TBaseObj {
@@ -159,6 +171,7 @@ public:
     QDateTime dateheure;
     QString titre;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tparticipants : public RecordsServeur::TBaseObj {
@@ -170,6 +183,7 @@ public:
     int idsdis = 0;
     QString identifiant;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tmaj_conversations : public RecordsServeur::TBaseObj {
@@ -178,6 +192,7 @@ public:
     QString idtable;
     QDateTime dateheure;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Tlieux_dits : public RecordsServeur::TBaseObj {
@@ -190,6 +205,7 @@ public:
     QString graphie;
     QString naturetopo;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };
 
 class Telementschoix_sdis : public RecordsServeur::TBaseObj {
@@ -202,4 +218,5 @@ public:
     QString libelle;
     bool extra = false;
     static const TClassDescriptor& ClassInfo();
+    static const TDbRecordInfo& RecordInfo();
 };

@@ -29,6 +29,9 @@ void AjouteSature(std::atomic<qint32>& ACounter, qint64 ABytes)
 std::mutex GSharedLock;
 std::shared_ptr<TDravoConnexion> GShared;
 
+std::mutex GImposeeLock;
+QString GAdresseImposee;
+
 QStringList ProgramArguments()
 {
     QStringList Args = QCoreApplication::arguments();
@@ -128,6 +131,8 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
     FClientDravoBase->SetUri(AdresseDeBase(AArguments, &Warning));
     if (!Warning.isEmpty())
         Log()->SendWarning(Warning);
+    if (const QString Imposee = AdresseImposee(); !Imposee.isEmpty())
+        FClientDravoBase->SetUri(Imposee);
 
     FDravoToolService = FClientDravoBase->Service<IDravotoolsService>();
     FDravoBaseService = FClientDravoBase->Service<IDravoBaseService>();
@@ -144,6 +149,18 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
                     QString::fromLatin1(AResponse.ContentType) + QLatin1Char(' ') + QString::number(Length), logReduit);
         AjouteTotalRecu(Length);
     };
+}
+
+void TDravoConnexion::SetAdresseImposee(const QString& AUri)
+{
+    std::lock_guard<std::mutex> Guard(GImposeeLock);
+    GAdresseImposee = AUri;
+}
+
+QString TDravoConnexion::AdresseImposee()
+{
+    std::lock_guard<std::mutex> Guard(GImposeeLock);
+    return GAdresseImposee;
 }
 
 TDravoConnexion::~TDravoConnexion()

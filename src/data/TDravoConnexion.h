@@ -58,6 +58,12 @@ public:
     // out) select; AWarning receives the text of an ignored switch, if any.
     static QString AdresseDeBase(const QStringList& AArguments, QString* AWarning = nullptr);
 
+    // Every connection made after this call uses AUri as its base address,
+    // whatever the switches say; an empty text gives the switches back their
+    // say. For tests, whose test server listens on a port of its own.
+    static void SetAdresseImposee(const QString& AUri);
+    static QString AdresseImposee();
+
 private:
     std::unique_ptr<TXDataClient> FClientDravoBase;
     std::unique_ptr<IDravotoolsService> FDravoToolService;

@@ -2,14 +2,14 @@
 
 #include "XDataExceptions.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
 
-#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 void THttpRequest::SetHeader(const QByteArray& AName, const QByteArray& AValue)
 {
@@ -21,32 +21,108 @@ void THttpRequest::SetHeader(const QByteArray& AName, const QByteArray& AValue)
     Headers.emplace_back(AName, AValue);
 }
 
+// The thread that carries every client's exchanges: an event loop with one
+// object to post work to. It lives while some client holds it, and waits for
+// nobody but its own event loop.
+class THttpClient::TNetworkThread final : public QThread {
+public:
+    static std::shared_ptr<TNetworkThread> Acquire()
+    {
+        static std::mutex Lock;
+        static std::weak_ptr<TNetworkThread> Current;
+        std::lock_guard<std::mutex> Guard(Lock);
+        std::shared_ptr<TNetworkThread> Result = Current.lock();
+        if (!Result) {
+            Result = std::make_shared<TNetworkThread>();
+            Current = Result;
+        }
+        return Result;
+    }
+
+    TNetworkThread()
+    {
+        setObjectName(QStringLiteral("Dravo network"));
+        start();
+        std::unique_lock<std::mutex> Guard(FLock);
+        FReady.wait(Guard, [this] { return FContext != nullptr; });
+    }
+
+    ~TNetworkThread() override
+    {
+        quit();
+        wait();
+    }
+
+    // Runs AWork on the network thread, after everything posted before it.
+    template <class F>
+    void Post(F&& AWork)
+    {
+        QMetaObject::invokeMethod(FContext, std::forward<F>(AWork), Qt::QueuedConnection);
+    }
+
+    // Runs AWork on the network thread and returns once it has run.
+    template <class F>
+    void Run(F&& AWork)
+    {
+        QMetaObject::invokeMethod(FContext, std::forward<F>(AWork), Qt::BlockingQueuedConnection);
+    }
+
+protected:
+    void run() override
+    {
+        QObject Context;
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            FContext = &Context;
+        }
+        FReady.notify_all();
+        exec();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FReady;
+    QObject* FContext = nullptr;
+};
+
+// One request and its answer, shared by the calling thread (which waits for
+// Done) and the network thread (which carries the request). The results are
+// written by the network thread before Done is set under Lock.
+struct THttpClient::TExchange {
+    QNetworkRequest Request;
+    QByteArray Method;
+    QByteArray Body;
+
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool Done = false;       // under Lock
+    bool Cancelled = false;  // under Lock: the caller gave up waiting
+
+    // Network thread only, until Done.
+    QNetworkReply* Reply = nullptr;
+    bool TooLarge = false;
+    QByteArray Answer;
+    QNetworkReply::NetworkError Error = QNetworkReply::NoError;
+    QString ErrorText;
+    QVariant Status;
+    QByteArray ContentType;
+    qint64 ContentLength = -1;
+};
+
 THttpClient::THttpClient() = default;
 
 THttpClient::~THttpClient()
 {
-    ReleaseManager();
-}
-
-void THttpClient::ReleaseManager()
-{
-    if (!FManager)
-        return;
-    // The manager is destroyed in its own thread, or handed to that thread's
-    // event loop; once that thread has ended nothing can use it any more and
-    // it goes at once (closing its kept-alive connections).
-    QThread* Owner = FManager->thread();
-    if (Owner == QThread::currentThread() || !Owner || Owner->isFinished())
-        delete FManager;
-    else
-        FManager->deleteLater();
-    FManager = nullptr;
+    // The manager (and any reply still going) is destroyed in its own thread.
+    if (FNetwork)
+        FNetwork->Run([this] {
+            delete FManager;
+            FManager = nullptr;
+        });
 }
 
 QNetworkAccessManager& THttpClient::Manager()
 {
-    if (FManager && FManager->thread() != QThread::currentThread())
-        ReleaseManager();
     if (!FManager) {
         FManager = new QNetworkAccessManager();
         // Redirections are answers like any other: the caller sees their status.
@@ -57,79 +133,145 @@ QNetworkAccessManager& THttpClient::Manager()
 
 namespace {
 
+// Bytes Qt may read ahead of the answer kept so far.
+constexpr qint64 KReadBufferBytes = 1024 * 1024;
+
 // Errors that Qt reports for a complete HTTP answer with a rejected status
 // (4xx, 5xx), as opposed to failures of the transport (connection refused,
-// lost or cut short, proxy, broken protocol).
-bool IsStatusError(QNetworkReply::NetworkError AError)
+// lost or cut short, proxy, broken protocol, a body that does not decode).
+// Qt reports a body it cannot decode with a content error too, but then the
+// status line said the answer was fine: only a rejected status counts.
+bool IsStatusAnswer(QNetworkReply::NetworkError AError, const QVariant& AStatus)
 {
-    return AError >= QNetworkReply::ContentAccessDenied && AError != QNetworkReply::ProtocolFailure;
+    return AError >= QNetworkReply::ContentAccessDenied && AError != QNetworkReply::ProtocolFailure
+           && AStatus.isValid() && AStatus.toInt() >= 400;
 }
 
-struct TReplyDeleter {
-    void operator()(QNetworkReply* AReply) const
-    {
-        AReply->disconnect();
-        if (!AReply->isFinished())
-            AReply->abort();
-        delete AReply;
-    }
-};
-
 } // namespace
+
+void THttpClient::Start(const std::shared_ptr<TExchange>& AExchange)
+{
+    TExchange* Ex = AExchange.get();
+    {
+        std::lock_guard<std::mutex> Guard(Ex->Lock);
+        if (Ex->Cancelled)
+            return;
+    }
+    QNetworkReply* Reply = Ex->Body.isEmpty() && Ex->Method == "GET"
+                               ? Manager().get(Ex->Request)
+                               : Manager().sendCustomRequest(Ex->Request, Ex->Method, Ex->Body);
+    Ex->Reply = Reply;
+    // Qt reads from the socket only as far as this buffer allows, so an
+    // answer cut off at the limit has not been read far beyond it.
+    Reply->setReadBufferSize(KReadBufferBytes);
+
+    // Cuts the answer off as soon as it would pass the limit.
+    const auto Refuse = [Ex, Reply] {
+        Ex->TooLarge = true;
+        Ex->Answer.clear();
+        Reply->abort();
+    };
+    const auto Drain = [Ex, Reply, Refuse] {
+        if (Ex->TooLarge)
+            return;
+        if (Ex->Answer.size() + Reply->bytesAvailable() > KMaxAnswerBytes) {
+            Refuse();
+            return;
+        }
+        Ex->Answer += Reply->readAll();
+    };
+    // The shared pointer keeps the exchange alive as long as the reply may
+    // still signal, even once the caller has stopped waiting.
+    const auto Complete = [AExchange, Ex, Reply, Drain] {
+        if (!Ex->Reply)
+            return;
+        if (Reply->isOpen())
+            Drain();
+        Ex->Reply = nullptr;
+        {
+            std::lock_guard<std::mutex> Guard(Ex->Lock);
+            Ex->Error = Reply->error();
+            Ex->ErrorText = Reply->errorString();
+            Ex->Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            Ex->ContentType = Reply->rawHeader("Content-Type");
+            const QVariant Length = Reply->header(QNetworkRequest::ContentLengthHeader);
+            Ex->ContentLength = Length.isValid() ? Length.toLongLong() : -1;
+            Ex->Done = true;
+        }
+        Ex->Finished.notify_all();
+        Reply->deleteLater();
+    };
+    QObject::connect(Reply, &QNetworkReply::metaDataChanged, Reply, [Ex, Reply, Refuse] {
+        const QVariant Length = Reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!Length.isValid() || Ex->TooLarge)
+            return;
+        if (Length.toLongLong() > KMaxAnswerBytes)
+            Refuse();
+        else if (Ex->Answer.isEmpty())
+            Ex->Answer.reserve(Length.toLongLong());
+    });
+    QObject::connect(Reply, &QNetworkReply::readyRead, Reply, Drain);
+    QObject::connect(Reply, &QNetworkReply::finished, Reply, Complete);
+    if (Reply->isFinished())
+        Complete();
+}
 
 THttpResponse THttpClient::Send(THttpRequest& ARequest)
 {
     if (OnSendingRequest)
         OnSendingRequest(ARequest);
+    // The time-out counts from here: waiting for the network thread is part of it.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ARequest.Timeout));
 
     const QString UriText = ARequest.UriText();
     if (!ARequest.Uri.isValid() || ARequest.Uri.scheme().isEmpty() || ARequest.Uri.host().isEmpty())
         throw EXDataHttpException(QStringLiteral("Invalid server address \"%1\"").arg(ARequest.Uri.toString()), UriText);
 
-    QNetworkRequest Request(ARequest.Uri);
+    auto Exchange = std::make_shared<TExchange>();
+    Exchange->Request = QNetworkRequest(ARequest.Uri);
     for (const auto& [Name, Value] : ARequest.Headers)
-        Request.setRawHeader(Name, Value);
-    if (!ARequest.Body.isEmpty() && !Request.hasRawHeader("Content-Type"))
-        Request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        Exchange->Request.setRawHeader(Name, Value);
+    if (!ARequest.Body.isEmpty() && !Exchange->Request.hasRawHeader("Content-Type"))
+        Exchange->Request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    Exchange->Method = ARequest.Method;
+    Exchange->Body = ARequest.Body;
 
-    std::unique_ptr<QNetworkReply, TReplyDeleter> Reply(
-        ARequest.Body.isEmpty() && ARequest.Method == "GET"
-            ? Manager().get(Request)
-            : Manager().sendCustomRequest(Request, ARequest.Method, ARequest.Body));
-
-    bool TimedOut = false;
-    if (!Reply->isFinished()) {
-        QEventLoop Loop;
-        QTimer Timer;
-        Timer.setSingleShot(true);
-        QObject::connect(Reply.get(), &QNetworkReply::finished, &Loop, &QEventLoop::quit);
-        QObject::connect(&Timer, &QTimer::timeout, &Loop, [&] {
-            TimedOut = true;
-            Reply->abort();
-            Loop.quit();
-        });
+    if (!FNetwork)
+        FNetwork = TNetworkThread::Acquire();
+    TExchange& Ex = *Exchange;
+    {
+        // The request is handed over under the exchange's lock, which Start
+        // takes first: the hand-over does not rest on Qt's event queue alone.
+        std::unique_lock<std::mutex> Guard(Ex.Lock);
+        FNetwork->Post([this, Exchange] { Start(Exchange); });
+        const auto IsDone = [&Ex] { return Ex.Done; };
+        bool Answered = true;
         if (ARequest.Timeout > 0)
-            Timer.start(ARequest.Timeout);
-        if (!Reply->isFinished())
-            Loop.exec(QEventLoop::ExcludeUserInputEvents);
-        Timer.stop();
+            Answered = Ex.Finished.wait_until(Guard, Deadline, IsDone);
+        else
+            Ex.Finished.wait(Guard, IsDone);
+        if (!Answered) {
+            Ex.Cancelled = true;
+            Guard.unlock();
+            // Posted after the start: it finds the reply if there is one.
+            FNetwork->Post([Exchange] {
+                if (Exchange->Reply)
+                    Exchange->Reply->abort();
+            });
+            throw EXDataTimeoutException(UriText, ARequest.Timeout);
+        }
     }
 
-    const QNetworkReply::NetworkError Error = Reply->error();
-    const QVariant Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (TimedOut && Error != QNetworkReply::NoError)
-        throw EXDataTimeoutException(UriText, ARequest.Timeout);
-    if (Error != QNetworkReply::NoError && !(IsStatusError(Error) && Status.isValid()))
-        throw EXDataHttpException(
-            QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Reply->errorString(), UriText), UriText);
+    if (Ex.TooLarge)
+        throw EXDataAnswerTooLargeException(UriText, KMaxAnswerBytes);
+    if (Ex.Error != QNetworkReply::NoError && !IsStatusAnswer(Ex.Error, Ex.Status))
+        throw EXDataHttpException(QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Ex.ErrorText, UriText), UriText);
 
     THttpResponse Response;
-    Response.StatusCode = Status.toInt();
-    Response.ContentType = Reply->rawHeader("Content-Type");
-    const QVariant Length = Reply->header(QNetworkRequest::ContentLengthHeader);
-    Response.ContentLength = Length.isValid() ? Length.toLongLong() : -1;
-    Response.Body = Reply->readAll();
-    Reply.reset();
+    Response.StatusCode = Ex.Status.toInt();
+    Response.ContentType = std::move(Ex.ContentType);
+    Response.ContentLength = Ex.ContentLength;
+    Response.Body = std::move(Ex.Answer);
 
     if (OnResponseReceived)
         OnResponseReceived(ARequest, Response);

@@ -1,29 +1,40 @@
 // A synchronous HTTP client over Qt Network.
 //
-// Send() runs one request on the calling thread and returns when the answer
-// has arrived: it starts the request on a QNetworkAccessManager that lives in
-// the calling thread and waits in a local event loop (user input excluded)
-// until the answer is complete or the request's time-out has passed.
+// Send() returns when the answer has arrived, but the exchange itself runs
+// on the process's network thread (one thread for every client, each client
+// with its own QNetworkAccessManager living there). The calling thread only
+// waits on a condition variable, bounded by the request's time-out: nothing
+// else runs on it meanwhile (no nested event loop), so a call made on the UI
+// thread never replays timers or hand-overs queued by workers in the middle
+// of a UI handler. The network thread never waits for any other thread, so a
+// worker blocked in a hand-over to the UI thread cannot stall a call.
 //
-// Hooks: OnSendingRequest sees every request before it leaves and may change
-// it (its Timeout in particular); OnResponseReceived sees every answer that
-// arrived, whatever its status. A request that gets no answer raises
-// EXDataTimeoutException (time-out) or EXDataHttpException (any other
-// transport failure); the answer hook is not called then.
+// The time-out bounds the whole exchange, from sending to the last byte of
+// the body. An answer whose announced length or received bytes pass the
+// client's limit (KMaxAnswerBytes) is cut off at once and
+// raises EXDataAnswerTooLargeException: the client never holds more than the
+// limit. A body that Qt cannot decode (a broken gzip body) is a transport
+// failure, whatever the status line said.
 //
-// A client is used by one thread at a time. When another thread takes it
-// over, the next request makes a new access manager in that thread.
+// Hooks (both run on the calling thread): OnSendingRequest sees every
+// request before it leaves and may change it (its Timeout in particular);
+// OnResponseReceived sees every answer that arrived, whatever its status. A
+// request that gets no answer raises EXDataTimeoutException (time-out) or
+// EXDataHttpException (any other transport failure); the answer hook is not
+// called then.
+//
+// A client is used by one thread at a time; any thread may take it over.
 #pragma once
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QNetworkAccessManager;
-class QThread;
 
 class THttpRequest {
 public:
@@ -55,6 +66,10 @@ public:
 
 class THttpClient {
 public:
+    // The largest answer body a client keeps: well above the largest real
+    // answer (20,000 messages are about 44 MB).
+    static constexpr qint64 KMaxAnswerBytes = qint64(64) * 1024 * 1024;
+
     THttpClient();
     ~THttpClient();
     THttpClient(const THttpClient&) = delete;
@@ -67,8 +82,13 @@ public:
     THttpResponse Send(THttpRequest& ARequest);
 
 private:
-    QNetworkAccessManager& Manager();
-    void ReleaseManager();
+    class TNetworkThread;
+    struct TExchange;
 
-    QNetworkAccessManager* FManager = nullptr;
+    // Both run on the network thread only.
+    void Start(const std::shared_ptr<TExchange>& AExchange);
+    QNetworkAccessManager& Manager();
+
+    std::shared_ptr<TNetworkThread> FNetwork;   // taken on the first request
+    QNetworkAccessManager* FManager = nullptr;  // lives in, and is touched only by, the network thread
 };

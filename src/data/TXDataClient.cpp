@@ -175,12 +175,11 @@ void TXDataClient::InvokeVoid(const QString& AContract, const QString& AOperatio
     Execute(Request, {200, 204});
 }
 
-void TXDataClient::InvokePut(const QString& AContract, const QString& AOperation, const QJsonObject& AParams)
+void TXDataClient::InvokePut(const QString& AContract, const QString& AOperation, const TQueryParams& AParams)
 {
     THttpRequest Request;
     Request.Method = QByteArrayLiteral("PUT");
-    Request.Uri = MakeUrl(OperationPath(AContract, AOperation), QByteArray());
-    Request.Body = QJsonDocument(AParams).toJson(QJsonDocument::Compact);
+    Request.Uri = MakeUrl(OperationPath(AContract, AOperation), QueryOf(AParams));
     Execute(Request, {200, 204});
 }
 

@@ -2,20 +2,22 @@
 //
 // Every request carries the header "XData-ExpandLevel: 3" and no
 // authorization header, and goes through the client's THttpClient (hooks,
-// time-out) on the calling thread.
+// time-out, size limit): the calling thread waits, running nothing else,
+// while the network thread carries the exchange.
 //
 //  - List<T>(query): GET <Uri>/<set>?<query>, status 200 required, the
 //    "value" array read into new objects of T (references bound for lazy
 //    loading through this client).
-//  - Service<I>(): the proxy of a registered service contract; its GET
-//    operations are GET <Uri>/<contract>/<operation>?<name>=<value>&...,
-//    parameters named exactly as declared. Lists and scalars come from the
-//    "value" member, objects from the whole body; a 404 answer to an
-//    operation with an object result gives no object.
+//  - Service<I>(): the proxy of a registered service contract; its
+//    operations are GET (or PUT) <Uri>/<contract>/<operation>?<name>=<value>&...,
+//    parameters named exactly as declared, never in a body. Lists and
+//    scalars come from the "value" member, objects from the whole body; a
+//    404 answer to an operation with an object result gives no object.
 //  - Any other status raises EXDataClientRequestException ("XData server
-//    request error. ..."); a request without answer raises
-//    EXDataHttpException or EXDataTimeoutException; an answer that is not the
-//    expected JSON raises EConvertError.
+//    request error. ..."); a request without answer (or whose body does not
+//    decode, or is past the size limit) raises EXDataHttpException or one of
+//    its kinds (EXDataTimeoutException, EXDataAnswerTooLargeException); an
+//    answer that is not the expected JSON raises EConvertError.
 //
 // Results are handed over to the caller (std::unique_ptr, or lists holding
 // their objects), whatever ReturnedInstancesOwnership says; the setting is
@@ -125,9 +127,9 @@ public:
                                             const TQueryParams& AParams);
     // A GET operation without result (status 200 or 204).
     void InvokeVoid(const QString& AContract, const QString& AOperation, const TQueryParams& AParams);
-    // A PUT operation without result, its parameters sent as the members of a
-    // JSON object (status 200 or 204).
-    void InvokePut(const QString& AContract, const QString& AOperation, const QJsonObject& AParams);
+    // A PUT operation without result, its parameters sent as query parameters
+    // like a GET's, without a body (status 200 or 204).
+    void InvokePut(const QString& AContract, const QString& AOperation, const TQueryParams& AParams);
 
     template <class T>
     TListeArray<T> InvokeList(const QString& AContract, const QString& AOperation, const TQueryParams& AParams)

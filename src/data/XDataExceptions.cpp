@@ -30,3 +30,11 @@ EXDataTimeoutException::EXDataTimeoutException(const QString& AUri, int ATimeout
       FTimeoutMs(ATimeoutMs)
 {
 }
+
+EXDataAnswerTooLargeException::EXDataAnswerTooLargeException(const QString& AUri, qint64 ALimit)
+    : EXDataHttpException(
+          QStringLiteral("The server's answer is larger than the limit of %1 bytes: refused. Uri: %2").arg(ALimit).arg(AUri),
+          AUri),
+      FLimit(ALimit)
+{
+}

@@ -8,6 +8,8 @@
 // refused, connection lost, malformed answer...).
 // EXDataTimeoutException: the server did not answer within the request's
 // time-out.
+// EXDataAnswerTooLargeException: the answer announced or brought more bytes
+// than the client accepts; it was cut off.
 #pragma once
 #include "Exception.h"
 
@@ -48,4 +50,14 @@ public:
 
 private:
     int FTimeoutMs;
+};
+
+class EXDataAnswerTooLargeException : public EXDataHttpException {
+public:
+    EXDataAnswerTooLargeException(const QString& AUri, qint64 ALimit);
+    QString ClassName() const override { return QStringLiteral("EXDataAnswerTooLargeException"); }
+    qint64 Limit() const { return FLimit; }
+
+private:
+    qint64 FLimit;
 };

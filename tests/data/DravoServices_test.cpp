@@ -206,6 +206,31 @@ TEST_F(DravoServicesTest, EachOperationSendsItsParametersAndReadsItsResult)
     }
 }
 
+TEST_F(DravoServicesTest, PutOperationsSendTheirParameterInTheQueryWithoutBody)
+{
+    const QString T = QStringLiteral("/dravobase/DravotoolsService/");
+    const std::vector<OperationCase> Cases = {
+        {"EffacePosition", [](IDravoBaseService&, IDravotoolsService& S) { S.EffacePosition(5); },
+         T + QStringLiteral("EffacePosition?idPositions=5")},
+        {"EffaceRapport", [](IDravoBaseService&, IDravotoolsService& S) { S.EffaceRapport(-7); },
+         T + QStringLiteral("EffaceRapport?idRapport=-7")},
+        {"EffacePoints", [](IDravoBaseService&, IDravotoolsService& S) { S.EffacePoints(101); },
+         T + QStringLiteral("EffacePoints?idappareil=101")},
+    };
+    for (const OperationCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        Server->ClearLog();
+        c.Call(Connexion->DravoBaseService(), Connexion->DravoToolService());
+        const auto Log = Server->Log();
+        ASSERT_EQ(Log.size(), 1u);
+        EXPECT_EQ(Log[0].Method, QStringLiteral("PUT"));
+        EXPECT_EQ(Log[0].Target.toStdString(), c.Target.toStdString());
+        EXPECT_EQ(Log[0].Status, 204);
+        EXPECT_EQ(Log[0].Header(QStringLiteral("Content-Type")), QString()) << "no body";
+        EXPECT_EQ(Log[0].Header(QStringLiteral("XData-ExpandLevel")), QStringLiteral("3"));
+    }
+}
+
 TEST_F(DravoServicesTest, AStoredMessageKeepsTheCallersTextAndTime)
 {
     const QString Text = QStringLiteral("Reçu 5/5 & en route #2 +100% ?x=1;y");

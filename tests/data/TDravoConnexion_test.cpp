@@ -148,11 +148,19 @@ TEST_F(DravoConnexionTest, EachRequestIsLoggedTwiceAndCounted)
     EXPECT_EQ(TotalRecu(), Log[0].BodyLength);
     EXPECT_EQ(TotalEnvoye(), 0) << "a GET has no body";
 
-    // A request with a body counts it, and a rejected answer is still received.
+    // A PUT operation carries its parameter in the query: no body either.
     RemetTotauxAZero();
     Server->ClearLog();
-    EXPECT_THROW(Connexion->DravoToolService().EffacePosition(5), Exception);
-    EXPECT_EQ(TotalEnvoye(), QByteArray(R"({"idPositions":5})").size());
+    Connexion->DravoToolService().EffacePosition(5);
+    EXPECT_EQ(TotalEnvoye(), 0);
+
+    // A request with a body counts it, and a rejected answer is still received.
+    THttpRequest Request;
+    Request.Method = QByteArrayLiteral("POST");
+    Request.Uri = QUrl(BaseUri() + QStringLiteral("/DravoBaseService/pelicandromes"));
+    Request.Body = QByteArrayLiteral(R"({"idPositions":5})");
+    EXPECT_EQ(Connexion->ClientDravoBase().HttpClient().Send(Request).StatusCode, 405);
+    EXPECT_EQ(TotalEnvoye(), Request.Body.size());
     EXPECT_EQ(TotalRecu(), LoggedAnswerBytes());
 }
 

@@ -6,6 +6,11 @@ using BaseServiceHttp = ServerFixture;
 
 #include <QUrl>
 
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
 namespace {
 
 std::string Op(const std::string& AOperation, const std::string& AQuery)
@@ -199,4 +204,60 @@ TEST_F(BaseServiceHttp, MissingMalformedOrUnknownParametersAreRefused)
     }
     // Nothing was stored by the refused sends.
     EXPECT_EQ(Get(Op("stats_conversations", "DateHeure=" + D + "&idAppareils=101")).Value()[0].toObject().value("nbmessages").toInt(), 5);
+}
+
+TEST_F(BaseServiceHttp, ReadersAndWritersShareTheStoreConsistently)
+{
+    // Posts from several clients while others read: every post gets its own
+    // id, and every read sees whole messages in increasing id order.
+    constexpr int KWriters = 3;
+    constexpr int KPostsEach = 40;
+    const std::string D = Today();
+    std::vector<std::thread> Threads;
+    std::vector<std::vector<int>> Ids(KWriters);
+    std::atomic<int> BadReads{0};
+    std::atomic<bool> Writing{true};
+    for (int W = 0; W < KWriters; ++W)
+        Threads.emplace_back([&, W] {
+            httplib::Client C("127.0.0.1", Server->Port());
+            for (int I = 0; I < KPostsEach; ++I) {
+                const auto A = C.Get(Op("nouveaumessages_conversation",
+                                        "DateHeure=" + D + "&LATITUDE=0&LONGITUDE=0&idAppareils=101&idconversation=1"
+                                        "&idreponseA=0&AMESSAGE=w" + std::to_string(W) + "m" + std::to_string(I)));
+                if (A && A->status == 200)
+                    Ids[W].push_back(QJsonDocument::fromJson(QByteArray::fromStdString(A->body)).object().value("value").toInt());
+            }
+        });
+    for (int R = 0; R < 3; ++R)
+        Threads.emplace_back([&] {
+            httplib::Client C("127.0.0.1", Server->Port());
+            while (Writing) {
+                const auto A = C.Get(Op("messages_conversation",
+                                        "idconversation=1&idconversation_messages=0&idAppareils=101&DateHeure=" + D));
+                const QJsonArray Rows = QJsonDocument::fromJson(QByteArray::fromStdString(A ? A->body : "")).object().value("value").toArray();
+                int Last = 0;
+                for (const QJsonValue& Row : Rows) {
+                    const int Id = Row.toObject().value("idconversation_messages").toInt();
+                    if (Id <= Last || Row.toObject().value("message").toString().isEmpty())
+                        ++BadReads;
+                    Last = Id;
+                }
+                if (!A || A->status != 200 || Rows.isEmpty())
+                    ++BadReads;
+            }
+        });
+    for (int W = 0; W < KWriters; ++W)
+        Threads[W].join();
+    Writing = false;
+    for (size_t T = KWriters; T < Threads.size(); ++T)
+        Threads[T].join();
+
+    std::set<int> All;
+    for (const auto& List : Ids) {
+        EXPECT_EQ(List.size(), size_t(KPostsEach));
+        All.insert(List.begin(), List.end());
+    }
+    EXPECT_EQ(All.size(), size_t(KWriters * KPostsEach));
+    EXPECT_EQ(BadReads, 0);
+    EXPECT_EQ(Server->Store().Table("conversation_messages").size(), 9 + KWriters * KPostsEach);
 }

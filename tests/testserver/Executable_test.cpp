@@ -1,11 +1,22 @@
 // The dravo-testserver program: starts on a free port, serves, stops cleanly
-// on SIGTERM, and refuses any address that is not loopback.
+// on SIGTERM, keeps answering when nobody reads its output, and refuses any
+// address that is not loopback.
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 TEST(Executable, StartsOnAFreePortServesAndStopsOnSigterm)
 {
@@ -65,4 +76,76 @@ TEST(Executable, RefusesNonLoopbackHostsAndBadOptions)
             EXPECT_TRUE(Error.contains("only loopback addresses")) << Error.toStdString();
         }
     }
+}
+
+TEST(Executable, KeepsAnsweringWhileNobodyReadsItsOutput)
+{
+    // The program's standard output is a pipe read only up to the line that
+    // gives the port; the request lines then fill it and nobody drains it.
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+    const std::string Program = DRAVO_TESTSERVER_EXE;
+    char* Args[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+    pid_t Child = 0;
+    ASSERT_EQ(posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Args, environ), 0);
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Pipe[1]);
+    struct Cleanup
+    {
+        pid_t Child;
+        int Fd;
+        ~Cleanup()
+        {
+            if (Child > 0 && waitpid(Child, nullptr, WNOHANG) == 0) {
+                kill(Child, SIGKILL);
+                waitpid(Child, nullptr, 0);
+            }
+            close(Fd);
+        }
+    } Guard{Child, Pipe[0]};
+
+    std::string Output;
+    int Port = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Port == 0 && std::chrono::steady_clock::now() < Deadline) {
+        pollfd Poll{Pipe[0], POLLIN, 0};
+        if (poll(&Poll, 1, 200) <= 0)
+            continue;
+        char Buffer[256];
+        const ssize_t Read = read(Pipe[0], Buffer, sizeof(Buffer));
+        ASSERT_GT(Read, 0) << Output;
+        Output.append(Buffer, static_cast<size_t>(Read));
+        const auto Match = QRegularExpression(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)\\n"))
+                               .match(QString::fromStdString(Output));
+        if (Match.hasMatch())
+            Port = Match.captured(1).toInt();
+    }
+    ASSERT_GT(Port, 0) << Output;
+
+    httplib::Client Client("127.0.0.1", Port);
+    Client.set_keep_alive(true);
+    Client.set_read_timeout(5, 0);
+    constexpr int KRequests = 5000;
+    for (int I = 0; I < KRequests; ++I) {
+        const auto Answer = Client.Get("/dravobase/regions?request=" + std::to_string(I));
+        ASSERT_TRUE(Answer && Answer->status == 200) << "request " << I << " was not answered";
+    }
+
+    // It still stops cleanly on SIGTERM, dropping what nobody reads.
+    ASSERT_EQ(kill(Child, SIGTERM), 0);
+    int Status = 0;
+    pid_t Ended = 0;
+    for (int Wait = 0; Wait < 200 && Ended == 0; ++Wait) {
+        Ended = waitpid(Child, &Status, WNOHANG);
+        if (Ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(Ended, Child) << "the program did not stop within 10 s";
+    Guard.Child = 0;
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
 }

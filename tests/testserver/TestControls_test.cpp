@@ -6,6 +6,9 @@ using TestControlsHttp = ServerFixture;
 #include <QImage>
 #include "TestSupport.h"
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 TEST_F(TestControlsHttp, TileIsA256JpegAndBadTilesAreRefused)
 {
@@ -105,7 +108,8 @@ TEST_F(TestControlsHttp, FaultsTargetTheirOperationAndFractionsRepeat)
 
     // Bad fault descriptions are refused.
     for (const char* Bad : {R"({"kind":"explode"})", R"({"kind":"delay"})", R"({"kind":"status","status":200})",
-                            R"({"kind":"drop","fraction":2})", R"({"kind":"drop","count":0})", "not json"}) {
+                            R"({"kind":"drop","fraction":2})", R"({"kind":"drop","count":0})", "not json",
+                            R"({"kind":"delay","delayMs":30001})", R"({"kind":"delay","delayMs":600000})"}) {
         SCOPED_TRACE(Bad);
         EXPECT_EQ(Post("/_test/fault", Bad).Status, 400);
     }
@@ -143,4 +147,60 @@ TEST_F(TestControlsHttp, TrafficPostsIntoConversations)
     Server->StartTraffic(1);
     EXPECT_TRUE(WaitUntil([&] { return Server->Store().Table("conversation_messages").size() > Before; }, 10000));
     Server->StopTraffic();
+}
+
+TEST_F(TestControlsHttp, AnAllOperationsFaultHitsOnlyTheServiceAndTheTiles)
+{
+    ASSERT_EQ(Post("/_test/fault", R"({"operation":"*","kind":"status","status":503})").Status, 200);
+    struct Case
+    {
+        const char* Path;
+        int Status;
+    };
+    const Case Cases[] = {
+        {"/dravobase/regions", 503},
+        {"/dravobase/sdis(30)", 503},
+        {"/dravobase/DravoBaseService/pelicandromes", 503},
+        {"/osm/9/264/186", 503},
+        {"/elsewhere", 404},
+        {"/dravobasement/regions", 404},
+        {"/osmosis/9/264/186", 404},
+        {"/_test/log", 200},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        const HttpAnswer A = Get(C.Path);
+        EXPECT_EQ(A.Status, C.Status);
+        EXPECT_FALSE(C.Status == 404 && A.Body.find("InjectedFault") != std::string::npos) << A.Body;
+    }
+}
+
+TEST_F(TestControlsHttp, ControlsAnswerAtOnceWhileDelayedRequestsWait)
+{
+    // More delayed requests at once than a fixed pool of serving threads has.
+    ASSERT_EQ(Post("/_test/fault", R"({"operation":"*","kind":"delay","delayMs":30000})").Status, 200);
+    std::vector<std::thread> Delayed;
+    for (int I = 0; I < 24; ++I)
+        Delayed.emplace_back([Port = Server->Port()] {
+            httplib::Client C("127.0.0.1", Port);
+            C.set_read_timeout(60, 0);
+            C.Get("/dravobase/regions");
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // they reach their delay
+
+    httplib::Client Control("127.0.0.1", Server->Port());
+    Control.set_read_timeout(5, 0);
+    const auto Log = Control.Get("/_test/log");
+    EXPECT_TRUE(Log && Log->status == 200);
+    const auto Cleared = Control.Post("/_test/fault", R"({"clear":true})", "application/json");
+    EXPECT_TRUE(Cleared && Cleared->status == 200);
+    const auto Reset = Control.Post("/_test/reset", "", "application/json");
+    EXPECT_TRUE(Reset && Reset->status == 200);
+    // Without the fault, the service answers at once too.
+    const auto Regions = Control.Get("/dravobase/regions");
+    EXPECT_TRUE(Regions && Regions->status == 200);
+
+    Server->Stop();  // ends the delays
+    for (std::thread& T : Delayed)
+        T.join();
 }

@@ -108,3 +108,43 @@ TEST_F(ToolsServiceHttp, ToolsRefuseBadOrOutsidePositions)
         EXPECT_FALSE(A.ErrorMessage().isEmpty());
     }
 }
+
+TEST_F(ToolsServiceHttp, PutOperationsReadTheirParameterFromTheQueryOnly)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Method;
+        std::string Path;
+        std::string Body;  // sent form-encoded when not empty
+        int Status;
+    };
+    const Case Cases[] = {
+        {"EffacePosition", "PUT", Tool("EffacePosition", "idPositions=5"), "", 204},
+        {"EffaceRapport", "PUT", Tool("EffaceRapport", "idRapport=7"), "", 204},
+        {"EffacePoints", "PUT", Tool("EffacePoints", "idappareil=101"), "", 204},
+        {"parameter in a form body", "PUT", "/dravobase/DravotoolsService/EffacePosition", "idPositions=5", 400},
+        {"parameter named otherwise", "PUT", Tool("EffacePosition", "idpositions=5"), "", 400},
+        {"not an integer", "PUT", Tool("EffacePoints", "idappareil=x"), "", 400},
+        {"a PUT operation read with GET", "GET", Tool("EffacePosition", "idPositions=5"), "", 405},
+        {"a GET operation sent with PUT", "PUT", Tool("GetContoursCommune", "codeinsee=30007"), "", 405},
+        {"a base operation sent with PUT", "PUT", "/dravobase/DravoBaseService/pelicandromes", "", 405},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        HttpAnswer A;
+        if (C.Method == "GET")
+            A = Get(C.Path);
+        else {
+            const auto R = Client->Put(C.Path, C.Body, "application/x-www-form-urlencoded");
+            ASSERT_TRUE(R);
+            A.Status = R->status;
+            A.Body = R->body;
+        }
+        EXPECT_EQ(A.Status, C.Status) << A.Body;
+        if (C.Status == 204)
+            EXPECT_TRUE(A.Body.empty());
+        else
+            EXPECT_FALSE(A.ErrorMessage().isEmpty());
+    }
+}

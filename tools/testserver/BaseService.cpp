@@ -44,36 +44,36 @@ QByteArray Record(const QJsonObject& ARow, qint32 AId, const QStringList& AMembe
     return Object.Text();
 }
 
+// {"value":[items]}, written into one buffer.
 QByteArray ListBody(const std::vector<QByteArray>& AItems)
 {
-    return ValueBody(JsonArrayText(AItems));
-}
-
-bool IsParticipant(const Tables& T, qint32 AIdConversation, qint32 AIdAppareils)
-{
-    const auto It = T.Rows.find(KParticipants);
-    if (It == T.Rows.end())
-        return false;
-    return std::any_of(It->second.begin(), It->second.end(), [&](const QJsonObject& Row) {
-        return Row.value(QStringLiteral("idconversation")).toInt() == AIdConversation &&
-               Row.value(QStringLiteral("idappareils")).toInt() == AIdAppareils;
-    });
+    qsizetype Size = 13;
+    for (const QByteArray& Item : AItems)
+        Size += Item.size() + 1;
+    QByteArray Body;
+    Body.reserve(Size);
+    Body += "{\"value\":[";
+    for (size_t I = 0; I < AItems.size(); ++I) {
+        if (I > 0)
+            Body += ',';
+        Body += AItems[I];
+    }
+    Body += "]}";
+    return Body;
 }
 
 // The device's conversations dated at or after ADateHeure, by increasing id.
 std::vector<const QJsonObject*> DeviceConversations(const Tables& T, qint32 AIdAppareils, const QString& ADateHeure)
 {
+    std::vector<qint32> Ids = T.ConversationsOf(AIdAppareils);
+    std::sort(Ids.begin(), Ids.end());
     std::vector<const QJsonObject*> Result;
-    const auto It = T.Rows.find(KConversations);
-    if (It == T.Rows.end())
-        return Result;
-    for (const QJsonObject& Row : It->second)
-        if (Row.value(QStringLiteral("dateheure")).toString() >= ADateHeure &&
-            IsParticipant(T, Row.value(QStringLiteral("idconversation")).toInt(), AIdAppareils))
-            Result.push_back(&Row);
-    std::sort(Result.begin(), Result.end(), [](const QJsonObject* A, const QJsonObject* B) {
-        return A->value(QStringLiteral("idconversation")).toInt() < B->value(QStringLiteral("idconversation")).toInt();
-    });
+    Result.reserve(Ids.size());
+    for (qint32 Id : Ids) {
+        const QJsonObject* Row = T.Find(KConversations, QStringLiteral("idconversation"), Id);
+        if (Row && Row->value(QStringLiteral("dateheure")).toString() >= ADateHeure)
+            Result.push_back(Row);
+    }
     return Result;
 }
 
@@ -143,7 +143,7 @@ qint32 BaseService::NewConversation(qint32 AIdAppareils, const QString& ATitre, 
         for (qint32 Id : Recipients)
             RequireDevice(T, Id);
         const qint32 Id = T.NextId(KConversations, QStringLiteral("idconversation"));
-        T.Of(KConversations).push_back(QJsonObject{{QStringLiteral("idconversation"), Id},
+        T.Append(KConversations, QJsonObject{{QStringLiteral("idconversation"), Id},
                                                    {QStringLiteral("idappareils"), AIdAppareils},
                                                    {QStringLiteral("dateheure"), NowText()},
                                                    {QStringLiteral("titre"), ATitre}});
@@ -153,8 +153,8 @@ qint32 BaseService::NewConversation(qint32 AIdAppareils, const QString& ATitre, 
             if (Added.contains(Device))
                 continue;
             Added.insert(Device);
-            T.Of(KParticipants).push_back(
-                QJsonObject{{QStringLiteral("idconversation"), Id}, {QStringLiteral("idappareils"), Device}});
+            T.Append(KParticipants,
+                     QJsonObject{{QStringLiteral("idconversation"), Id}, {QStringLiteral("idappareils"), Device}});
         }
         return Id;
     });
@@ -168,14 +168,14 @@ qint32 BaseService::AddMessage(qint32 AIdAppareils, qint32 AIdConversation, cons
         RequireDevice(T, AIdAppareils);
         if (!T.Find(KConversations, QStringLiteral("idconversation"), AIdConversation))
             throw ServiceError::NotFound(QStringLiteral("Conversation %1 not found").arg(AIdConversation));
-        if (!IsParticipant(T, AIdConversation, AIdAppareils)) {
+        if (!T.IsParticipant(AIdConversation, AIdAppareils)) {
             if (!AJoin)
                 throw ServiceError(403, QStringLiteral("Forbidden"),
                                    QStringLiteral("Device %1 is not a participant of conversation %2")
                                        .arg(AIdAppareils)
                                        .arg(AIdConversation));
-            T.Of(KParticipants).push_back(QJsonObject{{QStringLiteral("idconversation"), AIdConversation},
-                                                      {QStringLiteral("idappareils"), AIdAppareils}});
+            T.Append(KParticipants, QJsonObject{{QStringLiteral("idconversation"), AIdConversation},
+                                                {QStringLiteral("idappareils"), AIdAppareils}});
         }
         if (AIdReponseA != 0) {
             const QJsonObject* Answered = T.Find(KMessages, QStringLiteral("idconversation_messages"), AIdReponseA);
@@ -186,14 +186,10 @@ qint32 BaseService::AddMessage(qint32 AIdAppareils, qint32 AIdConversation, cons
         }
         // A repeat of a message already stored (the sender retries after a lost
         // answer) gets the first one's id instead of a duplicate.
-        for (const QJsonObject& Row : T.Of(KMessages))
-            if (Row.value(QStringLiteral("idappareils")).toInt() == AIdAppareils &&
-                Row.value(QStringLiteral("idconversation")).toInt() == AIdConversation &&
-                Row.value(QStringLiteral("dateheure")).toString() == ADateHeure &&
-                Row.value(QStringLiteral("message")).toString() == AMessage)
-                return Row.value(QStringLiteral("idconversation_messages")).toInt();
+        if (const auto First = T.StoredMessage(AIdAppareils, AIdConversation, ADateHeure, AMessage))
+            return *First;
         const qint32 Id = T.NextId(KMessages, QStringLiteral("idconversation_messages"));
-        T.Of(KMessages).push_back(QJsonObject{{QStringLiteral("idconversation_messages"), Id},
+        T.Append(KMessages, QJsonObject{{QStringLiteral("idconversation_messages"), Id},
                                               {QStringLiteral("idappareils"), AIdAppareils},
                                               {QStringLiteral("idconversation"), AIdConversation},
                                               {QStringLiteral("dateheure"), ADateHeure},
@@ -230,14 +226,14 @@ QByteArray BaseService::Call(const QString& AOperation, const ParamMap& AParams)
         const qint32 Device = RequireInt(AParams, QStringLiteral("idAppareils"));
         const qint32 After = RequireInt(AParams, QStringLiteral("idConversation"));
         const QString When = RequireDateTime(AParams, QStringLiteral("DateHeure"));
+        static const QStringList Members{QStringLiteral("idconversation"), QStringLiteral("idappareils"),
+                                         QStringLiteral("dateheure"), QStringLiteral("titre")};
         return FStore.WithTables([&](const Tables& T) {
             std::vector<QByteArray> Items;
             for (const QJsonObject* Row : DeviceConversations(T, Device, When)) {
                 const qint32 Id = Row->value(QStringLiteral("idconversation")).toInt();
                 if (Id > After)
-                    Items.push_back(Record(*Row, Id,
-                                           {QStringLiteral("idconversation"), QStringLiteral("idappareils"),
-                                            QStringLiteral("dateheure"), QStringLiteral("titre")}));
+                    Items.push_back(Record(*Row, Id, Members));
             }
             return ListBody(Items);
         });
@@ -246,25 +242,23 @@ QByteArray BaseService::Call(const QString& AOperation, const ParamMap& AParams)
         const qint32 Conversation = RequireInt(AParams, QStringLiteral("idconversation"));
         return FStore.WithTables([&](const Tables& T) {
             std::vector<QByteArray> Items;
-            const auto It = T.Rows.find(KParticipants);
-            if (It != T.Rows.end())
-                for (const QJsonObject& Row : It->second) {
-                    if (Row.value(QStringLiteral("idconversation")).toInt() != Conversation)
-                        continue;
-                    const qint32 DeviceId = Row.value(QStringLiteral("idappareils")).toInt();
-                    const QJsonObject* D = Device(T, DeviceId);
-                    QJsonObject Out{{QStringLiteral("idconversation"), Conversation},
-                                    {QStringLiteral("idappareils"), DeviceId}};
-                    if (D) {
-                        Out[QStringLiteral("nom")] = D->value(QStringLiteral("nom"));
-                        Out[QStringLiteral("idsdis")] = D->value(QStringLiteral("idsdis"));
-                        Out[QStringLiteral("identifiant")] = D->value(QStringLiteral("identifiant"));
-                    }
-                    Items.push_back(Record(Out, static_cast<qint32>(Items.size()) + 1,
-                                           {QStringLiteral("idconversation"), QStringLiteral("idappareils"),
-                                            QStringLiteral("nom"), QStringLiteral("idsdis"),
-                                            QStringLiteral("identifiant")}));
+            const std::vector<QJsonObject>& Participants = T.Of(KParticipants);
+            for (size_t Position : T.ParticipantRowsOf(Conversation)) {
+                const QJsonObject& Row = Participants[Position];
+                const qint32 DeviceId = Row.value(QStringLiteral("idappareils")).toInt();
+                const QJsonObject* D = Device(T, DeviceId);
+                QJsonObject Out{{QStringLiteral("idconversation"), Conversation},
+                                {QStringLiteral("idappareils"), DeviceId}};
+                if (D) {
+                    Out[QStringLiteral("nom")] = D->value(QStringLiteral("nom"));
+                    Out[QStringLiteral("idsdis")] = D->value(QStringLiteral("idsdis"));
+                    Out[QStringLiteral("identifiant")] = D->value(QStringLiteral("identifiant"));
                 }
+                Items.push_back(Record(Out, static_cast<qint32>(Items.size()) + 1,
+                                       {QStringLiteral("idconversation"), QStringLiteral("idappareils"),
+                                        QStringLiteral("nom"), QStringLiteral("idsdis"),
+                                        QStringLiteral("identifiant")}));
+            }
             return ListBody(Items);
         });
     }
@@ -281,12 +275,11 @@ QByteArray BaseService::Call(const QString& AOperation, const ParamMap& AParams)
                     Wanted.insert(Id);
             }
             std::vector<const QJsonObject*> Rows;
-            const auto It = T.Rows.find(KMessages);
-            if (It != T.Rows.end())
-                for (const QJsonObject& Row : It->second)
-                    if (Wanted.contains(Row.value(QStringLiteral("idconversation")).toInt()) &&
-                        Row.value(QStringLiteral("idconversation_messages")).toInt() > After)
-                        Rows.push_back(&Row);
+            const std::vector<QJsonObject>& Messages = T.Of(KMessages);
+            for (qint32 Id : Wanted)
+                for (size_t Position : T.MessageRowsOf(Id))
+                    if (Messages[Position].value(QStringLiteral("idconversation_messages")).toInt() > After)
+                        Rows.push_back(&Messages[Position]);
             std::sort(Rows.begin(), Rows.end(), [](const QJsonObject* A, const QJsonObject* B) {
                 return A->value(QStringLiteral("idconversation_messages")).toInt() <
                        B->value(QStringLiteral("idconversation_messages")).toInt();
@@ -313,12 +306,7 @@ QByteArray BaseService::Call(const QString& AOperation, const ParamMap& AParams)
             std::vector<QByteArray> Items;
             for (const QJsonObject* Row : DeviceConversations(T, DeviceId, When)) {
                 const qint32 Id = Row->value(QStringLiteral("idconversation")).toInt();
-                qint32 Count = 0;
-                const auto It = T.Rows.find(KMessages);
-                if (It != T.Rows.end())
-                    Count = static_cast<qint32>(std::count_if(It->second.begin(), It->second.end(), [&](const QJsonObject& M) {
-                        return M.value(QStringLiteral("idconversation")).toInt() == Id;
-                    }));
+                const qint32 Count = static_cast<qint32>(T.MessageRowsOf(Id).size());
                 Items.push_back(Record(QJsonObject{{QStringLiteral("idconversation"), Id},
                                                    {QStringLiteral("nbmessages"), Count}},
                                        Id, {QStringLiteral("idconversation"), QStringLiteral("nbmessages")}));

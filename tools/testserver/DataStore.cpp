@@ -28,11 +28,50 @@ bool SameValue(const QJsonValue& A, const QJsonValue& B)
 
 }  // namespace
 
+namespace {
+
+const QString KParticipants = QStringLiteral("participants");
+const QString KMessages = QStringLiteral("conversation_messages");
+
+template <typename T>
+const std::vector<T>& Listed(const QHash<qint32, std::vector<T>>& AIndex, qint32 AKey)
+{
+    static const std::vector<T> Empty;
+    const auto It = AIndex.constFind(AKey);
+    return It == AIndex.constEnd() ? Empty : *It;
+}
+
+quint64 Pair(qint32 AIdConversation, qint32 AIdAppareils)
+{
+    return (quint64(quint32(AIdConversation)) << 32) | quint32(AIdAppareils);
+}
+
+}  // namespace
+
+const std::vector<QJsonObject>& Tables::Of(const QString& ATable) const
+{
+    static const std::vector<QJsonObject> Empty;
+    const auto It = Rows.FMap.find(ATable);
+    return It == Rows.FMap.end() ? Empty : It->second;
+}
+
 const QJsonObject* Tables::Find(const QString& ATable, const QString& AKey, const QJsonValue& AValue) const
 {
-    const auto It = Rows.find(ATable);
-    if (It == Rows.end())
+    const auto It = Rows.FMap.find(ATable);
+    if (It == Rows.FMap.end())
         return nullptr;
+    const auto Index = FKeys.find(ATable);
+    if (Index != FKeys.end() && Index->second.Key == AKey) {
+        if (AValue.isDouble()) {
+            const auto Hit = Index->second.Numbers.constFind(AValue.toDouble());
+            return Hit == Index->second.Numbers.constEnd() ? nullptr : &It->second[*Hit];
+        }
+        if (AValue.isString()) {
+            const auto Hit = Index->second.Texts.constFind(AValue.toString());
+            return Hit == Index->second.Texts.constEnd() ? nullptr : &It->second[*Hit];
+        }
+        return nullptr;
+    }
     for (const QJsonObject& Row : It->second)
         if (SameValue(Row.value(AKey), AValue))
             return &Row;
@@ -41,25 +80,122 @@ const QJsonObject* Tables::Find(const QString& ATable, const QString& AKey, cons
 
 qint32 Tables::NextId(const QString& ATable, const QString& AKey) const
 {
+    const auto Index = FKeys.find(ATable);
+    if (Index != FKeys.end() && Index->second.Key == AKey)
+        return Index->second.Highest + 1;
     qint32 Highest = 0;
-    const auto It = Rows.find(ATable);
-    if (It != Rows.end())
-        for (const QJsonObject& Row : It->second)
-            Highest = std::max(Highest, Row.value(AKey).toInt());
+    for (const QJsonObject& Row : Of(ATable))
+        Highest = std::max(Highest, Row.value(AKey).toInt());
     return Highest + 1;
+}
+
+bool Tables::IsParticipant(qint32 AIdConversation, qint32 AIdAppareils) const
+{
+    return FParticipantPairs.contains(Pair(AIdConversation, AIdAppareils));
+}
+
+const std::vector<qint32>& Tables::ConversationsOf(qint32 AIdAppareils) const
+{
+    return Listed(FConversationsByDevice, AIdAppareils);
+}
+
+const std::vector<size_t>& Tables::ParticipantRowsOf(qint32 AIdConversation) const
+{
+    return Listed(FParticipantsByConversation, AIdConversation);
+}
+
+const std::vector<size_t>& Tables::MessageRowsOf(qint32 AIdConversation) const
+{
+    return Listed(FMessagesByConversation, AIdConversation);
+}
+
+std::optional<qint32> Tables::StoredMessage(qint32 AIdAppareils, qint32 AIdConversation, const QString& ADateHeure,
+                                            const QString& AMessage) const
+{
+    const auto It = FStoredMessages.constFind(MessageKey{AIdAppareils, AIdConversation, ADateHeure, AMessage});
+    if (It == FStoredMessages.constEnd())
+        return std::nullopt;
+    return *It;
+}
+
+void Tables::Append(const QString& ATable, const QJsonObject& ARow)
+{
+    auto& List = Rows.FMap[ATable];
+    List.push_back(ARow);
+    if (List.size() == 1)
+        Rebuild(ATable);  // a new table: its indices start empty
+    else
+        IndexRow(ATable, List.size() - 1);
+}
+
+void Tables::Replace(const QString& ATable, std::vector<QJsonObject> ARows)
+{
+    Rows.FMap[ATable] = std::move(ARows);
+    Rebuild(ATable);
+}
+
+void Tables::Rebuild(const QString& ATable)
+{
+    FKeys.erase(ATable);
+    for (const auto& [Name, Key] : DataStore::KnownTables())
+        if (Name == ATable && !Key.isEmpty())
+            FKeys[ATable].Key = Key;
+    if (ATable == KParticipants) {
+        FParticipantPairs.clear();
+        FConversationsByDevice.clear();
+        FParticipantsByConversation.clear();
+    } else if (ATable == KMessages) {
+        FMessagesByConversation.clear();
+        FStoredMessages.clear();
+    }
+    const size_t Count = Of(ATable).size();
+    for (size_t I = 0; I < Count; ++I)
+        IndexRow(ATable, I);
+}
+
+void Tables::IndexRow(const QString& ATable, size_t APosition)
+{
+    const QJsonObject& Row = Rows.FMap[ATable][APosition];
+    const auto Index = FKeys.find(ATable);
+    if (Index != FKeys.end()) {
+        KeyIndex& K = Index->second;
+        const QJsonValue Key = Row.value(K.Key);
+        if (Key.isDouble() && !K.Numbers.contains(Key.toDouble()))
+            K.Numbers.insert(Key.toDouble(), APosition);
+        else if (Key.isString() && !K.Texts.contains(Key.toString()))
+            K.Texts.insert(Key.toString(), APosition);
+        K.Highest = std::max(K.Highest, Key.toInt());
+    }
+    if (ATable == KParticipants) {
+        const qint32 Conversation = Row.value(QStringLiteral("idconversation")).toInt();
+        const qint32 Device = Row.value(QStringLiteral("idappareils")).toInt();
+        FParticipantsByConversation[Conversation].push_back(APosition);
+        if (!FParticipantPairs.contains(Pair(Conversation, Device))) {
+            FParticipantPairs.insert(Pair(Conversation, Device));
+            FConversationsByDevice[Device].push_back(Conversation);
+        }
+    } else if (ATable == KMessages) {
+        const qint32 Conversation = Row.value(QStringLiteral("idconversation")).toInt();
+        FMessagesByConversation[Conversation].push_back(APosition);
+        const MessageKey Key{Row.value(QStringLiteral("idappareils")).toInt(), Conversation,
+                             Row.value(QStringLiteral("dateheure")).toString(),
+                             Row.value(QStringLiteral("message")).toString()};
+        if (!FStoredMessages.contains(Key))
+            FStoredMessages.insert(Key, Row.value(QStringLiteral("idconversation_messages")).toInt());
+    }
 }
 
 void Tables::Touch(const QString& AIdTable)
 {
     if (AIdTable.isEmpty())
         return;
-    auto& Stamps = Of(QStringLiteral("maj"));
-    for (QJsonObject& Row : Stamps)
+    const QString Maj = QStringLiteral("maj");
+    for (QJsonObject& Row : Rows.FMap[Maj])
         if (Row.value(QStringLiteral("idtable")).toString() == AIdTable) {
-            Row[QStringLiteral("dateheure")] = NowText();
+            Row[QStringLiteral("dateheure")] = NowText();  // the key, and so the index, stays
             return;
         }
-    Stamps.push_back(QJsonObject{{QStringLiteral("idtable"), AIdTable}, {QStringLiteral("dateheure"), NowText()}});
+    Append(Maj, QJsonObject{{QStringLiteral("idtable"), AIdTable}, {QStringLiteral("dateheure"), NowText()}});
 }
 
 const std::vector<std::pair<QString, QString>>& DataStore::KnownTables()
@@ -106,14 +242,14 @@ void DataStore::LoadSeed(const QByteArray& AJson)
         SeedError(QStringLiteral("the top level must be an object of tables"));
     const QJsonObject Seed = Document.object();
     Tables Checked = Resolve(Seed);  // throws on any fault, before anything changes
-    std::lock_guard<std::mutex> Guard(FLock);
+    std::unique_lock<std::shared_mutex> Guard(FLock);
     FSeed = Seed;
     FTables = std::move(Checked);
 }
 
 void DataStore::Reset()
 {
-    std::lock_guard<std::mutex> Guard(FLock);
+    std::unique_lock<std::shared_mutex> Guard(FLock);
     FTables = Resolve(FSeed);
 }
 
@@ -122,10 +258,12 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
     Tables Result;
     const QDate Today = QDate::currentDate();
     for (const auto& [Name, Key] : KnownTables()) {
-        auto& Rows = Result.Of(Name);
+        std::vector<QJsonObject> Rows;
         const QJsonValue Value = ASeed.value(Name);
-        if (Value.isUndefined())
+        if (Value.isUndefined()) {
+            Result.Replace(Name, std::move(Rows));
             continue;
+        }
         if (!Value.isArray())
             SeedError(QStringLiteral("table '%1' must be a list of objects").arg(Name));
         QSet<QString> Keys;
@@ -154,6 +292,7 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
             }
             Rows.push_back(Row);
         }
+        Result.Replace(Name, std::move(Rows));
     }
     return Result;
 }
@@ -162,21 +301,20 @@ QJsonArray DataStore::Table(const QString& ATable) const
 {
     return WithTables([&](const Tables& T) {
         QJsonArray Result;
-        const auto It = T.Rows.find(ATable);
-        if (It != T.Rows.end())
-            for (const QJsonObject& Row : It->second)
-                Result.append(Row);
+        for (const QJsonObject& Row : T.Of(ATable))
+            Result.append(Row);
         return Result;
     });
 }
 
 void DataStore::SetTable(const QString& ATable, const QJsonArray& ARows, const QString& AIdTable)
 {
+    std::vector<QJsonObject> Rows;
+    Rows.reserve(static_cast<size_t>(ARows.size()));
+    for (const QJsonValue& Row : ARows)
+        Rows.push_back(Row.toObject());
     WithTables([&](Tables& T) {
-        auto& Rows = T.Of(ATable);
-        Rows.clear();
-        for (const QJsonValue& Row : ARows)
-            Rows.push_back(Row.toObject());
+        T.Replace(ATable, std::move(Rows));
         T.Touch(AIdTable);
     });
 }

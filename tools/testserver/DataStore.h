@@ -1,33 +1,105 @@
 // The server's data: one list of JSON rows per table, filled from a seed file
 // and changed by the service operations and the test controls. Every access
 // goes through WithTables, which holds the store's lock (the HTTP server
-// answers on a pool of threads).
+// answers on a pool of threads): shared by readers, exclusive for writers.
+// What the operations look up (rows by key, the next key, participants,
+// messages by conversation, a repeated message) is indexed, so reads and
+// writes cost the same however many rows the store holds.
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <type_traits>
 #include <vector>
 
 namespace dravo::testserver {
 
-// The rows of every table; used only under the store's lock.
+// The rows of every table by table name, readable only: rows change through
+// Tables::Append, Replace and Touch, which keep the indices in step.
+class RowMap
+{
+public:
+    using Map = std::map<QString, std::vector<QJsonObject>>;
+    Map::const_iterator find(const QString& ATable) const { return FMap.find(ATable); }
+    Map::const_iterator begin() const { return FMap.begin(); }
+    Map::const_iterator end() const { return FMap.end(); }
+
+private:
+    friend struct Tables;
+    Map FMap;
+};
+
+// The rows of every table and their indices; used only under the store's lock.
 struct Tables
 {
-    std::map<QString, std::vector<QJsonObject>> Rows;
+    RowMap Rows;
 
-    std::vector<QJsonObject>& Of(const QString& ATable) { return Rows[ATable]; }
+    // The rows of ATable (empty when the table is absent).
+    const std::vector<QJsonObject>& Of(const QString& ATable) const;
     // The first row whose AKey member equals AValue (numbers compare as numbers,
-    // a text key as text); nullptr when none.
+    // a text key as text); nullptr when none. Indexed for the table's key.
     const QJsonObject* Find(const QString& ATable, const QString& AKey, const QJsonValue& AValue) const;
     // One more than the highest integer AKey of the table (1 for an empty table).
     qint32 NextId(const QString& ATable, const QString& AKey) const;
+
+    // Whether device AIdAppareils takes part in conversation AIdConversation.
+    bool IsParticipant(qint32 AIdConversation, qint32 AIdAppareils) const;
+    // The conversations the device takes part in, each once, in joining order.
+    const std::vector<qint32>& ConversationsOf(qint32 AIdAppareils) const;
+    // The positions of the conversation's rows in "participants", in joining order.
+    const std::vector<size_t>& ParticipantRowsOf(qint32 AIdConversation) const;
+    // The positions of the conversation's rows in "conversation_messages", in storage order.
+    const std::vector<size_t>& MessageRowsOf(qint32 AIdConversation) const;
+    // The id of the first message stored with these four values, if any.
+    std::optional<qint32> StoredMessage(qint32 AIdAppareils, qint32 AIdConversation, const QString& ADateHeure,
+                                        const QString& AMessage) const;
+
+    // Adds a row at the end of ATable.
+    void Append(const QString& ATable, const QJsonObject& ARow);
+    // Replaces every row of ATable.
+    void Replace(const QString& ATable, std::vector<QJsonObject> ARows);
     // Sets the change stamp of table id AIdTable (as MajConversations reports it)
     // to the local clock now.
     void Touch(const QString& AIdTable);
+
+private:
+    struct KeyIndex
+    {
+        QString Key;
+        QHash<double, size_t> Numbers;  // first row of each number key
+        QHash<QString, size_t> Texts;   // first row of each text key
+        qint32 Highest = 0;
+    };
+    struct MessageKey
+    {
+        qint32 Device;
+        qint32 Conversation;
+        QString DateHeure;
+        QString Message;
+        bool operator==(const MessageKey&) const = default;
+        friend size_t qHash(const MessageKey& AKey, size_t ASeed = 0)
+        {
+            return qHashMulti(ASeed, AKey.Device, AKey.Conversation, AKey.DateHeure, AKey.Message);
+        }
+    };
+
+    void Rebuild(const QString& ATable);
+    void IndexRow(const QString& ATable, size_t APosition);
+
+    std::map<QString, KeyIndex> FKeys;
+    QSet<quint64> FParticipantPairs;
+    QHash<qint32, std::vector<qint32>> FConversationsByDevice;
+    QHash<qint32, std::vector<size_t>> FParticipantsByConversation;
+    QHash<qint32, std::vector<size_t>> FMessagesByConversation;
+    QHash<MessageKey, qint32> FStoredMessages;
 };
 
 class DataStore
@@ -47,16 +119,23 @@ public:
     // "today 08:15:00" resolved against today's date).
     void Reset();
 
+    // Runs AFunction on the tables under the store's lock: shared when
+    // AFunction takes them as const (a reader), exclusive otherwise.
     template <typename F>
     auto WithTables(F&& AFunction)
     {
-        std::lock_guard<std::mutex> Guard(FLock);
-        return AFunction(FTables);
+        if constexpr (std::is_invocable_v<F&, const Tables&>) {
+            std::shared_lock<std::shared_mutex> Guard(FLock);
+            return AFunction(static_cast<const Tables&>(FTables));
+        } else {
+            std::unique_lock<std::shared_mutex> Guard(FLock);
+            return AFunction(FTables);
+        }
     }
     template <typename F>
     auto WithTables(F&& AFunction) const
     {
-        std::lock_guard<std::mutex> Guard(FLock);
+        std::shared_lock<std::shared_mutex> Guard(FLock);
         return AFunction(static_cast<const Tables&>(FTables));
     }
 
@@ -69,7 +148,7 @@ public:
 private:
     Tables Resolve(const QJsonObject& ASeed) const;
 
-    mutable std::mutex FLock;
+    mutable std::shared_mutex FLock;
     QJsonObject FSeed;
     Tables FTables;
 };

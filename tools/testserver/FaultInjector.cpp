@@ -2,6 +2,8 @@
 
 #include "ServiceError.h"
 
+#include <algorithm>
+
 namespace dravo::testserver {
 
 QString Fault::KindName(FaultKind AKind)
@@ -45,7 +47,7 @@ Fault Fault::FromJson(const QJsonObject& AObject)
     if (!Known)
         throw ServiceError::BadRequest(
             QStringLiteral("Fault member 'kind' must be delay, status, malformed, truncated or drop, got '%1'").arg(Kind));
-    Result.DelayMs = Integer("delayMs", 0, 600000, 0);
+    Result.DelayMs = Integer("delayMs", 0, KMaxDelayMs, 0);
     Result.Status = Integer("status", 400, 599, 500);
     Result.Count = Integer("count", -1, 1000000000, -1);
     if (Result.Count == 0)
@@ -64,8 +66,10 @@ Fault Fault::FromJson(const QJsonObject& AObject)
 
 void FaultInjector::Add(const Fault& AFault)
 {
+    Fault Rule = AFault;
+    Rule.DelayMs = std::clamp(Rule.DelayMs, 0, Fault::KMaxDelayMs);
     std::lock_guard<std::mutex> Guard(FLock);
-    FFaults.push_back(Entry{AFault, std::mt19937(AFault.Seed)});
+    FFaults.push_back(Entry{Rule, std::mt19937(Rule.Seed)});
 }
 
 void FaultInjector::Clear()

@@ -1,6 +1,6 @@
 // Faults injected into the answers of the server's /dravobase and /osm
 // requests, for one operation (an operation name, an entity set name, or "osm")
-// or for all ("*"): a delay, an error status, a malformed body, a truncated
+// or for all of them ("*"): a delay, an error status, a malformed body, a truncated
 // body or a dropped connection. A fault hits the next Count matching requests
 // (every one when Count is negative), or a Fraction of them drawn from a
 // generator seeded with Seed, so that a run can be repeated.
@@ -18,9 +18,13 @@ enum class FaultKind { Delay, Status, Malformed, Truncated, Drop };
 
 struct Fault
 {
+    // The longest delay (30 s): a longer one is refused from JSON and cut to
+    // this when added in C++.
+    static constexpr int KMaxDelayMs = 30000;
+
     QString Operation = QStringLiteral("*");
     FaultKind Kind = FaultKind::Delay;
-    int DelayMs = 0;        // waited before answering, for every kind
+    int DelayMs = 0;        // waited before answering, for every kind (at most KMaxDelayMs)
     int Status = 500;       // the status answered by a Status fault
     int Count = -1;         // requests still to hit; negative for no limit
     double Fraction = 1.0;  // share of matching requests hit

@@ -9,20 +9,24 @@
 
 namespace dravo::testserver {
 
-// The compact JSON text of one value (scalar, array or object).
+// The compact JSON text of one value (scalar, array or object), byte for byte
+// as QJsonDocument writes it.
 QByteArray JsonValueText(const QJsonValue& AValue);
 
 // Builds one JSON object, members in the order they are added.
 class JsonObjectText
 {
 public:
+    JsonObjectText();
     JsonObjectText& Add(const QString& AName, const QJsonValue& AValue);
     // Adds a member whose value is already JSON text (a nested object or array).
     JsonObjectText& AddRaw(const QString& AName, const QByteArray& AJson);
     QByteArray Text() const;
 
 private:
-    std::vector<std::pair<QString, QByteArray>> FMembers;
+    void AddName(const QString& AName);
+
+    QByteArray FText;  // the object so far, closing brace included
 };
 
 // "[a,b,...]" from the JSON texts of the items.

@@ -28,8 +28,11 @@ public:
 
     // Deepest nesting of parentheses, not and function calls accepted.
     static constexpr int KMaxDepth = 64;
-    // Longest filter text accepted.
-    static constexpr int KMaxLength = 8192;
+    // Longest filter text accepted: within the longest request line the server
+    // reads (8192 characters), leaving room for the path, the other options
+    // and some percent-encoding, so that a longer filter meets this limit and
+    // its clear error rather than the request-line limit.
+    static constexpr int KMaxLength = 6000;
 
     struct Node;
 

@@ -4,6 +4,7 @@
 #include "ServiceError.h"
 #include "TileRenderer.h"
 #include "WireFormat.h"
+#include "WorkerPool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #ifndef DRAVO_TESTSERVER_SEED
@@ -85,10 +89,14 @@ bool IsLoopbackAddress(const std::string& AAddress)
     return false;
 }
 
-QString OperationOf(const QString& APath)
+// The operation or entity set a request under /dravobase is for, or "osm" for
+// a tile; nothing for any other path, which faults never hit.
+std::optional<QString> FaultTargetOf(const QString& APath)
 {
     if (APath.startsWith(QStringLiteral("/osm/")))
         return QStringLiteral("osm");
+    if (APath != KBasePath && !APath.startsWith(KBasePath + QLatin1Char('/')))
+        return std::nullopt;
     // An entity read by its key ("/dravobase/sdis(30)") belongs to its set.
     QString Set, KeyPart;
     if (APath.startsWith(KBasePath + QLatin1Char('/')) &&
@@ -158,6 +166,9 @@ void TestServer::Start(const std::string& AHost, int APort)
 
     const std::string Host = AHost == "localhost" ? "127.0.0.1" : AHost;
     auto Server = std::make_unique<httplib::Server>();
+    // A worker for every open connection, so that neither idle keep-alive
+    // connections nor fault delays keep a request (a test control) waiting.
+    Server->new_task_queue = [] { return new WorkerPool(KMinWorkers, KMaxWorkers); };
     auto Handler = [this](const httplib::Request& Req, httplib::Response& Res) { Handle(Req, Res); };
     Server->Get(".*", Handler);
     Server->Post(".*", Handler);
@@ -166,6 +177,25 @@ void TestServer::Start(const std::string& AHost, int APort)
     Server->Delete(".*", Handler);
     Server->Options(".*", Handler);
     Server->set_keep_alive_timeout(2);
+    Server->set_keep_alive_max_count(KKeepAliveRequests);
+    // A request without Content-Length or Transfer-Encoding has no body
+    // (RFC 9112, 6.3); httplib would wait for a POST's body until the
+    // connection closes, so such a request is answered at once here.
+    Server->set_pre_routing_handler([this](const httplib::Request& Req, httplib::Response& Res) {
+        const bool MayHaveBody = Req.method == "POST" || Req.method == "PUT" || Req.method == "PATCH" ||
+                                 Req.method == "DELETE";
+        if (!MayHaveBody || Req.has_header("Content-Length") || Req.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        Handle(Req, Res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // What httplib refuses before any handler runs (request line too long,
+    // malformed request, unknown method) answers in the JSON error form too.
+    Server->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& Req, httplib::Response& Res) {
+            return Refused(Req, Res) ? httplib::Server::HandlerResponse::Handled
+                                     : httplib::Server::HandlerResponse::Unhandled;
+        }));
     // An answer's header and body go out in separate writes: without this,
     // Nagle's algorithm holds the body until the client's delayed
     // acknowledgement, some 30 ms per call.
@@ -187,6 +217,10 @@ void TestServer::Start(const std::string& AHost, int APort)
     FServer = std::move(Server);
     httplib::Server* Raw = FServer.get();
     FListenThread = std::thread([Raw] { Raw->listen_after_bind(); });
+    // A stop before the loop runs would be missed and leave Stop waiting for
+    // ever: return only once the server is listening.
+    for (int i = 0; i < 5000 && !Raw->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TestServer::Stop()
@@ -235,8 +269,12 @@ void TestServer::SetOnRequest(std::function<void(const RequestLogEntry&)> AHandl
 
 void TestServer::Sleep(int AMilliseconds)
 {
+    // The waiting worker gives its serving slot to another, so that the test
+    // controls and other requests are answered meanwhile.
+    const WorkerPool::Parked Parked;
     std::unique_lock<std::mutex> Lock(FStopLock);
-    FStopWake.wait_for(Lock, std::chrono::milliseconds(AMilliseconds), [this] { return FStopping; });
+    FStopWake.wait_for(Lock, std::chrono::milliseconds(std::clamp(AMilliseconds, 0, Fault::KMaxDelayMs)),
+                       [this] { return FStopping; });
 }
 
 void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
@@ -251,7 +289,8 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
 
     std::optional<Fault> Applied;
     if (!Path.startsWith(QStringLiteral("/_test/")))
-        Applied = FFaults.Decide(OperationOf(Path));
+        if (const auto Target = FaultTargetOf(Path))
+            Applied = FFaults.Decide(*Target);
     if (Applied) {
         Entry.Fault = Fault::KindName(Applied->Kind);
         if (Applied->DelayMs > 0)
@@ -260,9 +299,12 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
 
     Answer Out;
     if (Applied && Applied->Kind == FaultKind::Drop) {
+        // The body reaches the client only when the connection was not found.
         Out.Status = DropConnection(AReq) ? 0 : 500;
-        Out.Body.clear();
         ARes.status = 500;
+        ARes.set_content(ErrorBody(QStringLiteral("InjectedFault"), QStringLiteral("Fault injected by the test server"))
+                             .toStdString(),
+                         "application/json; charset=utf-8");
     } else {
         try {
             Out = Path.startsWith(QStringLiteral("/_test/")) ? HandleTestControl(AReq, Path) : Route(AReq, Path);
@@ -296,14 +338,56 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
     }
     Entry.Status = Out.Status;
     Entry.BodyLength = Out.Body.size();
-    FLog.Add(Entry);
+    Logged(Entry);
+}
+
+static_assert(TestServer::KMaxRequestLine == CPPHTTPLIB_REQUEST_URI_MAX_LENGTH);
+
+bool TestServer::Refused(const httplib::Request& AReq, httplib::Response& ARes)
+{
+    // Every answer of Handle has a body: an empty one is httplib's own refusal.
+    if (!ARes.body.empty() || ARes.content_provider_)
+        return false;
+    static const std::set<std::string> KMethods{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+    const bool RequestLineRead = !AReq.target.empty() && (AReq.version == "HTTP/1.1" || AReq.version == "HTTP/1.0");
+    QString Code = QStringLiteral("BadRequest");
+    QString Message = QStringLiteral("Malformed request: the request line or a header cannot be read");
+    if (ARes.status == 414) {
+        Code = QStringLiteral("URITooLong");
+        Message = QStringLiteral("The request line is longer than %1 characters").arg(KMaxRequestLine);
+    } else if (ARes.status == 413) {
+        Code = QStringLiteral("PayloadTooLarge");
+        Message = QStringLiteral("The request body is too large");
+    } else if (RequestLineRead && !KMethods.count(AReq.method)) {
+        ARes.status = 501;
+        Code = QStringLiteral("NotImplemented");
+        Message = QStringLiteral("Method '%1' is not served").arg(QString::fromStdString(AReq.method));
+    } else if (ARes.status != 400) {
+        Code = QStringLiteral("HttpError");
+        Message = QStringLiteral("The request was refused with status %1").arg(ARes.status);
+    }
+    const QByteArray Body = ErrorBody(Code, Message);
+    ARes.set_content(Body.constData(), static_cast<size_t>(Body.size()), "application/json; charset=utf-8");
+
+    RequestLogEntry Entry;
+    Entry.Method = QString::fromStdString(AReq.method);
+    Entry.Target = QString::fromStdString(AReq.target);
+    Entry.Status = ARes.status;
+    Entry.BodyLength = Body.size();
+    Logged(Entry);
+    return true;
+}
+
+void TestServer::Logged(const RequestLogEntry& AEntry)
+{
+    FLog.Add(AEntry);
     std::function<void(const RequestLogEntry&)> OnRequest;
     {
         std::lock_guard<std::mutex> Guard(FHandlerLock);
         OnRequest = FOnRequest;
     }
     if (OnRequest)
-        OnRequest(Entry);
+        OnRequest(AEntry);
 }
 
 TestServer::Answer TestServer::Route(const httplib::Request& AReq, const QString& APath)
@@ -329,13 +413,35 @@ TestServer::Answer TestServer::Route(const httplib::Request& AReq, const QString
     }
     if (APath != KBasePath && !APath.startsWith(KBasePath + QLatin1Char('/')))
         throw ServiceError::NotFound(QStringLiteral("Nothing at '%1'").arg(APath));
-    if (!IsGet)
+    const bool IsPut = AReq.method == "PUT";
+    if (!IsGet && !IsPut)
         throw ServiceError(405, QStringLiteral("MethodNotAllowed"),
                            QStringLiteral("%1 is not served on %2").arg(QString::fromStdString(AReq.method), APath));
 
     ParamMap Params;
-    for (const auto& [Name, Value] : AReq.params)
-        Params.emplace(QString::fromStdString(Name), QString::fromStdString(Value));  // the first value wins
+    if (IsPut) {
+        // A PUT operation's parameters travel in the query like a GET's; only
+        // the query is read (httplib would also take a form-encoded body).
+        httplib::Params Query;
+        const auto Mark = AReq.target.find('?');
+        if (Mark != std::string::npos)
+            httplib::detail::parse_query_text(AReq.target.substr(Mark + 1), Query);
+        for (const auto& [Name, Value] : Query)
+            Params.emplace(QString::fromStdString(Name), QString::fromStdString(Value));  // the first value wins
+    } else {
+        for (const auto& [Name, Value] : AReq.params)
+            Params.emplace(QString::fromStdString(Name), QString::fromStdString(Value));  // the first value wins
+    }
+    const QStringList Operation = APath.mid(KBasePath.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool PutOperation = Operation.size() == 2 && Operation[0] == QLatin1String("DravotoolsService") &&
+                              ToolsService::IsPutOperation(Operation[1]);
+    if (IsPut != PutOperation)
+        throw ServiceError(405, QStringLiteral("MethodNotAllowed"),
+                           QStringLiteral("%1 is not served on %2").arg(QString::fromStdString(AReq.method), APath));
+    if (PutOperation) {
+        FTools.Put(Operation[1], Params);
+        return Answer{204, QByteArray()};
+    }
 
     // One entity by its key; the key part runs to the end of the path, since a
     // quoted key may hold a '/'.

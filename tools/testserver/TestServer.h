@@ -31,6 +31,16 @@ namespace dravo::testserver {
 class TestServer
 {
 public:
+    // Serving threads: this many wait for connections; more start while every
+    // one is busy, up to KMaxWorkers busy at once (a worker waiting in a fault
+    // delay does not count).
+    static constexpr size_t KMinWorkers = 8;
+    static constexpr size_t KMaxWorkers = 256;
+    // Requests answered on one keep-alive connection before it is closed.
+    static constexpr size_t KKeepAliveRequests = 1000;
+    // The longest request line read (httplib's limit); longer ones answer 414.
+    static constexpr int KMaxRequestLine = 8192;
+
     // Loads ASeedFile (the demo seed when empty). Throws std::runtime_error for
     // a seed that cannot be read or is invalid.
     explicit TestServer(const QString& ASeedFile = QString());
@@ -90,6 +100,11 @@ private:
     };
 
     void Handle(const httplib::Request& AReq, httplib::Response& ARes);
+    // The error handler: gives httplib's own refusals the JSON error form;
+    // false for an answer of the server's own, left as it is.
+    bool Refused(const httplib::Request& AReq, httplib::Response& ARes);
+    // Keeps AEntry in the log and passes it to the request handler.
+    void Logged(const RequestLogEntry& AEntry);
     Answer Route(const httplib::Request& AReq, const QString& APath);
     Answer HandleTestControl(const httplib::Request& AReq, const QString& APath);
     void Sleep(int AMilliseconds);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace dravo::testserver {
 
@@ -150,6 +151,35 @@ QByteArray ToolsService::Call(const QString& AOperation, const ParamMap& AParams
                 QStringLiteral("No DFCI square at %1, %2: outside the seeded area").arg(Lat, 0, 'f', 6).arg(Lng, 0, 'f', 6));
         return DfciBody(Lat, Lng);
     }
+    throw ServiceError::NotFound(QStringLiteral("Operation 'DravotoolsService/%1' not found").arg(AOperation));
+}
+
+namespace {
+
+// Each PUT operation and its one integer parameter.
+const std::pair<QString, QString> KPutOperations[] = {
+    {QStringLiteral("EffacePosition"), QStringLiteral("idPositions")},
+    {QStringLiteral("EffaceRapport"), QStringLiteral("idRapport")},
+    {QStringLiteral("EffacePoints"), QStringLiteral("idappareil")},
+};
+
+}  // namespace
+
+bool ToolsService::IsPutOperation(const QString& AOperation)
+{
+    for (const auto& [Name, Parameter] : KPutOperations)
+        if (Name == AOperation)
+            return true;
+    return false;
+}
+
+void ToolsService::Put(const QString& AOperation, const ParamMap& AParams)
+{
+    for (const auto& [Name, Parameter] : KPutOperations)
+        if (Name == AOperation) {
+            RequireInt(AParams, Parameter);
+            return;
+        }
     throw ServiceError::NotFound(QStringLiteral("Operation 'DravotoolsService/%1' not found").arg(AOperation));
 }
 

@@ -1,17 +1,21 @@
 // dravo-testserver: the loopback test application server as a program.
 //   dravo-testserver [--host HOST] [--port PORT] [--seed FILE] [--traffic SECONDS]
 // Prints "listening on http://HOST:PORT" when ready, then one line per request;
-// stops cleanly on SIGINT or SIGTERM.
+// stops cleanly on SIGINT or SIGTERM. The lines are written by a thread of
+// their own: when nobody reads the output, requests are still answered and
+// the lines beyond a bound are dropped.
+#include "LineWriter.h"
 #include "TestServer.h"
 #include "WireFormat.h"
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <pthread.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -93,37 +97,28 @@ int main(int argc, char** argv)
     }
 
     try {
+        dravo::testserver::LineWriter Output(STDOUT_FILENO);
         dravo::testserver::TestServer Server(Seed);
-        std::mutex OutputLock;
-        Server.SetOnRequest([&OutputLock](const dravo::testserver::RequestLogEntry& AEntry) {
-            std::lock_guard<std::mutex> Guard(OutputLock);
-            std::printf("%s\n", qPrintable(AEntry.Line()));
-            std::fflush(stdout);
+        Server.SetOnRequest([&Output](const dravo::testserver::RequestLogEntry& AEntry) {
+            Output.Write(AEntry.Line().toUtf8());
         });
         Server.Start(Host, Port);
-        {
-            std::lock_guard<std::mutex> Guard(OutputLock);
-            std::printf("listening on %s\n", qPrintable(Server.BaseUrl()));
-            std::fflush(stdout);
-        }
+        Output.Write("listening on " + Server.BaseUrl().toUtf8());
         if (Traffic > 0)
             Server.StartTraffic(Traffic);
 
         int Signal = 0;
         sigwait(&Signals, &Signal);
-        {
-            std::lock_guard<std::mutex> Guard(OutputLock);
-            std::printf("stopping on %s\n", Signal == SIGINT ? "SIGINT" : "SIGTERM");
-            std::fflush(stdout);
-        }
+        Output.Write(QByteArray("stopping on ") + (Signal == SIGINT ? "SIGINT" : "SIGTERM"));
         Server.StopTraffic();
         Server.SetOnRequest(nullptr);
         Server.Stop();
+        Output.Write("stopped");
+        // What nobody reads within this time is dropped, so the program ends.
+        Output.Close(std::chrono::seconds(2));
     } catch (const std::exception& E) {
         std::fprintf(stderr, "dravo-testserver: %s\n", E.what());
         return 1;
     }
-    std::printf("stopped\n");
-    std::fflush(stdout);
     return 0;
 }
