@@ -413,7 +413,11 @@ void TTileMap::PaintLayer(QPainter& Painter, const TTileLayer& Layer, const std:
         const QImage Picture = FFetcher->Image(Key);
         const QRect Target(T.At, QSize(TileSize, TileSize));
         if (!Picture.isNull()) {
-            Painter.drawImage(Target, Picture);
+            // A tile of the usual size is copied as it is, without scaling.
+            if (Picture.size() == Target.size())
+                Painter.drawImage(Target.topLeft(), Picture);
+            else
+                Painter.drawImage(Target, Picture);
             continue;
         }
         if (!Placeholders)

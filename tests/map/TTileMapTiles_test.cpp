@@ -224,3 +224,87 @@ TEST(TTileLayer, CacheFileNamesStayBelowTheCacheFolder)
     Layer.SetTileName([](int x, int y, int z) { return QStringLiteral("http://h/osm/%1/%2/%3").arg(z).arg(x).arg(y); });
     EXPECT_EQ(Layer.TileUrl(264, 186, 9), "http://h/osm/9/264/186");
 }
+
+namespace {
+
+// Writes a 256-pixel tile of one colour as a cache file.
+void WriteTile(const QString& File, const QColor& Colour, const char* Format)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(File).absolutePath()));
+    QImage Tile(256, 256, QImage::Format_ARGB32);
+    Tile.fill(Colour);
+    ASSERT_TRUE(Tile.save(File, Format));
+}
+
+} // namespace
+
+TEST_F(TTileMapTiles, TilesReadFromTheDiskCacheAreDrawnWithTheirOverlay)
+{
+    // Every tile of the view is on disk: the base opaque, the overlay half
+    // transparent red.
+    for (const QPoint& T : ViewTiles) {
+        WriteTile(Cache.filePath(QStringLiteral("cachel/OSM/9/%1/%2.jpg").arg(T.x()).arg(T.y())),
+                  TileServerStub::TileColor, "JPG");
+        WriteTile(Cache.filePath(QStringLiteral("cachel/Places/9/%1/%2.png").arg(T.x()).arg(T.y())),
+                  QColor(255, 0, 0, 128), "PNG");
+    }
+    auto Map = MakeMap();
+    TTileLayer* Places = Map->AddOverlayTileLayer("Places");
+    const QString Url = Base;
+    Places->SetTileName([Url](int x, int y, int z) { return Url + QStringLiteral("/places/%1/%2/%3.png").arg(z).arg(x).arg(y); });
+    Map->SetActive(true);
+    auto AllShown = [&] {
+        for (const QPoint& T : ViewTiles)
+            if (Map->TileState(Map->TileLayer(), 9, T.x(), T.y()) != TTileState::tsLoaded
+                || Map->TileState(*Places, 9, T.x(), T.y()) != TTileState::tsLoaded)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil(AllShown));
+    EXPECT_EQ(Server.TotalRequests(), 0);
+    // Drawn: red at half opacity over the base colour, in every tile.
+    const QImage Shot = Map->grab().toImage();
+    for (const QPoint& At : {QPoint(40, 40), QPoint(256, 128), QPoint(470, 220)}) {
+        const QColor Seen = Shot.pixelColor(At);
+        EXPECT_NEAR(Seen.red(), (255 + TileServerStub::TileColor.red()) / 2, 8) << At.x() << "," << At.y();
+        EXPECT_NEAR(Seen.green(), TileServerStub::TileColor.green() / 2, 8) << At.x() << "," << At.y();
+        EXPECT_NEAR(Seen.blue(), TileServerStub::TileColor.blue() / 2, 8) << At.x() << "," << At.y();
+    }
+
+    // Moving a whole view away and back: the tiles come back (from memory or
+    // disk) without any request either.
+    Map->SetZoom(10);
+    QTest::qWait(20);
+    Map->SetZoom(9);
+    ASSERT_TRUE(WaitUntil(AllShown));
+    for (auto It = Server.Requests.cbegin(); It != Server.Requests.cend(); ++It)
+        EXPECT_FALSE(It.key().startsWith("/osm/9/") || It.key().startsWith("/places/9/")) << It.key().toStdString();
+}
+
+TEST_F(TTileMapTiles, MapDestroyedWhileTilesAreReadLeavesNothingBehind)
+{
+    // A full-HD view of tiles on disk, read aside while the map goes away at
+    // various moments: as soon as reading starts, or with some tiles drawn.
+    const QPointF Centre = WebMercator::LatLngToWorld(44.37, 4.23, 9);
+    for (int X = int(Centre.x() / 256) - 5; X <= int(Centre.x() / 256) + 5; ++X)
+        for (int Y = int(Centre.y() / 256) - 3; Y <= int(Centre.y() / 256) + 3; ++Y)
+            WriteTile(Cache.filePath(QStringLiteral("cachel/OSM/9/%1/%2.jpg").arg(X).arg(Y)), TileServerStub::TileColor,
+                      "JPG");
+    const int CentreX = int(Centre.x() / 256);
+    const int CentreY = int(Centre.y() / 256);
+    for (int Round = 0; Round < 12; ++Round) {
+        auto Map = MakeMap();
+        Map->resize(1920, 1080);
+        Map->SetActive(true);
+        ASSERT_TRUE(WaitUntil([&] { return Map->TileState(Map->TileLayer(), 9, CentreX, CentreY) != TTileState::tsNone; }));
+        if (Round % 3 == 1)
+            WaitUntil([&] { return Map->TileState(Map->TileLayer(), 9, CentreX, CentreY) == TTileState::tsLoaded; });
+        if (Round % 3 == 2)
+            Map->grab();
+        Map.reset();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(TTileFetcher::WaitForDecodes(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Server.TotalRequests(), 0);
+}
