@@ -1,0 +1,3 @@
+#include "InterfaceMasque.h"
+
+IMasqueDeSaisie* Interface_parametres = nullptr;

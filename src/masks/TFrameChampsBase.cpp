@@ -1,0 +1,109 @@
+#include "TFrameChampsBase.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+TFrameChampsBase::TFrameChampsBase(QWidget* AOwner) : QWidget(AOwner)
+{
+    auto* racine = new QHBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    racine->setSpacing(0);
+
+    RectangleVisibilite = new QWidget(this);
+    RectangleVisibilite->setObjectName(QStringLiteral("RectangleVisibilite"));
+    auto* lv = new QHBoxLayout(RectangleVisibilite);
+    lv->setContentsMargins(0, 0, 0, 0);
+    cbVisible = new QCheckBox(RectangleVisibilite);
+    cbVisible->setObjectName(QStringLiteral("cbVisible"));
+    cbVisible->setAccessibleName(QStringLiteral("Visible"));
+    lv->addWidget(cbVisible);
+    connect(cbVisible, &QCheckBox::toggled, this, [this] {
+        if (FOnVisibiliteChange)
+            FOnVisibiliteChange(this);
+    });
+    racine->addWidget(RectangleVisibilite);
+    RectangleVisibilite->hide();
+
+    LayoutGauche = new QWidget(this);
+    LayoutGauche->setObjectName(QStringLiteral("LayoutGauche"));
+    auto* lg = new QHBoxLayout(LayoutGauche);
+    lg->setContentsMargins(0, 0, 0, 0);
+    xTextNomParametre = new QLabel(LayoutGauche);
+    xTextNomParametre->setObjectName(QStringLiteral("xTextNomParametre"));
+    xTextNomParametre->setAlignment(Qt::AlignCenter);
+    xTextNomParametre->setWordWrap(true);
+    {
+        QFont f = xTextNomParametre->font();
+        f.setPixelSize(16);
+        xTextNomParametre->setFont(f);
+        QPalette p = xTextNomParametre->palette();
+        p.setColor(QPalette::WindowText, QColor(Qt::blue));
+        xTextNomParametre->setPalette(p);
+        // Inside a list the label takes its background from the list (Base)
+        // and so its text colour from Text.
+        xTextNomParametre->setForegroundRole(QPalette::WindowText);
+    }
+    lg->addWidget(xTextNomParametre);
+    racine->addWidget(LayoutGauche);
+
+    Layout1 = new QWidget(this);
+    Layout1->setObjectName(QStringLiteral("Layout1"));
+    FLayoutControle = new QHBoxLayout(Layout1);
+    FLayoutControle->setContentsMargins(0, 10, 0, 10);
+    FLayoutControle->setSpacing(0);
+    racine->addWidget(Layout1, 1);
+
+    racine->addSpacing(10);
+    xtextCommentaire = new QLabel(this);
+    xtextCommentaire->setObjectName(QStringLiteral("xtextCommentaire"));
+    xtextCommentaire->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    {
+        QPalette p = xtextCommentaire->palette();
+        p.setColor(QPalette::WindowText, QColor(Qt::darkGreen));
+        xtextCommentaire->setPalette(p);
+        xtextCommentaire->setForegroundRole(QPalette::WindowText);
+    }
+    racine->addWidget(xtextCommentaire);
+}
+
+void TFrameChampsBase::load(TChampsSaisie* P, const QString& ANomParametre, const QString& ANomAffiche,
+                            const QString& AValue, const QString& ACategorie, const QString& ATypeParam,
+                            const QString& ADefaut, const QString& AComment, bool ABase64, bool AVisible,
+                            bool EditVisibilite, float& RequiredHeight)
+{
+    FChamp = P;
+    FNomParametre = ANomParametre;
+    FValue = AValue;
+    FTypeParam = ATypeParam;
+    FDefaut = ADefaut;
+    FCategorie = ACategorie;
+    FCommentaire = AComment;
+    FBase64 = ABase64;
+    QString affiche = ANomAffiche;
+    affiche.replace(QLatin1Char('_'), QLatin1Char(' '));
+    xTextNomParametre->setText(affiche);
+    xtextCommentaire->setText(P ? P->unite : QString());
+    RequiredHeight = 0;
+    {
+        const QSignalBlocker bloque(cbVisible);
+        cbVisible->setChecked(AVisible);
+    }
+    RectangleVisibilite->setVisible(EditVisibilite);
+}
+
+void TFrameChampsBase::SetValue(const QString& AValue)
+{
+    if (AValue == FValue)
+        return;
+    FValue = AValue;
+    if (FOnChange)
+        FOnChange(this);
+}
+
+void TFrameChampsBase::AjouteControle(QWidget* AControle, int AStretch, bool ABuddy)
+{
+    FLayoutControle->addWidget(AControle, AStretch);
+    if (ABuddy)
+        xTextNomParametre->setBuddy(AControle);
+}

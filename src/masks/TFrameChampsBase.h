@@ -1,0 +1,92 @@
+// The common frame of the field editors: the field's label on the left, the
+// editor's own control in the middle (Layout1), the field's unit on the right,
+// and a visibility marker that the entry screen keeps hidden.
+//
+// An editor holds the field's value in the text form of its type (FValue) and,
+// for a choice element that asks for one, an extra text (FExtra). Neither
+// reaches the field until the entry screen validates: it calls ValideValue,
+// and copies Value() and Extra() into the field when the answer is true.
+#pragma once
+
+#include "TChampsSaisie.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+
+class TFrameChampsBase : public QWidget {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+    explicit TFrameChampsBase(QWidget* AOwner = nullptr);
+
+    // Fills the editor from field P, right after its creation. The base
+    // version stores the arguments (no event fires), shows ANomAffiche with
+    // every "_" as a blank, shows the field's unit, sets RequiredHeight to 0
+    // (the screen's default row height) and gives the visibility marker
+    // AVisible as its ticked state, shown only when EditVisibilite is true.
+    // Each editor then fills its control from Value().
+    virtual void load(TChampsSaisie* P, const QString& ANomParametre, const QString& ANomAffiche,
+                      const QString& AValue, const QString& ACategorie, const QString& ATypeParam,
+                      const QString& ADefaut, const QString& AComment, bool ABase64, bool AVisible,
+                      bool EditVisibilite, float& RequiredHeight);
+    // Reads the control, stores the value with SetValue and answers whether
+    // the field may be sent. Never raises.
+    virtual bool ValideValue() = 0;
+
+    TChampsSaisie* Champ() const { return FChamp; }
+    const QString& Value() const { return FValue; }
+    // Stores AValue and fires OnChange when it differs from the value held.
+    void SetValue(const QString& AValue);
+    const QString& Extra() const { return FExtra; }
+    // Stores AValue without an event.
+    void SetExtra(const QString& AValue) { FExtra = AValue; }
+
+    const QString& NomParametre() const { return FNomParametre; }
+    const QString& TypeParam() const { return FTypeParam; }
+    const QString& Commentaire() const { return FCommentaire; }
+    const QString& Defaut() const { return FDefaut; }
+    const QString& Categorie() const { return FCategorie; }
+    bool Base64() const { return FBase64; }
+
+    const TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent AEvent) { FOnChange = std::move(AEvent); }
+    const TNotifyEvent& OnVisibiliteChange() const { return FOnVisibiliteChange; }
+    void SetOnVisibiliteChange(TNotifyEvent AEvent) { FOnVisibiliteChange = std::move(AEvent); }
+
+    // ---- Components, by their designer names -------------------------------
+    QWidget* RectangleVisibilite = nullptr;
+    QCheckBox* cbVisible = nullptr;
+    QWidget* LayoutGauche = nullptr;
+    QLabel* xTextNomParametre = nullptr;
+    QWidget* Layout1 = nullptr;
+    QLabel* xtextCommentaire = nullptr;
+
+protected:
+    // Places the editor's control in Layout1 (and makes it the label's buddy
+    // when ABuddy).
+    void AjouteControle(QWidget* AControle, int AStretch = 1, bool ABuddy = true);
+    bool Obligatoire() const { return FChamp && FChamp->obligatoire; }
+    QHBoxLayout* LayoutControle() const { return FLayoutControle; }
+
+    TChampsSaisie* FChamp = nullptr;  // not owned
+    QString FValue;
+    QString FExtra;
+    QString FNomParametre;
+    QString FTypeParam;
+    QString FCommentaire;
+    QString FDefaut;
+    QString FCategorie;
+    bool FBase64 = false;
+
+private:
+    TNotifyEvent FOnChange;
+    TNotifyEvent FOnVisibiliteChange;
+    QHBoxLayout* FLayoutControle = nullptr;
+};

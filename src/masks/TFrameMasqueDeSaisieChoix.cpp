@@ -1,0 +1,228 @@
+// The entry screen's multiple-choice picker: one row per element of the
+// field's choice list (label, id, ticked state); validating it rebuilds the
+// editor's chips and sets its value to the ticked ids joined by ",".
+#include "TFrameMasqueDeSaisie.h"
+
+#include "MasqueImages.h"
+#include "TFrameChampsChoixMultiple.h"
+#include "TListEditor.h"
+#include "UiGuard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// Draws a picker row: the picture ("Image2", 32 wide) at the left, the label
+// ("Text1") 32 from the left, the element's id ("Detail", brown, 40 wide) at
+// the right.
+class TChoixDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem fond = option;
+        initStyleOption(&fond, index);
+        fond.text.clear();
+        fond.icon = QIcon();
+        fond.features &= ~QStyleOptionViewItem::HasDecoration;
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &fond, p, w);
+
+        const QRect r = option.rect;
+        const QPixmap image = index.data(Qt::DecorationRole).value<QPixmap>();
+        if (!image.isNull())
+            p->drawPixmap(QRect(r.left(), r.top() + (r.height() - 32) / 2, 32, 32), image);
+        p->save();
+        p->setPen(option.palette.color(QPalette::Text));
+        const QRect texte(r.left() + 32 + 4, r.top(), r.width() - 32 - 4 - 44, r.height());
+        p->drawText(texte, Qt::AlignVCenter | Qt::AlignLeft,
+                    option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, texte.width()));
+        p->setPen(QColor(165, 42, 42));
+        const QRect detail(r.right() - 40, r.top() + (r.height() - 20) / 2, 40, 20);
+        p->drawText(detail, Qt::AlignVCenter | Qt::AlignLeft,
+                    option.fontMetrics.elidedText(index.data(TFrameMasqueDeSaisie::RoleDetail).toString(),
+                                                  Qt::ElideRight, detail.width()));
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), 44));
+        return s;
+    }
+};
+} // namespace
+
+
+void TFrameMasqueDeSaisie::ConstruitChoix()
+{
+    TabChoixMultiples = new QWidget();
+    TabChoixMultiples->setObjectName(QStringLiteral("TabChoixMultiples"));
+    TabControl1->addTab(TabChoixMultiples, QStringLiteral("TabChoixMultiples"));
+    auto* l = new QVBoxLayout(TabChoixMultiples);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    // The same bar as the fields' tab, with its own buttons and text.
+    Layout16 = new QWidget(TabChoixMultiples);
+    Layout16->setObjectName(QStringLiteral("Layout16"));
+    Layout16->setFixedHeight(41);
+    Layout16->setAutoFillBackground(true);
+    Layout16->setPalette(Layout2->palette());
+    auto* lb = new QHBoxLayout(Layout16);
+    lb->setContentsMargins(0, 0, 0, 0);
+    lb->setSpacing(0);
+    auto bouton = [this](const QString& ANom, const QIcon& AIcone, const QString& AAccessible) {
+        auto* b = new QToolButton(Layout16);
+        b->setObjectName(ANom);
+        b->setFixedWidth(80);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        b->setIcon(AIcone);
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(true);
+        b->setAccessibleName(AAccessible);
+        b->setToolTip(AAccessible);
+        return b;
+    };
+    btAnnulerSelection = bouton(QStringLiteral("btAnnulerSelection"), MasqueImages::FlecheGauche(), QStringLiteral("Retour"));
+    btValiderSelection = bouton(QStringLiteral("btValiderSelection"), MasqueImages::Lecture(), QStringLiteral("Valider"));
+    TextSelection = new QLabel(QStringLiteral("MASQUE"), Layout16);
+    TextSelection->setObjectName(QStringLiteral("TextSelection"));
+    TextSelection->setAlignment(Qt::AlignCenter);
+    TextSelection->setFont(TextMasque->font());
+    lb->addWidget(btAnnulerSelection);
+    lb->addWidget(TextSelection, 1);
+    lb->addWidget(btValiderSelection);
+    l->addWidget(Layout16);
+    connect(btValiderSelection, &QToolButton::clicked, this, [this] {
+        GuardUi(QStringLiteral("btValiderSelectionClick"), [this] { btValiderSelectionClick(); }, this);
+    });
+    connect(btAnnulerSelection, &QToolButton::clicked, this, [this] {
+        GuardUi(QStringLiteral("btAnnulerSelectionClick"), [this] { btAnnulerSelectionClick(); }, this);
+    });
+
+    // The list, 341 wide and centred, with its own search box above it.
+    auto* centre = new QWidget(TabChoixMultiples);
+    auto* lh = new QHBoxLayout(centre);
+    lh->setContentsMargins(0, 0, 0, 0);
+    auto* colonne = new QWidget(centre);
+    colonne->setFixedWidth(341);
+    auto* lv = new QVBoxLayout(colonne);
+    lv->setContentsMargins(0, 6, 0, 6);
+    lvChoixRecherche = new QLineEdit(colonne);
+    lvChoixRecherche->setObjectName(QStringLiteral("lvChoixRecherche"));
+    lvChoixRecherche->setPlaceholderText(QStringLiteral("Rechercher"));
+    lvChoixRecherche->setAccessibleName(QStringLiteral("Rechercher un élément"));
+    lvChoixRecherche->setClearButtonEnabled(true);
+    lvChoix = new QListWidget(colonne);
+    lvChoix->setObjectName(QStringLiteral("lvChoix"));
+    lvChoix->setFixedWidth(341);
+    lvChoix->setSelectionMode(QAbstractItemView::NoSelection);
+    lvChoix->setItemDelegate(new TChoixDelegate(lvChoix));
+    lvChoix->setAccessibleName(QStringLiteral("Éléments"));
+    lv->addWidget(lvChoixRecherche);
+    lv->addWidget(lvChoix, 1);
+    lh->addStretch(1);
+    lh->addWidget(colonne);
+    lh->addStretch(1);
+    l->addWidget(centre, 1);
+    connect(lvChoix, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        GuardUi(QStringLiteral("lvChoixItemClick"), [this, item] { lvChoixItemClick(item); }, this);
+    });
+    connect(lvChoixRecherche, &QLineEdit::textChanged, this, [this](const QString& t) { lvChoixFiltre(t); });
+
+    // The two check-box pictures, never shown themselves.
+    ImageChecked = new QLabel(TabChoixMultiples);
+    ImageChecked->setObjectName(QStringLiteral("ImageChecked"));
+    ImageChecked->setFixedSize(32, 32);
+    ImageChecked->setPixmap(MasqueImages::Case(true));
+    ImageUnchecked = new QLabel(TabChoixMultiples);
+    ImageUnchecked->setObjectName(QStringLiteral("ImageUnchecked"));
+    ImageUnchecked->setFixedSize(32, 32);
+    ImageUnchecked->setPixmap(MasqueImages::Case(false));
+}
+
+void TFrameMasqueDeSaisie::OnSelection(QObject* Sender)
+{
+    auto* frame = qobject_cast<TFrameChampsChoixMultiple*>(Sender);
+    if (!frame || !frame->Champ())
+        return;
+    FFrameChoix = frame;
+    RemplitChoix();
+    TabControl1->setCurrentWidget(TabChoixMultiples);
+}
+
+void TFrameMasqueDeSaisie::RemplitChoix()
+{
+    lvChoix->clear();
+    lvChoixRecherche->clear();
+    if (!FFrameChoix)
+        return;
+    int i = 0;
+    for (const auto& e : FFrameChoix->Champ()->ListeElementsChoix()) {
+        const bool coche = EstDansListEditor(*FFrameChoix->ListEditor, *e);
+        auto* item = new QListWidgetItem(lvChoix);
+        item->setData(RoleTag, i++);
+        item->setData(RoleCoche, coche);
+        item->setData(Qt::DisplayRole, e->libelle);
+        item->setData(RoleDetail, e->idelementschoix);
+        item->setData(Qt::DecorationRole, (coche ? ImageChecked : ImageUnchecked)->pixmap());
+        item->setData(Qt::AccessibleTextRole, e->libelle);
+    }
+}
+
+void TFrameMasqueDeSaisie::lvChoixItemClick(QListWidgetItem* AItem)
+{
+    if (!AItem)
+        return;
+    const bool coche = !AItem->data(RoleCoche).toBool();
+    AItem->setData(RoleCoche, coche);
+    AItem->setData(Qt::DecorationRole, (coche ? ImageChecked : ImageUnchecked)->pixmap());
+    bool un = false;
+    for (int r = 0; r < lvChoix->count() && !un; ++r)
+        un = lvChoix->item(r)->data(RoleCoche).toBool();
+    btValiderSelection->setEnabled(un);
+}
+
+void TFrameMasqueDeSaisie::lvChoixFiltre(const QString& ATexte)
+{
+    for (int r = 0; r < lvChoix->count(); ++r) {
+        QListWidgetItem* item = lvChoix->item(r);
+        item->setHidden(!ATexte.isEmpty() && !item->text().contains(ATexte, Qt::CaseInsensitive));
+    }
+}
+
+void TFrameMasqueDeSaisie::btValiderSelectionClick()
+{
+    if (FFrameChoix) {
+        TListEditor* liste = FFrameChoix->ListEditor;
+        liste->Clear();
+        QStringList ids;
+        for (int r = 0; r < lvChoix->count(); ++r) {
+            const QListWidgetItem* item = lvChoix->item(r);
+            if (!item->data(RoleCoche).toBool())
+                continue;
+            const QString id = item->data(RoleDetail).toString();
+            liste->AddItem(id, r);
+            ids << id;
+        }
+        FFrameChoix->SetValue(ids.join(QLatin1Char(',')));
+    }
+    TabControl1->setCurrentWidget(TabListe);
+}
+
+void TFrameMasqueDeSaisie::btAnnulerSelectionClick()
+{
+    TabControl1->setCurrentWidget(TabListe);
+}

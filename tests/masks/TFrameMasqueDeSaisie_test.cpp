@@ -1,0 +1,522 @@
+// The mask entry screen driven like an operator: search, validation, cancel,
+// widths, the multiple-choice picker, the eye button, and the errors that an
+// unknown type code raises.
+#include "MasksTestSupport.h"
+#include "TEditOnBoard.h"
+#include "TFrameChampsBoolean.h"
+#include "TFrameChampsChoix.h"
+#include "TFrameChampsChoixMultiple.h"
+#include "TFrameChampsHeure.h"
+#include "TFrameChampsInteger.h"
+#include "TFrameChampsString.h"
+#include "TFrameMasqueDeSaisie.h"
+#include "TListEditor.h"
+#include "TMasqueDeSaisie.h"
+#include "UiGuard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const std::vector<ElementDef> Engins = {{"e1", "Camion"}, {"e2", "Engin"}, {"e3", "Autre"},
+                                        {"e4", "Echelle"}, {"e5", "VSAV"}};
+
+class MasqueDeSaisie : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Masque.nom = QStringLiteral("Bilan");
+        Masque.idmasquedesaisie = 3;
+        Masque.identifiant = QStringLiteral("BIL");
+    }
+
+    TChampsSaisie& Ajoute(const QString& ANom, const QString& AType, const QString& ALibelle, bool AObligatoire = false,
+                          const std::vector<ElementDef>& AElements = {})
+    {
+        auto c = Champ(ANom, AType, {}, AElements, ALibelle);
+        c->obligatoire = AObligatoire;
+        return *Masque.ListeChampsSaisie().Add(std::move(c));
+    }
+
+    // Makes the screen as the conversations screen does, counting its events.
+    void Ouvre()
+    {
+        Ecran = std::make_unique<TFrameMasqueDeSaisie>();
+        Ecran->resize(700, 800);
+        Ecran->show();
+        Ecran->SetMasqueSaisie(&Masque);
+        Ecran->OuvreChamps(QString());
+        Ecran->SetOnValidationSaisie([this](QObject* s) {
+            EXPECT_EQ(s, Ecran.get());
+            ++Validations;
+        });
+        Ecran->SetOnAnnulationSaisie([this](QObject* s) {
+            EXPECT_EQ(s, Ecran.get());
+            ++Annulations;
+        });
+    }
+
+    template <class T = QWidget>
+    T* Composant(const char* ANom) const
+    {
+        auto* w = Ecran->findChild<T*>(QString::fromLatin1(ANom));
+        EXPECT_NE(w, nullptr) << ANom;
+        return w;
+    }
+
+    QStringList Libelles() const
+    {
+        QStringList l;
+        for (auto* f : Ecran->ListFrames())
+            l << f->Champ()->libelle;
+        return l;
+    }
+
+    template <class T>
+    T* Editeur(const QString& ALibelle) const
+    {
+        for (auto* f : Ecran->ListFrames())
+            if (f->Champ()->libelle == ALibelle)
+                return qobject_cast<T*>(f);
+        return nullptr;
+    }
+
+    void Cherche(const QString& ATexte)
+    {
+        auto* edit = Composant<TEditOnBoard>("EditRechercheParam");
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, ATexte);
+    }
+
+    void Clique(const char* ABouton) { QTest::mouseClick(Composant<QToolButton>(ABouton), Qt::LeftButton); }
+
+    void Tape(QLineEdit* AEdit, const QString& ATexte)
+    {
+        ASSERT_NE(AEdit, nullptr);
+        AEdit->selectAll();
+        QTest::keyClick(AEdit, Qt::Key_Delete);
+        QTest::keyClicks(AEdit, ATexte);
+    }
+
+    QString MessageAffiche() const
+    {
+        QMessageBox* box = Ecran->MessageValidation();
+        return box && box->isVisible() ? box->text() : QString();
+    }
+
+    TMasqueDeSaisie Masque;
+    std::unique_ptr<TFrameMasqueDeSaisie> Ecran;
+    int Validations = 0;
+    int Annulations = 0;
+};
+
+TEST_F(MasqueDeSaisie, ComponentTreeAndStartState)
+{
+    Ajoute("nom", "s", "Nom");
+    Ouvre();
+    EXPECT_EQ(Interface_parametres, static_cast<IMasqueDeSaisie*>(Ecran.get()));
+    auto* tabs = Composant<QTabWidget>("TabControl1");
+    EXPECT_EQ(tabs->currentWidget(), Composant("TabListe"));
+    EXPECT_EQ(tabs->tabText(0), "TabListe");
+    EXPECT_EQ(tabs->tabText(1), "TabChoixMultiples");
+    EXPECT_EQ(Composant<QLabel>("TextMasque")->text(), "Bilan");
+    EXPECT_EQ(Composant<QLabel>("TextSelection")->text(), "MASQUE");
+    EXPECT_EQ(Composant<QLineEdit>("EditRechercheParam")->placeholderText(), "entrez le nom du paramétre");
+    EXPECT_EQ(Composant("Layout2")->height(), 41);
+    EXPECT_EQ(Composant("Layout1")->height(), 50);
+    EXPECT_EQ(Composant("btAnnulerSaisieMasque")->width(), 80);
+    EXPECT_EQ(Composant("btValiderSaisieMasque")->width(), 80);
+    EXPECT_EQ(Composant("btVisibilite")->width(), 40);
+    EXPECT_TRUE(Composant("btVisibilite")->isVisible());
+    EXPECT_EQ(Composant("lvChoix")->minimumWidth(), 341);
+    EXPECT_EQ(Composant("lvChoix")->maximumWidth(), 341);
+    EXPECT_FALSE(Composant("ImageChecked")->isVisibleTo(Ecran.get()));
+    EXPECT_FALSE(Composant("ImageUnchecked")->isVisibleTo(Ecran.get()));
+    EXPECT_FALSE(Ecran->TousVisibles());
+    EXPECT_FALSE(Ecran->GetBoolIsSwitch());
+    EXPECT_EQ(Ecran->GetDropDownKind(), TDropDownKind::Custom);
+    EXPECT_EQ(Ecran->GetImageList("any"), nullptr);
+    // One row per editor, 60 high, then 20 empty rows.
+    auto* lb = Composant<QListWidget>("lbChamps");
+    ASSERT_EQ(lb->count(), 21);
+    EXPECT_EQ(lb->item(0)->sizeHint().height(), 60);
+    EXPECT_EQ(lb->itemWidget(lb->item(0)), Ecran->ListFrames().at(0));
+    EXPECT_EQ(lb->itemWidget(lb->item(1)), nullptr);
+}
+
+TEST_F(MasqueDeSaisie, EachTypeCodeGetsItsEditor)
+{
+    struct Cas {
+        const char* Code;
+        const char* ClasseAttendue;
+    };
+    const Cas cas[] = {{"s", "TFrameChampsString"},    {"s4", "TFrameChampsString"}, {"b", "TFrameChampsBoolean"},
+                       {"h", "TFrameChampsHeure"},     {"t", "TFrameChampsHeure"},   {"i", "TFrameChampsInteger"},
+                       {"f", "TFrameChampsFloat"},     {"c", "TFrameChampsChoix"},   {"cm", "TFrameChampsChoixMultiple"},
+                       {"h_photo", nullptr}};
+    for (const Cas& c : cas)
+        Ajoute(QStringLiteral("n_%1").arg(c.Code), c.Code, QStringLiteral("L %1").arg(c.Code), false, Engins);
+    Ouvre();
+    int i = 0;
+    for (const Cas& c : cas) {
+        if (!c.ClasseAttendue)
+            continue;
+        ASSERT_LT(i, Ecran->ListFrames().size());
+        EXPECT_STREQ(Ecran->ListFrames().at(i)->metaObject()->className(), c.ClasseAttendue) << c.Code;
+        ++i;
+    }
+    EXPECT_EQ(i, Ecran->ListFrames().size());
+    EXPECT_EQ(qobject_cast<TFrameChampsString*>(Ecran->ListFrames().at(1))->Edit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(qobject_cast<TFrameChampsString*>(Ecran->ListFrames().at(0))->Edit1->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(MasqueDeSaisie, SearchShowsTheFieldsWhoseLabelContainsTheText)
+{
+    Ajoute("v1", "s", "Victimes");
+    Ajoute("v2", "s", "victimes");
+    Ajoute("b", "i", "Blessés");
+    Ouvre();
+    struct Cas {
+        const char* Texte;
+        QStringList Attendus;
+    };
+    for (const Cas& c : {Cas{"Vict", {"Victimes"}}, Cas{"", {"Victimes", "victimes", "Blessés"}},
+                         Cas{"imes", {"Victimes", "victimes"}}, Cas{"zz", {}}}) {
+        SCOPED_TRACE(c.Texte);
+        Cherche(c.Texte);
+        EXPECT_EQ(Libelles(), c.Attendus);
+        EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), c.Attendus.size() + 20);
+    }
+}
+
+TEST_F(MasqueDeSaisie, UnknownTypeCodeFailsOnlyWhenShownAndTheScreenStaysUsable)
+{
+    Ajoute("nom", "s", "Nom");
+    Ajoute("vent", "x", "Vent");
+    Ajoute("cap", "i", "Cap");
+    auto ouvre = [this] {
+        Ecran = std::make_unique<TFrameMasqueDeSaisie>();
+        Ecran->SetMasqueSaisie(&Masque);
+        Ecran->OuvreChamps(QString());
+    };
+    try {
+        ouvre();
+        FAIL() << "an unknown type code must raise";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), "x Inconnu champvent");
+    }
+    // The rows made before it stay, without the empty rows.
+    EXPECT_EQ(Libelles(), QStringList{"Nom"});
+    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 1);
+
+    // Hidden by the search text: no error.
+    Ecran->show();
+    Cherche("Ca");
+    EXPECT_EQ(Libelles(), QStringList{"Cap"});
+    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 21);
+
+    // Shown again by the search text: the error is shown to the operator, not
+    // raised into the event loop, and the screen goes on.
+    Cherche("");
+    QMessageBox* box = LastGuardUiMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "x Inconnu champvent");
+    EXPECT_FALSE(box->isModal());
+    box->close();
+    Cherche("Nom");
+    EXPECT_EQ(Libelles(), QStringList{"Nom"});
+}
+
+TEST_F(MasqueDeSaisie, HiddenMandatoryFieldDoesNotBlockAndIsSentWithItsEarlierValue)
+{
+    Ajoute("victimes", "i", "Victimes");
+    Ajoute("blesses", "s", "Blessés", true);
+    Ouvre();
+    Cherche("Vict");
+    Tape(Editeur<TFrameChampsInteger>("Victimes")->Edit1, "4");
+    Clique("btValiderSaisieMasque");
+    EXPECT_EQ(Validations, 1);
+    EXPECT_EQ(MessageAffiche(), "");
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(0).valeur(), "4");
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(1).valeur(), "");
+    const QJsonArray champs = QJsonDocument::fromJson(Masque.toJSON(12).toUtf8()).object().value("champs").toArray();
+    ASSERT_EQ(champs.size(), 2);
+    EXPECT_EQ(champs[1].toObject().value("nom").toString(), "blesses");
+    EXPECT_EQ(champs[1].toObject().value("valeur").toString(), "");
+}
+
+TEST_F(MasqueDeSaisie, TypedTextIsLostOnSearchButValidatedFieldsComeBack)
+{
+    Ajoute("a", "s", "Adresse");
+    Ajoute("code", "s4", "Accès");
+    Ajoute("o", "s", "Observations", true);
+    Ouvre();
+    Tape(Editeur<TFrameChampsString>("Adresse")->Edit1, "1 rue Haute");
+    Tape(Editeur<TFrameChampsString>("Accès")->Edit1, "B1234");
+    // Fails on the third field: the first two are written.
+    Clique("btValiderSaisieMasque");
+    EXPECT_EQ(MessageAffiche(), "Le champ Observations n'est pas renseigné ou non valide");
+    EXPECT_EQ(Validations, 0);
+    Tape(Editeur<TFrameChampsString>("Adresse")->Edit1, "2 rue Basse");
+    Tape(Editeur<TFrameChampsString>("Observations")->Edit1, "RAS");
+    Cherche("s");
+    ASSERT_EQ(Libelles(), (QStringList{"Adresse", "Accès", "Observations"}));
+    // The typed texts are gone; the validated ones come back, the masked one
+    // as the operator's clear text.
+    EXPECT_EQ(Editeur<TFrameChampsString>("Adresse")->Edit1->text(), "1 rue Haute");
+    EXPECT_EQ(Editeur<TFrameChampsString>("Accès")->Edit1->text(), "B1234");
+    EXPECT_EQ(Editeur<TFrameChampsString>("Accès")->Edit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Editeur<TFrameChampsString>("Observations")->Edit1->text(), "");
+}
+
+TEST_F(MasqueDeSaisie, FailureOnTheThirdRowThenSuccessWritesEveryField)
+{
+    Ajoute("nom", "s", "Nom");
+    Ajoute("nb", "i", "Nombre");
+    Ajoute("heure", "h", "Heure", true);
+    Ajoute("engin", "c", "Engin", false, Engins);
+    Ouvre();
+    Tape(Editeur<TFrameChampsString>("Nom")->Edit1, "Dupont");
+    Tape(Editeur<TFrameChampsInteger>("Nombre")->Edit1, "7");
+    Editeur<TFrameChampsChoix>("Engin")->ComboBox1->setCurrentIndex(1);
+    Clique("btValiderSaisieMasque");
+    EXPECT_EQ(MessageAffiche(), "Le champ Heure n'est pas renseigné ou non valide");
+    QMessageBox* box = Ecran->MessageValidation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(Validations, 0);
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(0).valeur(), "Dupont");
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(1).valeur(), "7");
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(2).valeur(), "");
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(3).valeur(), "");
+    // The screen stays usable behind the box: the operator sets the time.
+    auto* t = Editeur<TFrameChampsHeure>("Heure")->TimeEdit1;
+    t->setCurrentSection(QDateTimeEdit::HourSection);
+    QTest::keyClick(t, Qt::Key_Up);
+    Tape(Editeur<TFrameChampsString>("Nom")->Edit1, "Durand");
+    Clique("btValiderSaisieMasque");
+    EXPECT_EQ(Validations, 1);
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(0).valeur(), "Durand");
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(2).valeur(), Editeur<TFrameChampsHeure>("Heure")->Value());
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(3).valeur(), "e2");
+}
+
+TEST_F(MasqueDeSaisie, EmptyMaskShowsOnlyEmptyRowsAndValidatesAtOnce)
+{
+    Ouvre();
+    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 20);
+    Clique("btValiderSaisieMasque");
+    EXPECT_EQ(Validations, 1);
+}
+
+TEST_F(MasqueDeSaisie, HiddenTypeGetsNoRowButIsInThePayload)
+{
+    Ajoute("nom", "s", "Nom");
+    Ajoute("photo", "h_photo", "Photo");
+    Ouvre();
+    EXPECT_EQ(Libelles(), QStringList{"Nom"});
+    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 21);
+    Clique("btValiderSaisieMasque");
+    const QJsonObject payload = QJsonDocument::fromJson(Masque.toJSON(12).toUtf8()).object();
+    const QJsonArray champs = payload.value("champs").toArray();
+    ASSERT_EQ(champs.size(), 2);
+    EXPECT_EQ(champs[1].toObject().value("nom").toString(), "photo");
+    EXPECT_EQ(champs[1].toObject().value("valeur").toString(), "");
+    EXPECT_EQ(payload.value("idmasquedesaisie").toInt(), 3);
+}
+
+TEST_F(MasqueDeSaisie, CancelFiresItsEventAndChangesNoField)
+{
+    Ajoute("nom", "s", "Nom");
+    Ouvre();
+    Tape(Editeur<TFrameChampsString>("Nom")->Edit1, "Dupont");
+    Clique("btAnnulerSaisieMasque");
+    EXPECT_EQ(Annulations, 1);
+    EXPECT_EQ(Validations, 0);
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(0).valeur(), "");
+}
+
+TEST_F(MasqueDeSaisie, EventHandlersMayReleaseTheScreen)
+{
+    Ajoute("nom", "s", "Nom");
+    for (const char* bouton : {"btValiderSaisieMasque", "btAnnulerSaisieMasque"}) {
+        SCOPED_TRACE(bouton);
+        auto* ecran = new TFrameMasqueDeSaisie();
+        QPointer<TFrameMasqueDeSaisie> garde(ecran);
+        ecran->show();
+        ecran->SetMasqueSaisie(&Masque);
+        ecran->OuvreChamps(QString());
+        // Released right inside the event, as plainly as a handler can.
+        ecran->SetOnValidationSaisie([ecran](QObject*) { delete ecran; });
+        ecran->SetOnAnnulationSaisie([ecran](QObject*) { delete ecran; });
+        QTest::mouseClick(ecran->findChild<QToolButton*>(bouton), Qt::LeftButton);
+        EXPECT_TRUE(garde.isNull());
+        EXPECT_EQ(Interface_parametres, nullptr);
+    }
+}
+
+TEST_F(MasqueDeSaisie, WidthsFollowTheScreenWidth)
+{
+    struct Cas {
+        float Largeur;
+        int Gauche;
+        int Unite;
+    };
+    Ajoute("nb", "i", "Nombre");
+    Ouvre();
+    // At 300 wide the unit text would be -30 wide: it is kept at 0.
+    for (const Cas& c : {Cas{1000, 120, 280}, Cas{300, 80, 0}, Cas{600, 80, 40}}) {
+        SCOPED_TRACE(c.Largeur);
+        Ecran->resize(static_cast<int>(c.Largeur), 600);
+        QApplication::processEvents();
+        const TFrameChampsBase* f = Ecran->ListFrames().at(0);
+        EXPECT_EQ(f->LayoutGauche->width(), c.Gauche);
+        EXPECT_EQ(f->xtextCommentaire->width(), c.Unite);
+        EXPECT_GE(f->findChild<QLineEdit*>("Edit1")->width(), 100);
+    }
+    struct Borne {
+        float W, Max, Min, Attendu;
+    };
+    for (const Borne& b : {Borne{800, 600, 250, 600}, Borne{240, 600, 250, 250}, Borne{400, 600, 250, 400},
+                           Borne{15, 300, 80, 80}})
+        EXPECT_EQ(TFrameMasqueDeSaisie::TailleBorne(b.W, b.Max, b.Min), b.Attendu);
+}
+
+TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
+{
+    Ajoute("engins", "cm", "Engins", false, Engins).Setvaleur("e2");
+    Ouvre();
+    auto* editeur = Editeur<TFrameChampsChoixMultiple>("Engins");
+    ASSERT_NE(editeur, nullptr);
+    int changes = 0;
+    editeur->SetOnChange([&](QObject*) { ++changes; });
+    auto* tabs = Composant<QTabWidget>("TabControl1");
+    auto* lv = Composant<QListWidget>("lvChoix");
+    auto coches = [lv] {
+        QStringList l;
+        for (int r = 0; r < lv->count(); ++r)
+            if (lv->item(r)->data(TFrameMasqueDeSaisie::RoleCoche).toBool())
+                l << lv->item(r)->data(TFrameMasqueDeSaisie::RoleDetail).toString();
+        return l;
+    };
+    auto cliqueLigne = [lv](int r) {
+        lv->scrollToItem(lv->item(r));
+        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->item(r)).center());
+    };
+
+    QTest::mouseClick(editeur->ListEditor, Qt::LeftButton);
+    EXPECT_EQ(tabs->currentWidget(), Composant("TabChoixMultiples"));
+    ASSERT_EQ(lv->count(), 5);
+    EXPECT_EQ(lv->item(1)->text(), "Engin");
+    EXPECT_EQ(lv->item(1)->data(TFrameMasqueDeSaisie::RoleTag).toInt(), 1);
+    EXPECT_EQ(coches(), QStringList{"e2"});
+
+    // Cancelling changes nothing.
+    cliqueLigne(4);
+    Clique("btAnnulerSelection");
+    EXPECT_EQ(tabs->currentWidget(), Composant("TabListe"));
+    EXPECT_EQ(editeur->ListEditor->Count(), 1);
+
+    QTest::mouseClick(editeur->ListEditor, Qt::LeftButton);
+    EXPECT_EQ(coches(), QStringList{"e2"});
+    cliqueLigne(4);
+    EXPECT_EQ(coches(), (QStringList{"e2", "e5"}));
+    EXPECT_TRUE(Composant("btValiderSelection")->isEnabled());
+    Clique("btValiderSelection");
+    EXPECT_EQ(tabs->currentWidget(), Composant("TabListe"));
+    EXPECT_EQ(editeur->Value(), "e2,e5");
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(editeur->ListEditor->Count(), 2);
+    EXPECT_EQ(editeur->ListEditor->Item(1).Text, "e5");
+    EXPECT_EQ(editeur->ListEditor->Item(1).Tag, 4);
+
+    // Unticking everything disables the picker's validate button.
+    QTest::mouseClick(editeur->ListEditor, Qt::LeftButton);
+    cliqueLigne(1);
+    cliqueLigne(4);
+    EXPECT_TRUE(coches().isEmpty());
+    EXPECT_FALSE(Composant("btValiderSelection")->isEnabled());
+    Clique("btAnnulerSelection");
+
+    Clique("btValiderSaisieMasque");
+    EXPECT_EQ(Validations, 1);
+    EXPECT_EQ(Masque.ListeChampsSaisie().Items(0).valeur(), "e2,e5");
+}
+
+TEST_F(MasqueDeSaisie, EyeButtonFlipsItsStateAndPicture)
+{
+    Ouvre();
+    auto* b = Composant<QToolButton>("btVisibilite");
+    ASSERT_EQ(Ecran->ImageList1.size(), 2);
+    for (bool attendu : {true, false, true}) {
+        Clique("btVisibilite");
+        EXPECT_EQ(Ecran->TousVisibles(), attendu);
+        EXPECT_EQ(b->icon().pixmap(32).toImage(), Ecran->ImageList1.at(attendu ? 1 : 0).toImage());
+    }
+}
+
+TEST_F(MasqueDeSaisie, RegistrationFollowsTheLastScreenCreated)
+{
+    auto a = std::make_unique<TFrameMasqueDeSaisie>();
+    auto b = std::make_unique<TFrameMasqueDeSaisie>();
+    EXPECT_EQ(Interface_parametres, static_cast<IMasqueDeSaisie*>(b.get()));
+    a.reset();
+    EXPECT_EQ(Interface_parametres, static_cast<IMasqueDeSaisie*>(b.get()));
+    b.reset();
+    EXPECT_EQ(Interface_parametres, nullptr);
+}
+
+// A picture of the screen with one editor of each type, for a person to look
+// at: written where MASQUE_GRAB_PNG says.
+TEST_F(MasqueDeSaisie, GrabWithOneEditorOfEachType)
+{
+    Ajoute("nom", "s", "Nom_du_témoin");
+    Ajoute("code", "s4", "Code d'accès");
+    Ajoute("vehicule", "b", "Véhicule sur place");
+    Ajoute("heure", "h", "Heure d'arrivée", true);
+    auto& nb = Ajoute("nb", "i", "Victimes");
+    nb.unite = QStringLiteral("pers.");
+    auto& dist = Ajoute("dist", "f", "Distance");
+    dist.unite = QStringLiteral("km");
+    Ajoute("engin", "c", "Engin", false, Engins).ListeElementsChoix().Items(2).extra = true;
+    Ajoute("engins", "cm", "Engins engagés", false, Engins).Setvaleur("e2,e5");
+    Ouvre();
+    Ecran->resize(800, 720);
+    Tape(Editeur<TFrameChampsString>("Nom_du_témoin")->Edit1, "Martin");
+    Tape(Editeur<TFrameChampsString>("Code d'accès")->Edit1, "1234");
+    Editeur<TFrameChampsBoolean>("Véhicule sur place")->CheckBox1->setChecked(true);
+    Tape(Editeur<TFrameChampsInteger>("Victimes")->Edit1, "3");
+    Editeur<TFrameChampsChoix>("Engin")->ComboBox1->setCurrentIndex(2);
+    Tape(Editeur<TFrameChampsChoix>("Engin")->EditExtra, "rue Haute");
+    QApplication::processEvents();
+    const QImage image = Ecran->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QString chemin = qEnvironmentVariable("MASQUE_GRAB_PNG");
+    if (!chemin.isEmpty()) {
+        EXPECT_TRUE(image.save(chemin));
+        // And the picker, opened on the multiple-choice field.
+        QTest::mouseClick(Editeur<TFrameChampsChoixMultiple>("Engins engagés")->ListEditor, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(Ecran->grab().save(QString(chemin).replace(".png", "-choix.png")));
+    }
+}
+
+} // namespace
