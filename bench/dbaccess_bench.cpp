@@ -11,6 +11,11 @@
 //   auto-commit, against a bare statement prepared once.
 // The paired benchmarks (…VsBare) time both sides in turn in each iteration and
 // report both medians and their ratio (layer / bare) as counters.
+// Date-times: both sides of the mapping make the same local QDateTime from a
+// date and a time (one mktime a row). Its cost depends on the time zone
+// setting: with TZ unset, glibc looks at /etc/localtime again on each call
+// (about three times the cost with TZ=Europe/Paris), which weighs the same on
+// both sides and so lowers the ratio; run with TZ set and unset.
 #include "DbValue.h"
 #include "RecordsServeur.h"
 #include "TDBMapper.h"

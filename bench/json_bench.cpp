@@ -1,6 +1,11 @@
 // Cost of writing and reading a position-sized payload through the field
-// declarations, against Qt's own JSON document doing the bare work; and of
-// reading a server answer of 200 records (parsed once) into the records.
+// declarations, against Qt's own JSON document doing the bare work (reading
+// the same members into the same object); of reading a server answer of 200
+// records (parsed once) into the records; and of reading the text of such an
+// answer into the records. Every bare side reads the same members, dates
+// included. "Lenient" is how text was read before the strict parser: Qt's
+// document (which lets through numbers like .5 and escapes like \q) and then
+// the members.
 #include "TZandrelJSON.h"
 
 #include <QJsonArray>
@@ -8,6 +13,7 @@
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,13 +71,35 @@ void BM_Write_ObjectToString(benchmark::State& state)
 }
 BENCHMARK(BM_Write_ObjectToString);
 
+// The payload's text as callers have it (a QString) into a new object.
 void BM_Read_Baseline_QJsonDocument(benchmark::State& state)
 {
-    const QByteArray text = TZandrelJSON::ObjectToString(MakePayload()).toUtf8();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(text).object());
+    const QString text = TZandrelJSON::ObjectToString(MakePayload());
+    for (auto _ : state) {
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        auto p = std::make_unique<TPayload>();
+        p->Fmt = o.value(QLatin1String("mt")).toString();
+        p->Flat = o.value(QLatin1String("lat")).toDouble();
+        p->Fld = o.value(QLatin1String("ld")).toString();
+        p->Fcom = o.value(QLatin1String("com")).toString();
+        p->Flong = o.value(QLatin1String("long")).toDouble();
+        p->Finsee = o.value(QLatin1String("insee")).toString();
+        p->Fdfci = o.value(QLatin1String("dfci")).toString();
+        benchmark::DoNotOptimize(p);
+    }
 }
 BENCHMARK(BM_Read_Baseline_QJsonDocument);
+
+void BM_Read_Lenient_QtParseReadObject(benchmark::State& state)
+{
+    const QString text = TZandrelJSON::ObjectToString(MakePayload());
+    for (auto _ : state) {
+        auto p = std::make_unique<TPayload>();
+        TZandrelJSON::ReadObject(QJsonDocument::fromJson(text.toUtf8()).object(), p.get(), TPayload::ClassInfo());
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_Read_Lenient_QtParseReadObject);
 
 void BM_Read_JsonToObject(benchmark::State& state)
 {
@@ -99,6 +127,17 @@ public:
     }
 };
 
+// A server answer: its records under "value".
+class TAnswer {
+public:
+    std::vector<TRecord> value;
+    static const TClassDescriptor& ClassInfo()
+    {
+        static const TClassDescriptor d = TClassDescriptor::Make<TAnswer>("TAnswer", {Field("value", &TAnswer::value)});
+        return d;
+    }
+};
+
 QJsonArray RecordRows()
 {
     QJsonArray Rows;
@@ -122,6 +161,8 @@ void BM_Read_200Records_Baseline_QJsonObject(benchmark::State& state)
             Out[size_t(i)].idconversation = o.value(QLatin1String("idconversation")).toInt();
             Out[size_t(i)].nbmessages = o.value(QLatin1String("nbmessages")).toInt();
             Out[size_t(i)].titre = o.value(QLatin1String("titre")).toString();
+            Out[size_t(i)].dateheure =
+                QDateTime::fromString(o.value(QLatin1String("dateheure")).toString(), Qt::ISODateWithMs);
         }
         benchmark::DoNotOptimize(Out.data());
     }
@@ -139,5 +180,51 @@ void BM_Read_200Records_ReadObject(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Read_200Records_ReadObject);
+
+QString AnswerText()
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"value", RecordRows()}}).toJson(QJsonDocument::Compact));
+}
+
+void BM_Read_200RecordsText_Baseline_QJsonDocument(benchmark::State& state)
+{
+    const QString text = AnswerText();
+    for (auto _ : state) {
+        const QJsonArray Rows = QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("value")).toArray();
+        auto Answer = std::make_unique<TAnswer>();
+        Answer->value.resize(size_t(Rows.size()));
+        for (qsizetype i = 0; i < Rows.size(); ++i) {
+            const QJsonObject o = Rows.at(i).toObject();
+            TRecord& r = Answer->value[size_t(i)];
+            r.id = o.value(QLatin1String("id")).toInt();
+            r.idconversation = o.value(QLatin1String("idconversation")).toInt();
+            r.nbmessages = o.value(QLatin1String("nbmessages")).toInt();
+            r.titre = o.value(QLatin1String("titre")).toString();
+            r.dateheure = QDateTime::fromString(o.value(QLatin1String("dateheure")).toString(), Qt::ISODateWithMs);
+        }
+        benchmark::DoNotOptimize(Answer);
+    }
+}
+BENCHMARK(BM_Read_200RecordsText_Baseline_QJsonDocument);
+
+void BM_Read_200RecordsText_Lenient_QtParseReadObject(benchmark::State& state)
+{
+    const QString text = AnswerText();
+    for (auto _ : state) {
+        auto Answer = std::make_unique<TAnswer>();
+        TZandrelJSON::ReadObject(QJsonDocument::fromJson(text.toUtf8()).object(), Answer.get(), TAnswer::ClassInfo());
+        benchmark::DoNotOptimize(Answer);
+    }
+}
+BENCHMARK(BM_Read_200RecordsText_Lenient_QtParseReadObject);
+
+void BM_Read_200RecordsText_JsonToObject(benchmark::State& state)
+{
+    const QString text = AnswerText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TZandrelJSON::JsonToObject<TAnswer>(text));
+}
+BENCHMARK(BM_Read_200RecordsText_JsonToObject);
 
 } // namespace

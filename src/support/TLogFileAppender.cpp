@@ -4,9 +4,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +60,49 @@ bool WriteText(std::FILE* AHandle, const QByteArray& ABytes)
     return std::fwrite(ABytes.constData(), 1, size_t(ABytes.size()), AHandle) == size_t(ABytes.size());
 }
 
+bool WriteText(std::FILE* AHandle, std::string_view ABytes)
+{
+    return std::fwrite(ABytes.data(), 1, ABytes.size(), AHandle) == ABytes.size();
+}
+
+// AText left-aligned in 8 columns ("%-8s").
+void AppendPadded(std::string& AOut, std::string_view AText)
+{
+    AOut += AText;
+    if (AText.size() < 8)
+        AOut.append(8 - AText.size(), ' ');
+}
+
+// A whole number in decimal ("%d"), in a buffer that lives as long as the result is used.
+struct DecimalText {
+    char Buffer[24];
+    std::string_view Text;
+    explicit DecimalText(qint64 AValue)
+    {
+        char* end = Buffer + sizeof Buffer;
+        char* p = end;
+        quint64 magnitude = AValue < 0 ? 0 - quint64(AValue) : quint64(AValue);
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (AValue < 0)
+            *--p = '-';
+        Text = std::string_view(p, size_t(end - p));
+    }
+    operator std::string_view() const { return Text; }
+};
+
+// AText converted by AEncoder, appended to AOut.
+void AppendEncoded(std::string& AOut, QStringEncoder& AEncoder, QStringView AText)
+{
+    const size_t at = AOut.size();
+    AOut.resize(at + size_t(AEncoder.requiredSpace(AText.size())));
+    char* const begin = AOut.data() + at;
+    char* const end = AEncoder.appendToBuffer(begin, AText);
+    AOut.resize(at + size_t(end - begin));
+}
+
 } // namespace
 
 TLogFileAppender::TLogFileAppender(TLogFileAppenderSettings ASettings)
@@ -90,8 +138,13 @@ void TLogFileAppender::Enqueue(TLogItem AItem)
     }
     FQueue.push_back(std::move(AItem));
     ++FQueued;
+    // Only a sleeping writer needs waking; a busy one takes the whole queue
+    // when it is done with its batch.
+    const bool wake = FWriterWaiting;
+    FWriterWaiting = false;
     l.unlock();
-    FNotEmpty.notify_one();
+    if (wake)
+        FNotEmpty.notify_one();
 }
 
 bool TLogFileAppender::Flush(int ATimeoutMs)
@@ -134,7 +187,7 @@ QString TLogFileAppender::FormatTimeStamp(const QDateTime& ATimeStamp)
 
 QString TLogFileAppender::TypeName(TLogType AType) { return QString::fromLatin1(TypeNameChars(AType)); }
 
-QByteArray TLogFileAppender::Line(const TLogItem& AItem)
+void TLogFileAppender::AppendLine(std::string& AOut, const TLogItem& AItem)
 {
     qint64 second = AItem.TimeStamp / 1000;
     int msec = int(AItem.TimeStamp % 1000);
@@ -152,25 +205,21 @@ QByteArray TLogFileAppender::Line(const TLogItem& AItem)
         char buf[32];
         const int n = StampChars(buf, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                  local.tm_min, local.tm_sec, 0);
-        FCachedStamp = QByteArray(buf, n - 3);   // up to and with the ':' before the milliseconds
+        FCachedStamp.assign(buf, size_t(n - 3));   // up to and with the ':' before the milliseconds
     }
-    const QByteArray message = AItem.Message.toUtf8();
-    const QByteArray tag = AItem.Tag.toUtf8();
-    QByteArray line;
-    line.reserve(FCachedStamp.size() + 40 + message.size() + tag.size());
-    line.append(FCachedStamp);
+    AOut += FCachedStamp;
     const char ms[4] = {char('0' + msec / 100), char('0' + msec / 10 % 10), char('0' + msec % 10), ' '};
     // The blank after the time stamp is left out at exactly midnight.
-    line.append(ms, FCachedMidnight && msec == 0 ? 3 : 4);
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, " [TID %-8lld][%-8s] ", static_cast<long long>(AItem.ThreadId),
-                                TypeNameChars(AItem.Type));
-    line.append(buf, n);
-    line.append(message);
-    line.append(" [", 2);
-    line.append(tag);
-    line.append("]\n", 2);
-    return line;
+    AOut.append(ms, FCachedMidnight && msec == 0 ? 3 : 4);
+    AOut += " [TID ";
+    AppendPadded(AOut, DecimalText(AItem.ThreadId));
+    AOut += "][";
+    AppendPadded(AOut, TypeNameChars(AItem.Type));
+    AOut += "] ";
+    AppendEncoded(AOut, FUtf8, AItem.Message);
+    AOut += " [";
+    AppendEncoded(AOut, FUtf8, AItem.Tag);
+    AOut += "]\n";
 }
 
 void TLogFileAppender::Execute()
@@ -179,13 +228,32 @@ void TLogFileAppender::Execute()
         std::deque<TLogItem> batch;
         {
             std::unique_lock<std::mutex> l(FQueueLock);
-            FNotEmpty.wait(l, [this] { return FStopping || !FQueue.empty(); });
+            while (!FStopping && FQueue.empty()) {
+                FWriterWaiting = true;
+                FNotEmpty.wait(l);
+            }
+            FWriterWaiting = false;
             if (FQueue.empty())
                 break;   // stopping and nothing left to write
             batch.swap(FQueue);
         }
         FNotFull.notify_all();
+        // The live stream first, then the files.
+        FLiveBuffer.clear();
         for (const TLogItem& item : batch) {
+            if (!item.ToLive)
+                continue;
+            AppendEncoded(FLiveBuffer, FLocal8Bit, item.LiveText);
+            FLiveBuffer += '\n';
+            if (FLiveBuffer.size() >= 65536) {
+                WriteLive(FLiveBuffer);
+                FLiveBuffer.clear();
+            }
+        }
+        WriteLive(FLiveBuffer);
+        for (const TLogItem& item : batch) {
+            if (!item.ToFile)
+                continue;
             try {
                 WriteItem(item);
             } catch (...) {
@@ -213,13 +281,14 @@ void TLogFileAppender::WriteItem(const TLogItem& AItem)
     TOpenFile* file = OpenFile(AItem.Tag);
     if (!file)
         return;
-    const QByteArray bytes = Line(AItem);
-    if (!WriteText(file->Handle, bytes)) {
+    FLineBuffer.clear();
+    AppendLine(FLineBuffer, AItem);
+    if (!WriteText(file->Handle, FLineBuffer)) {
         Report(QStringLiteral("log file cannot be written: %1").arg(FileName(0, AItem.Tag)));
         CloseFile(AItem.Tag);
         return;
     }
-    file->Size += bytes.size();
+    file->Size += qint64(FLineBuffer.size());
     if (file->Size > FSettings.MaxFileSize)
         Rotate(AItem.Tag, *file);
 }
@@ -292,11 +361,39 @@ void TLogFileAppender::Rotate(const QString& ATag, TOpenFile& AFile)
         file->Size += start.size();
 }
 
+void TLogFileAppender::WriteLive(std::string_view ABytes)
+{
+    const char* p = ABytes.data();
+    qsizetype left = qsizetype(ABytes.size());
+    while (left > 0) {
+        pollfd pfd{STDERR_FILENO, POLLOUT, 0};
+        const int ready = ::poll(&pfd, 1, FLiveStalled ? 0 : LiveWaitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        // No room in time: drop, and stop waiting until there is room again.
+        // Closed, hung up or in error: drop (writing to a pipe nobody can
+        // read would raise SIGPIPE).
+        FLiveStalled = ready == 0;
+        if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) || !(pfd.revents & POLLOUT))
+            return;
+        // At most PIPE_BUF bytes: a pipe that reports room takes them without blocking.
+        const ssize_t n = ::write(STDERR_FILENO, p, size_t(std::min<qsizetype>(left, PIPE_BUF)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        p += n;
+        left -= n;
+    }
+}
+
 void TLogFileAppender::Report(const QString& AText)
 {
     if (FReported.contains(AText))
         return;
     FReported.insert(AText);
+    // Like the live stream: a standard error nobody reads never holds up the writer.
     const QByteArray bytes = AText.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    WriteLive(std::string_view(bytes.constData(), size_t(bytes.size())));
 }

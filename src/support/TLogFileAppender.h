@@ -9,18 +9,28 @@
 // existing file is appended to. A file that cannot be opened or moved loses
 // its lines; the failure is reported once on standard error and never reaches
 // the callers.
+//
+// The same thread also writes the live stream on standard error when a line
+// carries a live text: the live texts of a batch are written first, in queue
+// order, in the local 8-bit encoding, one write per batch. A reader of
+// standard error that stops reading never holds up the files: the writer
+// waits for room at most LiveWaitMs, then drops live texts without waiting
+// until standard error takes bytes again; a closed pipe drops them at once.
 #pragma once
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringEncoder>
 
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 enum class TLogType { Debug, Info, Warning, Error };
@@ -31,6 +41,9 @@ struct TLogItem {
     TLogType Type = TLogType::Debug;
     QString Message;
     QString Tag;               // empty for the current file; else a file of its own
+    bool ToFile = true;        // false: only the live text
+    bool ToLive = false;       // LiveText goes to standard error (before the file line)
+    QString LiveText;          // without its line break
 };
 
 struct TLogFileAppenderSettings {
@@ -68,6 +81,9 @@ public:
     static QString FormatTimeStamp(const QDateTime& ATimeStamp);
     static QString TypeName(TLogType AType);
 
+    // How long the writer waits for standard error to take live text.
+    static constexpr int LiveWaitMs = 100;
+
 private:
     struct TOpenFile {
         std::FILE* Handle = nullptr;
@@ -80,9 +96,10 @@ private:
     void CloseFile(const QString& ATag);
     void Rotate(const QString& ATag, TOpenFile& AFile);
     void Report(const QString& AText);
-    // "%0:s [TID %1:-8d][%2:-8s] %3:s [%4:s]" and a line break, in UTF-8,
-    // the time stamp in local time.
-    QByteArray Line(const TLogItem& AItem);
+    void WriteLive(std::string_view ABytes);
+    // Appends "%0:s [TID %1:-8d][%2:-8s] %3:s [%4:s]" and a line break, in
+    // UTF-8, the time stamp in local time.
+    void AppendLine(std::string& AOut, const TLogItem& AItem);
 
     TLogFileAppenderSettings FSettings;
 
@@ -94,13 +111,19 @@ private:
     quint64 FQueued = 0;     // lines ever queued
     quint64 FWritten = 0;    // lines ever taken off the queue and written (or lost)
     bool FStopping = false;
+    bool FWriterWaiting = false;   // the writer sleeps until a line is queued
 
     // Writer thread only.
     QHash<QString, TOpenFile> FFiles;
     QSet<QString> FReported;
     qint64 FCachedSecond = std::numeric_limits<qint64>::min();
-    QByteArray FCachedStamp;       // "yyyy-mm-dd hh:nn:ss:" of FCachedSecond
+    std::string FCachedStamp;      // "yyyy-mm-dd hh:nn:ss:" of FCachedSecond
     bool FCachedMidnight = false;  // FCachedSecond is 00:00:00
+    bool FLiveStalled = false;     // the last wait for standard error timed out
+    std::string FLineBuffer;       // the line being written, kept to reuse its memory
+    std::string FLiveBuffer;       // the live texts of a batch
+    QStringEncoder FUtf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QStringEncoder FLocal8Bit{QStringEncoder::System, QStringEncoder::Flag::Stateless};
 
     std::thread FWriter;
 };

@@ -19,7 +19,10 @@
 //  - compact form without any blank; the beautified form puts one member or
 //    element per line, indented by 4 spaces, with "name": value.
 //
-// Reading: each member goes to the field named "F" + member, or else to the
+// Reading: the text must be strict JSON (RFC 8259): anything else, such as
+// the numbers 1. .5 2.e3 -.1, escapes like \a or \x00, or raw control
+// characters inside strings, raises EConvertError ("Malformed JSON text").
+// Each member goes to the field named "F" + member, or else to the
 // field named as the member, case-insensitively; unknown members are ignored,
 // missing ones leave the field as a new object has it. A value of the wrong
 // JSON type raises EConvertError naming the member; null resets a field to its
@@ -120,17 +123,26 @@ public:
     template <field_detail::Described T>
     static std::unique_ptr<T> JsonToObject(const QString& AJson, TJsonOptions AOptions = DefaultOptions())
     {
-        QJsonObject json;
-        if (!ParseObject(AJson, json, AOptions))
-            return nullptr;
         auto obj = std::make_unique<T>();
-        ReadObject(json, obj.get(), T::ClassInfo());
+        if (!ReadJson(AJson, obj.get(), T::ClassInfo(), AOptions))
+            return nullptr;
         return obj;
     }
+
+    // Fills an existing object from JSON text, read straight into its fields.
+    // Returns false (the object untouched) for a blank text or the JSON null;
+    // raises EConvertError for anything else that is not a JSON object, and
+    // for a value a field cannot take (the object may then be partly filled).
+    static bool ReadJson(const QString& AJson, void* Obj, const TClassDescriptor& AClass,
+                         TJsonOptions AOptions = DefaultOptions());
 
     // Parses AJson into AResult. Returns false for a blank text or the JSON
     // null; raises EConvertError for anything else that is not a JSON object.
     static bool ParseObject(const QString& AJson, QJsonObject& AResult, TJsonOptions AOptions = DefaultOptions());
+
+    // Empty when AUtf8 is strict JSON text (any value); else why it is not,
+    // with the line and column of the fault.
+    static QString SyntaxError(const QByteArray& AUtf8);
 
     // Fills an existing object from a parsed JSON object by the reading rules above.
     static void ReadObject(const QJsonObject& AJson, void* Obj, const TClassDescriptor& AClass);

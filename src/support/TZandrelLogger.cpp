@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringBuilder>
 
 #include <cmath>
 #include <cstdio>
@@ -299,14 +300,36 @@ void TZandrelLogger::Live(const QString& ALine)
         FSettings.LiveStream(ALine);
         return;
     }
+    if (FLog) {
+        // Standard error is written by the appender's thread, in call order.
+        TLogItem item;
+        item.ToFile = false;
+        item.ToLive = true;
+        item.LiveText = ALine;
+        FLog->Enqueue(std::move(item));
+        return;
+    }
     const QByteArray bytes = ALine.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-void TZandrelLogger::FileLine(TLogType AType, const QString& AMessage, const QString& ATag)
+void TZandrelLogger::LiveAndFileLine(const QString& ALine, TLogType AType, const QString& AMessage,
+                                     const QString& ATag)
 {
-    if (!FLog)
+    if (FSettings.LiveStream || !FLog) {
+        Live(ALine);
+        FileLine(AType, AMessage, ATag);
         return;
+    }
+    // One queued item carries both: the writer sends the live text first.
+    TLogItem item = MakeItem(AType, AMessage, ATag);
+    item.ToLive = true;
+    item.LiveText = ALine;
+    FLog->Enqueue(std::move(item));
+}
+
+TLogItem TZandrelLogger::MakeItem(TLogType AType, const QString& AMessage, const QString& ATag) const
+{
     TLogItem item;
     // Only the instant is taken here; the writer thread turns it into local time.
     item.TimeStamp = FSettings.Clock ? FSettings.Clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
@@ -314,7 +337,14 @@ void TZandrelLogger::FileLine(TLogType AType, const QString& AMessage, const QSt
     item.Type = AType;
     item.Message = AMessage;
     item.Tag = ATag;
-    FLog->Enqueue(std::move(item));
+    return item;
+}
+
+void TZandrelLogger::FileLine(TLogType AType, const QString& AMessage, const QString& ATag)
+{
+    if (!FLog)
+        return;
+    FLog->Enqueue(MakeItem(AType, AMessage, ATag));
 }
 
 void TZandrelLogger::SendText(const QString& Msg, const QString& Value, TLogNiveau NiveauLog)
@@ -323,13 +353,11 @@ void TZandrelLogger::SendText(const QString& Msg, const QString& Value, TLogNive
         return;
     std::lock_guard<std::recursive_mutex> lock(Protection);
     try {
-        if (Value.isEmpty()) {
-            Live(QLatin1String("[Message] ") + Msg);
-            FileLine(TLogType::Debug, Msg, QString());
-        } else {
-            Live(QLatin1String("[Message] ") + Msg + QLatin1String(" = ") + Value);
-            FileLine(TLogType::Debug, Msg + QLatin1Char('=') + Value, QString());
-        }
+        if (Value.isEmpty())
+            LiveAndFileLine(QString(QLatin1String("[Message] ") % Msg), TLogType::Debug, Msg, QString());
+        else
+            LiveAndFileLine(QString(QLatin1String("[Message] ") % Msg % QLatin1String(" = ") % Value), TLogType::Debug,
+                            QString(Msg % QLatin1Char('=') % Value), QString());
     } catch (...) {
         // A failing sink loses the message; the caller goes on.
     }
@@ -388,7 +416,7 @@ void TZandrelLogger::SendWarning(const QString& Msg, const QString& Value, TLogN
 {
     if (Dropped(NiveauLog))
         return;
-    Live(QLatin1String("[Warning] ") + Msg + QLatin1Char(' ') + Value);
+    Live(QString(QLatin1String("[Warning] ") % Msg % QLatin1Char(' ') % Value));
     std::lock_guard<std::recursive_mutex> lock(Protection);
     FileLine(TLogType::Warning, Value.isEmpty() ? Msg : Msg + QLatin1Char('=') + Value, QString());
 }
@@ -415,8 +443,7 @@ void TZandrelLogger::SendError(const QString& Msg, const QString& Value, TLogNiv
     if (Dropped(NiveauLog))
         return;
     std::lock_guard<std::recursive_mutex> lock(Protection);
-    Live(QLatin1String("[Error] ") + Msg + QLatin1Char(' ') + Value);
-    FileLine(TLogType::Error, Msg, Value);
+    LiveAndFileLine(QString(QLatin1String("[Error] ") % Msg % QLatin1Char(' ') % Value), TLogType::Error, Msg, Value);
 }
 
 void TZandrelLogger::SendError(const QString& Msg, const char* Value, TLogNiveau NiveauLog)
@@ -452,8 +479,8 @@ void TZandrelLogger::EnterMethod(const QString& Msg, TLogNiveau NiveauLog)
     if (Dropped(NiveauLog))
         return;
     std::lock_guard<std::recursive_mutex> lock(Protection);
-    Live(QLatin1String("[EnterMethod] ") + Msg);
-    FileLine(TLogType::Info, QLatin1String("->") + Msg, QString());
+    LiveAndFileLine(QString(QLatin1String("[EnterMethod] ") % Msg), TLogType::Info, QString(QLatin1String("->") % Msg),
+                    QString());
 }
 
 void TZandrelLogger::ExitMethod(const QString& Msg, TLogNiveau NiveauLog)
@@ -461,8 +488,8 @@ void TZandrelLogger::ExitMethod(const QString& Msg, TLogNiveau NiveauLog)
     if (Dropped(NiveauLog))
         return;
     std::lock_guard<std::recursive_mutex> lock(Protection);
-    Live(QLatin1String("[ExitMethod] ") + Msg);
-    FileLine(TLogType::Info, QLatin1String("<-") + Msg, QString());
+    LiveAndFileLine(QString(QLatin1String("[ExitMethod] ") % Msg), TLogType::Info, QString(QLatin1String("<-") % Msg),
+                    QString());
 }
 
 void TZandrelLogger::SendInit(const QString& Msg) { Q_UNUSED(Msg); }

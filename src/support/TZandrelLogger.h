@@ -2,8 +2,9 @@
 //
 // Every message goes to two sinks, always in this order: a live stream on
 // standard error (one line per message, showing its kind, text and value) and
-// a rotating log file beside the executable, written by an asynchronous
-// appender (the caller only queues the line). A verbosity threshold, taken
+// a rotating log file beside the executable. Both are written by the file
+// appender's thread, in call order: the caller only queues the line. (A live
+// stream given in the settings is called at the call instead.) A verbosity threshold, taken
 // from the command-line switch "log", decides which messages are written at
 // all: a message of level L is written when L <= threshold (byte comparison).
 //
@@ -26,6 +27,7 @@
 #include <vector>
 
 class TLogFileAppender;
+struct TLogItem;
 enum class TLogType;
 
 // Verbosity of a message, or the logger's threshold; any byte value may be
@@ -211,6 +213,9 @@ private:
     bool Dropped(TLogNiveau NiveauLog) const { return quint8(NiveauLog) > FNiveauDeLog.load(std::memory_order_relaxed); }
     void Live(const QString& ALine);
     void FileLine(TLogType AType, const QString& AMessage, const QString& ATag);
+    // Live(ALine), then FileLine(...): one queued item when both go to the appender.
+    void LiveAndFileLine(const QString& ALine, TLogType AType, const QString& AMessage, const QString& ATag);
+    TLogItem MakeItem(TLogType AType, const QString& AMessage, const QString& ATag) const;
     void SendText(const QString& Msg, const QString& Value, TLogNiveau NiveauLog);
     void SendObject(const QString& Msg, const void* Obj, const TClassDescriptor* Class, TLogNiveau NiveauLog, int ADepth);
     void SendValueAt(const QString& Msg, const TLogValue& va, TLogNiveau NiveauLog, int ADepth);

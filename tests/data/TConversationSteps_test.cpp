@@ -260,9 +260,11 @@ TEST_F(ConversationStepsFile, LostVersionTableIsRebuiltWithoutAddingTheColumnTwi
     const bool existed = OpenConnection();
     EXPECT_EQ(TConversationSteps::GetDatabaseVersion(*FConnection), 0);
     ZandrelLog();   // made before the capture
+    ZandrelLog()->Flush();   // the live stream is written by the log thread
     testing::internal::CaptureStderr();
     EXPECT_EQ(TConversationSteps::UpgradeDatabase(*FConnection, existed), Range(10000, 10014));
     // The log tells which step was recorded without running, once.
+    ZandrelLog()->Flush();
     const QString logged = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
     EXPECT_EQ(logged.count(QStringLiteral("[Message] Version 10013 : colonne")), 1) << logged.toStdString();
     EXPECT_EQ(logged.count(QStringLiteral("[Message] Version 100")), 1) << logged.toStdString();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -236,6 +237,145 @@ TEST_F(TDBMapperTest, LoadingFromAResultWithoutAColumnRaises)
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->idchoix, QStringLiteral("c1"));
     EXPECT_TRUE(created->extra);
+}
+
+// The columns are matched to the fields once per list of column names: each
+// new opening with other columns (reordered, renamed, added, missing, other
+// case), even on the same query object, is read by name again.
+TEST_F(TDBMapperTest, LoadingFollowsTheColumnsOfEachOpening)
+{
+    Exec(QStringLiteral("insert into champssaisie values (3, 4, 'i', 'age', 120, 1, 'ans', 'Age', 1, 0, 'c1')"));
+    struct TShape {
+        const char* Operator;   // what the select does to the columns
+        const char* Sql;
+        int Max, Min;           // max and min as read
+        const char* Missing;    // the field whose column is missing, or nullptr
+    };
+    const TShape shapes[] = {
+        {"every column", "select * from champssaisie", 120, 1, nullptr},
+        {"min and max change places", "select idchampssaisie, idmasquedesaisie, idtypesaisie, nomduchamp, min, max,"
+                                      " unite, libelle, obligatoire, active, idchoix from champssaisie", 120, 1, nullptr},
+        {"columns reversed", "select idchoix, active, obligatoire, libelle, unite, min, max, nomduchamp, idtypesaisie,"
+                             " idmasquedesaisie, idchampssaisie from champssaisie", 120, 1, nullptr},
+        {"extra columns before and after, an id among them", "select 'x' as autre, *, 99 as id from champssaisie", 120, 1, nullptr},
+        {"names in capitals", "select IDCHAMPSSAISIE, IDMASQUEDESAISIE, IDTYPESAISIE, NOMDUCHAMP, MAX, MIN, UNITE,"
+                              " LIBELLE, OBLIGATOIRE, ACTIVE, IDCHOIX from champssaisie", 120, 1, nullptr},
+        {"min and max read from each other", "select idchampssaisie, idmasquedesaisie, idtypesaisie, nomduchamp,"
+                                             " min as max, max as min, unite, libelle, obligatoire, active, idchoix"
+                                             " from champssaisie", 1, 120, nullptr},
+        {"unite missing", "select idchampssaisie, idmasquedesaisie, idtypesaisie, nomduchamp, max, min, libelle,"
+                          " obligatoire, active, idchoix from champssaisie", 120, 1, "unite"},
+    };
+    auto q = Query(QString());
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& s : shapes) {
+            SCOPED_TRACE(s.Operator);
+            q->Close();
+            q->SetSQL(QString::fromUtf8(s.Sql));
+            q->Open();
+            Tsqlite_champssaisie c;
+            if (s.Missing) {
+                try {
+                    TDBsqlite_champssaisie::ChargeDepuisBase(c, *q);
+                    ADD_FAILURE() << "no error";
+                } catch (const EDatabaseError& err) {
+                    EXPECT_TRUE(err.Message().contains(QLatin1String(s.Missing))) << err.Message().toStdString();
+                }
+                continue;
+            }
+            TDBsqlite_champssaisie::ChargeDepuisBase(c, *q);
+            EXPECT_EQ(c.id, 0);
+            EXPECT_EQ(c.idchampssaisie, 3);
+            EXPECT_EQ(c.idmasquedesaisie, 4);
+            EXPECT_EQ(c.idtypesaisie, QStringLiteral("i"));
+            EXPECT_EQ(c.nomduchamp, QStringLiteral("age"));
+            EXPECT_EQ(c.max, s.Max);
+            EXPECT_EQ(c.min, s.Min);
+            EXPECT_EQ(c.unite, QStringLiteral("ans"));
+            EXPECT_EQ(c.libelle, QStringLiteral("Age"));
+            EXPECT_TRUE(c.obligatoire);
+            EXPECT_FALSE(c.active);
+            EXPECT_EQ(c.idchoix, QStringLiteral("c1"));
+        }
+    }
+}
+
+// Saving into datasets with other columns, one after the other on the same
+// table object: each gets the fields it has a column for, and only those.
+TEST_F(TDBMapperTest, SavingFollowsTheColumnsOfEachDataset)
+{
+    Tappareils_sdis a;
+    a.id = 5;
+    a.idappareils = 12;
+    a.nom = QStringLiteral("VSAV 1");
+    a.idsdis = 107;
+    a.identifiant = QStringLiteral("vsav1");
+
+    const QStringList shapes[] = {
+        {"idappareils", "nom"},
+        {"nom", "idsdis", "idappareils", "id"},
+        {"identifiant"},
+        {"autre", "idsdis"},
+        {"IDSDIS", "Nom"},
+    };
+    TDbMemTable m;
+    for (int round = 0; round < 2; ++round) {
+        for (const QStringList& columns : shapes) {
+            SCOPED_TRACE(columns.join(QLatin1Char(',')).toStdString());
+            m.Close();
+            m.ClearFieldDefs();
+            for (const QString& name : columns) {
+                const bool text = name.compare(QLatin1String("nom"), Qt::CaseInsensitive) == 0 || name == QLatin1String("identifiant")
+                                  || name == QLatin1String("autre");
+                m.AddFieldDef(name, text ? TFieldType::ftString : TFieldType::ftInteger);
+            }
+            m.CreateDataSet();
+            m.Insert();
+            TDBappareils_sdis::SauveEnBase(a, m);
+            m.Post();
+            for (const QString& name : columns) {
+                const TDbField& f = m.FieldByName(name);
+                const QString lower = name.toLower();
+                if (lower == QLatin1String("id") || lower == QLatin1String("autre"))
+                    EXPECT_TRUE(f.IsNull()) << name.toStdString();
+                else
+                    EXPECT_EQ(f.AsVariant().toString(), a.ClassInfo().FindField(lower)->Get(&a).toString())
+                        << name.toStdString();
+            }
+        }
+    }
+}
+
+// Rows are mapped on several threads at once, each from datasets with its
+// own column order.
+TEST_F(TDBMapperTest, ThreadsMapTheirOwnColumnOrders)
+{
+    const auto Work = [](QStringList AColumns, bool* AOk) {
+        TDbMemTable m;
+        for (const QString& name : AColumns)
+            m.AddFieldDef(name, name == QLatin1String("extra") ? TFieldType::ftBoolean : TFieldType::ftString);
+        m.CreateDataSet();
+        m.Insert();
+        for (const QString& name : AColumns)
+            if (name != QLatin1String("extra"))
+                m.FieldByName(name).SetAsString(name + QStringLiteral(" value"));
+        m.FieldByName(QStringLiteral("extra")).SetAsBoolean(true);
+        m.Post();
+        *AOk = true;
+        for (int i = 0; i < 2000 && *AOk; ++i) {
+            Tsqlite_elementschoix e;
+            TDBsqlite_elementschoix::ChargeDepuisBase(e, m);
+            *AOk = e.idelementschoix == QLatin1String("idelementschoix value") && e.idchoix == QLatin1String("idchoix value")
+                   && e.libelle == QLatin1String("libelle value") && e.extra;
+        }
+    };
+    bool ok1 = false, ok2 = false;
+    std::thread t1(Work, QStringList{"idelementschoix", "idchoix", "libelle", "extra"}, &ok1);
+    std::thread t2(Work, QStringList{"extra", "libelle", "idchoix", "idelementschoix"}, &ok2);
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
 }
 
 } // namespace

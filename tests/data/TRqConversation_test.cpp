@@ -464,6 +464,7 @@ TEST_F(RqConversationTest, FailingRequestLogsOneLineWithItsIdAndRaisesAgain)
         const QString id = QString::fromLatin1(c.id);
         QString message;
         QString classe;
+        ZandrelLog()->Flush();   // the live stream is written by the log thread
         testing::internal::CaptureStderr();
         try {
             c.run();
@@ -471,6 +472,7 @@ TEST_F(RqConversationTest, FailingRequestLogsOneLineWithItsIdAndRaisesAgain)
             message = E.Message();
             classe = E.ClassName();
         }
+        ZandrelLog()->Flush();
         const QString logged = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
         EXPECT_EQ(classe, c.classe);
         ASSERT_FALSE(message.isEmpty());
@@ -490,8 +492,10 @@ TEST_F(RqConversationTest, ForeignExceptionsPassUnlogged)
 {
     auto q = Requete();
     q->SetAfterScroll([](TDbDataSet*) { throw std::runtime_error("handler"); });
+    ZandrelLog()->Flush();   // the live stream is written by the log thread
     testing::internal::CaptureStderr();
     EXPECT_THROW(Rq->masquedesaisie(*q), std::runtime_error);
+    ZandrelLog()->Flush();
     const QString logged = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
     EXPECT_FALSE(logged.contains(QStringLiteral("[Error]"))) << logged.toStdString();
 }

@@ -1,6 +1,7 @@
 // Provider, manager and registry: ids, declarations, notifications and the
 // order in which the components may be destroyed.
 #include "RqTestSupport.h"
+#include "TZandrelLogger.h"
 #include "TListeDeRequetes.h"
 
 #include <QDateTime>
@@ -28,8 +29,10 @@ TEST_F(RqManagerTest, IdsAreLowerCasedWhileProviderKeysCompareExactly)
 TEST_F(RqManagerTest, CreateRequeteOfUnknownIdRendersOnlyTheHeader)
 {
     Connecte();
+    ZandrelLog()->Flush();   // the live stream is written by the log thread
     testing::internal::CaptureStderr();
     auto q = Requete(QStringLiteral("absente"));
+    ZandrelLog()->Flush();
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_EQ(logged, std::string()) << "a missing id is not logged";
     EXPECT_TRUE(q->SQL().isEmpty());
@@ -46,8 +49,10 @@ TEST_F(RqManagerTest, DeclarationWithoutProviderLogsProviderNilAndKeepsTheSql)
     q.SetSQL(QStringLiteral("select 1"));
     q.SetRequeteDeBase(QStringLiteral("select 1"));
     q.SetRqManager(Manager.get());
+    ZandrelLog()->Flush();   // the live stream is written by the log thread
     testing::internal::CaptureStderr();
     q.SetRequeteID(QStringLiteral("Conversations"));
+    ZandrelLog()->Flush();
     const QString logged = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(logged.contains(QStringLiteral("MajSql RqManager1 conversations Provider = Nil"))) << logged.toStdString();
     EXPECT_EQ(q.SQL(), QStringLiteral("select 1"));
@@ -111,8 +116,10 @@ TEST_F(RqManagerTest, DuplicateProviderNamesMakeMajSqlFailWithALog)
 {
     Ajoute(QStringLiteral("a"), QStringLiteral("select 1 as x"));
     Ajoute(QStringLiteral("a"), QStringLiteral("select 2 as x"));
+    ZandrelLog()->Flush();   // the live stream is written by the log thread
     testing::internal::CaptureStderr();
     auto q = Requete(QStringLiteral("a"));
+    ZandrelLog()->Flush();
     const QString logged = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(logged.contains(QStringLiteral("MajSql RqManager1 a"))) << logged.toStdString();
     EXPECT_TRUE(q->RequeteDeBase().isEmpty());

@@ -1,4 +1,5 @@
 #include "TZandrelJSON.h"
+#include "TZandrelLogger.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 namespace {
 enum class TGenre { gTexte, gFormulaire, gPosition };
@@ -533,6 +536,219 @@ TEST(TZandrelJSON, TextThatIsNotAnObjectRaises)
     }
 }
 
+// Accept/refuse cases of the public JSON parsing test suite (y_ must be
+// accepted, n_ refused), under their names there. Each text is checked as
+// JSON, then read as an object: a valid object reads, the JSON null gives no
+// object, any other valid value is "not an object", and invalid text is
+// "Malformed JSON text".
+TEST(TZandrelJSON, AcceptsExactlyTheJsonOfTheParsingTestSuite)
+{
+    using namespace std::string_view_literals;
+    struct Case {
+        const char* Name;
+        std::string_view Text;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {"y_array_arraysWithSpaces", "[[]   ]", true},
+        {"y_array_empty-string", "[\"\"]", true},
+        {"y_array_heterogeneous", "[null, 1, \"1\", {}]", true},
+        {"y_array_with_several_null", "[1,null,null,null,2]", true},
+        {"y_array_with_leading_space", " [1]", true},
+        {"y_number_0e+1", "[0e+1]", true},
+        {"y_number_0e1", "[0e1]", true},
+        {"y_number_double_close_to_zero", "[-0.000000000000000000000000000000000000000000000000000000000000000001]", true},
+        {"y_number_int_with_exp", "[20e1]", true},
+        {"y_number_minus_zero", "[-0]", true},
+        {"y_number_negative_int", "[-123]", true},
+        {"y_number_real_capital_e_neg_exp", "[1E-2]", true},
+        {"y_number_real_capital_e_pos_exp", "[1E+2]", true},
+        {"y_number_real_fraction_exponent", "[123.456e78]", true},
+        {"y_number_simple_real", "[123.456789]", true},
+        {"y_object_basic", "{\"asd\":\"sdf\"}", true},
+        {"y_object_duplicated_key", "{\"a\":\"b\",\"a\":\"c\"}", true},
+        {"y_object_empty", "{}", true},
+        {"y_object_empty_key", "{\"\":0}", true},
+        {"y_object_escaped_null_in_key", "{\"foo\\u0000bar\": 42}", true},
+        {"y_object_extreme_numbers", "{ \"min\": -1.0e+28, \"max\": 1.0e+28 }", true},
+        {"y_object_simple", "{\"a\":[]}", true},
+        {"y_object_with_newlines", "{\n\"a\": \"b\"\n}", true},
+        {"y_string_1_2_3_bytes_UTF-8_sequences", "[\"\\u0060\\u012a\\u12AB\"]", true},
+        {"y_string_accepted_surrogate_pair", "[\"\\uD801\\udc37\"]", true},
+        {"y_string_allowed_escapes", "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"]", true},
+        {"y_string_backslash_and_u_escaped_zero", "[\"\\\\u0000\"]", true},
+        {"y_string_comments", "[\"a/*b*/c/*d//e\"]", true},
+        {"y_string_double_escape_a", "[\"\\\\a\"]", true},
+        {"y_string_escaped_control_character", "[\"\\u0012\"]", true},
+        {"y_string_escaped_noncharacter", "[\"\\uFFFF\"]", true},
+        {"y_string_null_escape", "[\"\\u0000\"]", true},
+        {"y_string_pi", "[\"\xCF\x80\"]", true},
+        {"y_string_utf8", "[\"\xE2\x82\xAC\xF0\x9D\x84\x9E\"]", true},
+        {"y_string_with_del_character", "[\"a\x7F" "a\"]", true},
+        {"y_structure_lonely_false", "false", true},
+        {"y_structure_lonely_int", "42", true},
+        {"y_structure_lonely_negative_real", "-0.1", true},
+        {"y_structure_lonely_null", "null", true},
+        {"y_structure_lonely_string", "\"asd\"", true},
+        {"y_structure_string_empty", "\"\"", true},
+        {"y_structure_trailing_newline", "[\"a\"]\n", true},
+        {"y_structure_whitespace_array", " [] ", true},
+
+        {"n_array_1_true_without_comma", "[1 true]", false},
+        {"n_array_colon_instead_of_comma", "[\"\": 1]", false},
+        {"n_array_comma_after_close", "[\"\"],", false},
+        {"n_array_double_comma", "[1,,2]", false},
+        {"n_array_extra_close", "[\"x\"]]", false},
+        {"n_array_extra_comma", "[\"\",]", false},
+        {"n_array_incomplete", "[\"x\"", false},
+        {"n_array_just_comma", "[,]", false},
+        {"n_array_number_and_comma", "[1,]", false},
+        {"n_incomplete_false", "[fals]", false},
+        {"n_incomplete_null", "[nul]", false},
+        {"n_incomplete_true", "[tru]", false},
+        {"n_number_++", "[++1234]", false},
+        {"n_number_+1", "[+1]", false},
+        {"n_number_-01", "[-01]", false},
+        {"n_number_-1.0.", "[-1.0.]", false},
+        {"n_number_-2.", "[-2.]", false},
+        {"n_number_-NaN", "[-NaN]", false},
+        {"n_number_.-1", "[.-1]", false},
+        {"n_number_.2e-3", "[.2e-3]", false},
+        {"n_number_0.1.2", "[0.1.2]", false},
+        {"n_number_0.3e+", "[0.3e+]", false},
+        {"n_number_0.3e", "[0.3e]", false},
+        {"n_number_0.e1", "[0.e1]", false},
+        {"n_number_0_capital_E+", "[0E+]", false},
+        {"n_number_1.0e+", "[1.0e+]", false},
+        {"n_number_1_000", "[1 000.0]", false},
+        {"n_number_2.e+3", "[2.e+3]", false},
+        {"n_number_2.e-3", "[2.e-3]", false},
+        {"n_number_2.e3", "[2.e3]", false},
+        {"n_number_9.e+", "[9.e+]", false},
+        {"n_number_Inf", "[Inf]", false},
+        {"n_number_NaN", "[NaN]", false},
+        {"n_number_expression", "[1+2]", false},
+        {"n_number_hex_1_digit", "[0x1]", false},
+        {"n_number_infinity", "[Infinity]", false},
+        {"n_number_minus_infinity", "[-Infinity]", false},
+        {"n_number_minus_space_1", "[- 1]", false},
+        {"n_number_neg_int_starting_with_zero", "[-012]", false},
+        {"n_number_neg_real_without_int_part", "[-.123]", false},
+        {"n_number_real_without_fractional_part", "[1.]", false},
+        {"n_number_starting_with_dot", "[.123]", false},
+        {"n_number_with_leading_zero", "[012]", false},
+        {"n_object_bad_value", "[\"x\", truth]", false},
+        {"n_object_comma_instead_of_colon", "{\"x\", null}", false},
+        {"n_object_double_colon", "{\"x\"::\"b\"}", false},
+        {"n_object_missing_colon", "{\"a\" b}", false},
+        {"n_object_missing_key", "{:\"b\"}", false},
+        {"n_object_missing_value", "{\"a\":", false},
+        {"n_object_non_string_key", "{1:1}", false},
+        {"n_object_single_quote", "{'a':0}", false},
+        {"n_object_trailing_comma", "{\"id\":0,}", false},
+        {"n_object_trailing_comment", "{\"a\":\"b\"}/**/", false},
+        {"n_object_unquoted_key", "{a: \"b\"}", false},
+        {"n_object_with_trailing_garbage", "{\"a\": true} \"x\"", false},
+        {"n_string_1_surrogate_then_escape", "[\"\\uD800\\\"]", false},
+        {"n_string_escape_x", "[\"\\x00\"]", false},
+        {"n_string_escaped_backslash_bad", "[\"\\\\\\\"]", false},
+        {"n_string_escaped_ctrl_char_tab", "[\"\\\t\"]", false},
+        {"n_string_incomplete_escape", "[\"\\\"]", false},
+        {"n_string_incomplete_surrogate_escape_invalid", "[\"\\uD800\\uD800\\x\"]", false},
+        {"n_string_invalid_backslash_esc", "[\"\\a\"]", false},
+        {"n_string_invalid_unicode_escape", "[\"\\uqqqq\"]", false},
+        {"n_string_single_quote", "['single quote']", false},
+        {"n_string_unescaped_ctrl_char", "[\"a\0a\"]"sv, false},
+        {"n_string_unescaped_newline", "[\"new\nline\"]", false},
+        {"n_string_unescaped_tab", "[\"\t\"]", false},
+        {"n_string_unicode_CapitalU", "\"\\UA66D\"", false},
+        {"n_structure_angle_bracket_.", "<.>", false},
+        {"n_structure_array_trailing_garbage", "[1]x", false},
+        {"n_structure_capitalized_True", "[True]", false},
+        {"n_structure_close_unopened_array", "1]", false},
+        {"n_structure_double_array", "[][]", false},
+        {"n_structure_lone-open-bracket", "[", false},
+        {"n_structure_null-byte-outside-string", "[\0]"sv, false},
+        {"n_structure_object_with_comment", "{\"a\":/*comment*/\"b\"}", false},
+        {"n_structure_open_object_open_string", "{\"a", false},
+        {"n_structure_single_star", "*", false},
+        {"n_structure_trailing_#", "{\"a\":\"b\"}#{}", false},
+        {"n_structure_unclosed_object", "{\"asd\":\"asd\"", false},
+        {"n_structure_UTF8_BOM_no_data", "\xEF\xBB\xBF", false},
+        {"n_structure_whitespace_formfeed", "[\f]", false},
+        {"n_multidigit_number_then_00", "123\0"sv, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray bytes(c.Text.data(), qsizetype(c.Text.size()));
+        EXPECT_EQ(TZandrelJSON::SyntaxError(bytes).isEmpty(), c.Valid) << TZandrelJSON::SyntaxError(bytes).toStdString();
+
+        // (QString::fromUtf8 drops a byte-order mark: that text is blank, and blank text gives no object.)
+        const QString text = QString::fromUtf8(bytes);
+        const QString top = text.trimmed();
+        const bool object = c.Valid && top.startsWith('{');
+        const bool null = (c.Valid && top == "null") || top.isEmpty();
+        auto expectReading = [&](const std::function<bool()>& ARead) {
+            try {
+                EXPECT_EQ(ARead(), object);
+                EXPECT_TRUE(object || null) << "no error";
+            } catch (const EConvertError& e) {
+                EXPECT_FALSE(object || null) << e.Message().toStdString();
+                const char* expected = c.Valid ? "not an object" : "Malformed JSON text";
+                EXPECT_TRUE(e.Message().contains(expected)) << e.Message().toStdString();
+            }
+        };
+        expectReading([&] { return TZandrelJSON::JsonToObject<TSample>(text) != nullptr; });
+        QJsonObject parsed;
+        expectReading([&] { return TZandrelJSON::ParseObject(text, parsed); });
+    }
+}
+
+TEST(TZandrelJSON, RefusesMalformedValuesInsideAnObject)
+{
+    using namespace std::string_view_literals;
+    const std::string_view refused[] = {
+        R"({"mt":"a\qb","lat":.5})",
+        R"({"lat":1.})", R"({"lat":.5})", R"({"lat":2.e3})", R"({"lat":-.1})", R"({"lat":01})", R"({"lat":+1})",
+        R"({"mt":"\a"})", R"({"mt":"\x00"})", R"({"mt":"\u00"})", R"({"mt":"\'"})",
+        "{\"mt\":\"a\nb\"}", "{\"mt\":\"a\tb\"}", "{\"mt\":\"a\0b\"}"sv, "{\"mt\":\"a\rb\"}",
+        R"({"lat":1e400})",   // no double holds it
+        R"({"mt":"x",})", R"({"mt":'x'})", R"({mt:"x"})",
+    };
+    for (const std::string_view text : refused) {
+        const QString json = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        try {
+            TZandrelJSON::JsonToObject<TSample>(json);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Malformed JSON text")) << e.Message().toStdString();
+        }
+        QJsonObject parsed;
+        EXPECT_THROW(TZandrelJSON::ParseObject(json, parsed), EConvertError) << text;
+    }
+
+    // The same values written as JSON allows.
+    struct Case {
+        const char* Text;
+        double Lat;
+        QString Mt;
+    };
+    const Case accepted[] = {
+        {R"({"lat":1.0})", 1.0, ""},
+        {R"({"lat":0.5})", 0.5, ""},
+        {R"({"lat":2e3})", 2000.0, ""},
+        {R"({"lat":-0.1,"mt":"a\\qb"})", -0.1, "a\\qb"},
+        {R"({"mt":"\u0007\t\n\r\"\/"})", 0, QString("\a\t\n\r\"/")},
+        {R"({"mt":"a\u0000b"})", 0, QString::fromUtf16(u"a\0b", 3)},
+    };
+    for (const Case& c : accepted) {
+        const auto o = TZandrelJSON::JsonToObject<TSample>(c.Text);
+        ASSERT_TRUE(o) << c.Text;
+        EXPECT_EQ(o->Flat, c.Lat) << c.Text;
+        EXPECT_EQ(o->Fmt, c.Mt) << c.Text;
+    }
+}
+
 TEST(TZandrelJSON, WrongTypeRaisesNamingTheMember)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -613,9 +829,11 @@ TEST(TZandrelJSON, JsonToFileLogsFailuresInsteadOfRaising)
     ASSERT_TRUE(dir.isValid());
     TNombres nan;
     nan.Fx = std::nan("");
+    ZandrelLog()->Flush();   // the live stream is written by the log thread
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(TZandrelJSON::JsonToFile(MakeSample(), dir.path()));            // a directory
     EXPECT_NO_THROW(TZandrelJSON::JsonToFile(nan, dir.filePath("nan.json")));       // a value JSON cannot hold
+    ZandrelLog()->Flush();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(err.count("Enregistrement JSON"), 2) << err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("nan.json")));

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -90,6 +92,64 @@ public:
             Field("Fapres", &TDefaut::Fapres)});
         return d;
     }
+};
+
+// Standard error sent to a pipe for the life of the object; the test reads
+// what was written. Filled: the pipe is full from the start and nobody reads
+// it until Release.
+class TStderrPipe {
+public:
+    explicit TStderrPipe(bool AFilled = false)
+    {
+        std::fflush(stderr);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        FRead = fds[0];
+        if (AFilled) {
+            const QByteArray block(4096, 'x');
+            while (::write(fds[1], block.constData(), size_t(block.size())) > 0) {
+            }
+        }
+        // The program's standard error blocks: only the filling did not.
+        ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
+        FSaved = ::dup(STDERR_FILENO);
+        FOk = FSaved >= 0 && ::dup2(fds[1], STDERR_FILENO) >= 0;
+        ::close(fds[1]);
+    }
+    ~TStderrPipe()
+    {
+        Restore();
+        if (FRead >= 0)
+            ::close(FRead);
+    }
+    bool Ok() const { return FOk; }
+
+    // Everything in the pipe now (without the filling's bytes).
+    QByteArray Drain()
+    {
+        QByteArray all;
+        char buf[65536];
+        ssize_t n;
+        while (FRead >= 0 && (n = ::read(FRead, buf, sizeof buf)) > 0)
+            all.append(buf, n);
+        all.replace(QByteArray(4096, 'x'), QByteArray());
+        return all;
+    }
+    void Restore()
+    {
+        if (FSaved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(FSaved, STDERR_FILENO);
+        ::close(FSaved);
+        FSaved = -1;
+    }
+
+private:
+    int FRead = -1;
+    int FSaved = -1;
+    bool FOk = false;
 };
 
 QStringList ReadLines(const QString& AFileName)
@@ -708,6 +768,63 @@ TEST_F(LoggerTest, LinesFromManyThreadsAreAllWrittenInCallOrderPerThread)
         const int t = m.captured(1).toInt();
         EXPECT_EQ(m.captured(2).toInt(), next[t]++);
     }
+}
+
+TEST_F(LoggerTest, TheDefaultLiveStreamIsStandardErrorInCallOrder)
+{
+    TStderrPipe pipe;
+    ASSERT_TRUE(pipe.Ok());
+    TZandrelLoggerSettings s = Settings();
+    s.LiveStream = nullptr;   // the program's own: standard error
+    TZandrelLogger logger(s);
+    logger.Send("x", "y");
+    logger.Send(QString::fromUtf8("é"));
+    logger.SendWarning("w", 3);
+    logger.SendError("e", "t");
+    logger.EnterMethod("m");
+    logger.ExitMethod("m");
+    std::thread([&logger] { logger.Send("autre thread"); }).join();
+    logger.Send("dropped", logEtendu);
+    ASSERT_TRUE(logger.Flush(10000));
+    pipe.Restore();
+    const QStringList live = QString::fromLocal8Bit(pipe.Drain()).split('\n');
+    const QStringList expected = {
+        "[Message] ", "[Message] ----------------------", "[Message] ///////DEMARRAGE\\\\\\\\\\\\",
+        "[Message] ### app.exe  ###", "[Message] ----------------------", "[Message] ",
+        "[Message] x = y", QString::fromUtf8("[Message] é"), "[Warning] w 3", "[Error] e t",
+        "[EnterMethod] m", "[ExitMethod] m", "[Message] autre thread", "",
+    };
+    EXPECT_EQ(live, expected);
+    EXPECT_EQ(TailsAfterBanner(logger).size(), 6);
+}
+
+TEST_F(LoggerTest, AStandardErrorNobodyReadsNeverHoldsUpTheCallersOrTheFiles)
+{
+    // Standard error is a full pipe that nobody reads: calls return, the
+    // files get every line, and the live lines are dropped.
+    TStderrPipe pipe(true);
+    ASSERT_TRUE(pipe.Ok());
+    TZandrelLoggerSettings s = Settings();
+    s.LiveStream = nullptr;
+    auto logger = std::make_unique<TZandrelLogger>(s);
+    const int count = 5000;
+    std::atomic<bool> done{false};
+    bool flushed = false;
+    std::thread caller([&] {
+        for (int i = 0; i < count; ++i)
+            logger->Send("ligne", i);
+        flushed = logger->Flush(20000);
+        done = true;
+    });
+    const bool finished = WaitUntil([&] { return done.load(); }, 20000);
+    if (!finished)
+        pipe.Drain();   // lets a blocked writer go on, so that the test can end
+    caller.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(TailsAfterBanner(*logger).size(), count);
+    logger.reset();
+    pipe.Restore();
 }
 
 } // namespace
