@@ -1,0 +1,126 @@
+#include "TFormMain.h"
+
+#include "TFrameMain.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TFormMain::TFormMain(const QStringList& AArguments, const QString& ADossierDonnees, QWidget* AParent)
+    : QWidget(AParent), FArguments(AArguments), FDossierDonnees(ADossierDonnees)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Conversations DRAVO"));
+    setAccessibleName(QStringLiteral("Conversations DRAVO"));
+    resize(1070, 692);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    VertScrollBox1 = new QScrollArea(this);
+    VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
+    VertScrollBox1->setFrameShape(QFrame::NoFrame);
+    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VertScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VertScrollBox1->setWidgetResizable(true);
+    layout->addWidget(VertScrollBox1);
+    MainLayout1 = new QWidget;
+    MainLayout1->setObjectName(QStringLiteral("MainLayout1"));
+    auto* inner = new QVBoxLayout(MainLayout1);
+    inner->setContentsMargins(0, 0, 0, 0);
+    VertScrollBox1->setWidget(MainLayout1);
+
+    FormCreate();
+
+    // The on-screen keyboard (where there is one) and the focus.
+    QInputMethod* im = QGuiApplication::inputMethod();
+    connect(im, &QInputMethod::visibleChanged, this, &TFormMain::KeyboardChanged);
+    connect(im, &QInputMethod::keyboardRectangleChanged, this, &TFormMain::KeyboardChanged);
+    connect(qApp, &QApplication::focusChanged, this, [this] { FormFocusChanged(this); });
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::FormCreate()
+{
+    FrameMain = new TFrameMain(MainLayout1, FArguments, FDossierDonnees);
+    MainLayout1->layout()->addWidget(FrameMain);
+}
+
+void TFormMain::KeyboardChanged()
+{
+    QInputMethod* im = QGuiApplication::inputMethod();
+    if (im->isVisible()) {
+        // The keyboard's rectangle comes in window coordinates.
+        const QRectF r = im->keyboardRectangle();
+        const QPoint tl = mapToGlobal(r.topLeft().toPoint());
+        FormVirtualKeyboardShown(this, true, QRect(tl, r.size().toSize()));
+    } else if (!FKBBounds.IsZero() || FNeedOffset) {
+        FormVirtualKeyboardHidden(this, false, QRect());
+    }
+}
+
+void TFormMain::FormVirtualKeyboardShown(QObject*, bool, const QRect& ABounds)
+{
+    const QPointF tl = mapFromGlobal(QPointF(ABounds.x(), ABounds.y()));
+    const QPointF br = mapFromGlobal(QPointF(ABounds.x() + ABounds.width(), ABounds.y() + ABounds.height()));
+    FKBBounds = {float(tl.x()), float(tl.y()), float(br.x()), float(br.y())};
+    UpdateKBBounds();
+}
+
+void TFormMain::FormVirtualKeyboardHidden(QObject*, bool, const QRect&)
+{
+    FKBBounds = {};
+    FNeedOffset = false;
+    RestorePosition();
+}
+
+void TFormMain::FormFocusChanged(QObject*) { UpdateKBBounds(); }
+
+void TFormMain::UpdateKBBounds()
+{
+    FNeedOffset = false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this) {
+        const QPoint p = focus->mapTo(this, QPoint(0, 0));
+        const float dy = float(VertScrollBox1->verticalScrollBar()->value());
+        const float dx = float(VertScrollBox1->horizontalScrollBar()->value());
+        const TRectF r{float(p.x()) + dx, float(p.y()) + dy, float(p.x() + focus->width()) + dx,
+                       float(p.y() + focus->height()) + dy};
+        if (r.IntersectsWith(FKBBounds) && r.Bottom > FKBBounds.Top) {
+            FNeedOffset = true;
+            // The content keeps the scroll box's width and stops following
+            // its height: it takes the bounds computed below.
+            const QSize viewport = VertScrollBox1->viewport()->size();
+            QRectF bounds(0, 0, viewport.width(), viewport.height());
+            CalcContentBoundsProc(this, bounds);
+            VertScrollBox1->setWidgetResizable(false);
+            MainLayout1->resize(viewport.width(), int(bounds.bottom()));
+            VertScrollBox1->verticalScrollBar()->setValue(int(r.Bottom - FKBBounds.Top));
+        }
+    }
+    if (!FNeedOffset)
+        RestorePosition();
+}
+
+void TFormMain::RestorePosition()
+{
+    VertScrollBox1->verticalScrollBar()->setValue(0);
+    VertScrollBox1->setWidgetResizable(true);
+}
+
+void TFormMain::CalcContentBoundsProc(QObject*, QRectF& ContentBounds)
+{
+    if (FNeedOffset && FKBBounds.Top > 0) {
+        const int doubled = 2 * height();
+        ContentBounds.setBottom(std::max(ContentBounds.bottom(), double(doubled) - double(FKBBounds.Top)));
+    }
+}
+
+int TFormMain::ViewportY() const { return VertScrollBox1->verticalScrollBar()->value(); }
+
+bool TFormMain::MainLayoutFillsScrollBox() const { return VertScrollBox1->widgetResizable(); }

@@ -1,0 +1,60 @@
+// The program's one window. It hosts the main frame and keeps the focused
+// control above the on-screen keyboard: when the keyboard covers the control,
+// the content is made taller and scrolled up by the covered height; when the
+// keyboard goes, or the focus moves to a control it does not cover, the
+// content goes back in place.
+#pragma once
+
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+class QScrollArea;
+class TFrameMain;
+
+// A rectangle by its four edges, as the keyboard's bounds are kept.
+struct TRectF {
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool IsZero() const { return Left == 0 && Top == 0 && Right == 0 && Bottom == 0; }
+    // Strict overlap: rectangles that only touch do not intersect.
+    bool IntersectsWith(const TRectF& R) const
+    {
+        return Left < R.Right && Right > R.Left && Top < R.Bottom && Bottom > R.Top;
+    }
+};
+
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    // AArguments: the command line without the program name;
+    // ADossierDonnees: the cache folder (empty: the executable's directory).
+    explicit TFormMain(const QStringList& AArguments = {}, const QString& ADossierDonnees = QString(),
+                       QWidget* AParent = nullptr);
+    ~TFormMain() override;
+
+    QScrollArea* VertScrollBox1 = nullptr;
+    QWidget* MainLayout1 = nullptr;
+    TFrameMain* FrameMain = nullptr;
+
+    TRectF FKBBounds;
+    bool FNeedOffset = false;
+
+    void FormCreate();
+    // ABounds in screen coordinates.
+    void FormVirtualKeyboardShown(QObject* Sender, bool KeyboardVisible, const QRect& ABounds);
+    void FormVirtualKeyboardHidden(QObject* Sender, bool KeyboardVisible, const QRect& ABounds);
+    void FormFocusChanged(QObject* Sender);
+    void UpdateKBBounds();
+    void RestorePosition();
+    void CalcContentBoundsProc(QObject* Sender, QRectF& ContentBounds);
+
+    // State of the content, for the program and tests.
+    int ViewportY() const;
+    bool MainLayoutFillsScrollBox() const;
+
+private:
+    void KeyboardChanged();
+
+    QStringList FArguments;
+    QString FDossierDonnees;
+};

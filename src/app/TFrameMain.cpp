@@ -1,0 +1,329 @@
+#include "TFrameMain.h"
+
+#include "Exception.h"
+#include "TCoordonnees.h"
+#include "TDravoConnexion.h"
+#include "TFrameCarteDravo.h"
+#include "TFrameConversations.h"
+#include "TImageList.h"
+#include "TModStyleDravo.h"
+#include "TZandrelLogger.h"
+#include "UiGuard.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace uDravoServeurEntities;
+
+namespace {
+
+// A text inside a quoted literal of a query filter: quotes are doubled, so
+// the text can neither end the literal nor change the filter.
+QString Litteral(const QString& AText)
+{
+    QString r = AText;
+    return r.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+// A page holding one group box centred in it.
+QGroupBox* CentredGroup(QWidget* APage, const QString& ATitle, const QString& AName)
+{
+    auto* outer = new QVBoxLayout(APage);
+    auto* row = new QHBoxLayout;
+    auto* group = new QGroupBox(ATitle, APage);
+    group->setObjectName(AName);
+    group->setMinimumWidth(360);
+    row->addStretch();
+    row->addWidget(group);
+    row->addStretch();
+    outer->addStretch();
+    outer->addLayout(row);
+    outer->addStretch();
+    return group;
+}
+
+// A label for AField that screen readers announce with it.
+QLabel* Label(const QString& AText, QWidget* AField, QWidget* AParent)
+{
+    auto* l = new QLabel(AText, AParent);
+    l->setBuddy(AField);
+    return l;
+}
+
+std::shared_ptr<TDravoConnexion> Connexion()
+{
+    return GetConnexion(TInstanceOwnership::Entities, false);
+}
+
+} // namespace
+
+TFrameMain::TFrameMain(QWidget* AOwner, const QStringList& AArguments, const QString& ADossierDonnees)
+    : QWidget(AOwner), FArguments(AArguments), FDossierDonnees(ADossierDonnees)
+{
+    setObjectName(QStringLiteral("FrameMain"));
+    BuildPages();
+
+    EditIdentifiant->setText(CompteDeTest);
+    EditMotdepasse->setText(CompteDeTest);
+    EditIdentifiant->setEnabled(false);
+    EditMotdepasse->setEnabled(false);
+
+    FrameCarteDravo = new TFrameCarteDravo(LayoutCarte);
+    LayoutCarte->layout()->addWidget(FrameCarteDravo);
+    // The own tiles come from the application server's host.
+    try {
+        QString base = TDravoConnexion::AdresseImposee();
+        if (base.isEmpty())
+            base = TDravoConnexion::AdresseDeBase(FArguments);
+        const QUrl url(base);
+        FrameCarteDravo->SetTileServer(url.host(), url.port(TDravoConnexion::KPort));
+    } catch (const std::exception& E) {
+        ZandrelLog()->SendException(QStringLiteral("Serveur de tuiles"), E);
+    }
+    if (!FDossierDonnees.isEmpty())
+        FrameCarteDravo->SetCacheBaseFolder(FDossierDonnees);
+    FrameCarteDravo->SetActive(true);
+
+    ShowPage(TabSelectionUtilisateur);
+    PositionCourante = std::make_unique<TCoordonnees>(0, 0.0, 0.0);
+    InitPageCarte();
+    UpdateChargerInfos();
+}
+
+TFrameMain::~TFrameMain() = default;
+
+void TFrameMain::BuildPages()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TabControlMain = new QStackedWidget(this);
+    TabControlMain->setObjectName(QStringLiteral("TabControlMain"));
+    layout->addWidget(TabControlMain);
+
+    auto page = [this](const QString& AName) {
+        auto* w = new QWidget(TabControlMain);
+        w->setObjectName(AName);
+        TabControlMain->addWidget(w);
+        return w;
+    };
+
+    // Login.
+    TabSelectionUtilisateur = page(QStringLiteral("TabSelectionUtilisateur"));
+    GroupBoxUtilisateur = CentredGroup(TabSelectionUtilisateur, QStringLiteral("Utilisateur"), QStringLiteral("GroupBox1"));
+    EditIdentifiant = new QLineEdit(GroupBoxUtilisateur);
+    EditIdentifiant->setObjectName(QStringLiteral("EditIdentifiant"));
+    EditMotdepasse = new QLineEdit(GroupBoxUtilisateur);
+    EditMotdepasse->setObjectName(QStringLiteral("EditMotdepasse"));
+    EditMotdepasse->setEchoMode(QLineEdit::Password);
+    btOk = new QPushButton(QStringLiteral("Ok"), GroupBoxUtilisateur);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btOk->setDefault(true);
+    auto* fl = new QFormLayout(GroupBoxUtilisateur);
+    fl->addRow(Label(QStringLiteral("Identifiant"), EditIdentifiant, GroupBoxUtilisateur), EditIdentifiant);
+    fl->addRow(Label(QStringLiteral("Mot de passe"), EditMotdepasse, GroupBoxUtilisateur), EditMotdepasse);
+    fl->addRow(btOk);
+    connect(btOk, &QPushButton::clicked, this, [this] { GuardUi(QStringLiteral("btOkClick"), [this] { btOkClick(); }, this); });
+
+    // SDIS and device.
+    TabSelectionExpediteur = page(QStringLiteral("TabSelectionExpediteur"));
+    GroupBoxAppareil = CentredGroup(TabSelectionExpediteur, QStringLiteral("Appareil"), QStringLiteral("GroupBox2"));
+    cbSdis = new QComboBox(GroupBoxAppareil);
+    cbSdis->setObjectName(QStringLiteral("cbSdis"));
+    ComboBox1 = new QComboBox(GroupBoxAppareil);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    btChargerInfos = new QPushButton(QStringLiteral("Charger les infos"), GroupBoxAppareil);
+    btChargerInfos->setObjectName(QStringLiteral("btChargerInfos"));
+    if (ModStyleDravo && ModStyleDravo->ImageList2)
+        btChargerInfos->setIcon(ModStyleDravo->ImageList2->Icon(48));
+    auto* fa = new QFormLayout(GroupBoxAppareil);
+    fa->addRow(Label(QStringLiteral("SDIS"), cbSdis, GroupBoxAppareil), cbSdis);
+    fa->addRow(Label(QStringLiteral("Appareil"), ComboBox1, GroupBoxAppareil), ComboBox1);
+    fa->addRow(btChargerInfos);
+    connect(cbSdis, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+        GuardUi(QStringLiteral("adsSDISAfterScroll"), [this, AIndex] { adsSDIS.SetRecNo(AIndex); }, this);
+    });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+        adsAppareils.SetRecNo(AIndex);
+        UpdateChargerInfos();
+    });
+    connect(btChargerInfos, &QPushButton::clicked, this,
+            [this] { GuardUi(QStringLiteral("btChargerInfosClick"), [this] { btChargerInfosClick(); }, this); });
+
+    // Conversations: the screen is placed here by btChargerInfosClick.
+    TabConversations = page(QStringLiteral("TabConversations"));
+    auto* lc = new QVBoxLayout(TabConversations);
+    lc->setContentsMargins(0, 0, 0, 0);
+
+    // Map page: its bars and texts are built with the page's code.
+    TabCarte = page(QStringLiteral("TabCarte"));
+    BuildPageCarte(TabCarte);
+}
+
+void TFrameMain::ShowPage(QWidget* APage) { TabControlMain->setCurrentWidget(APage); }
+
+QString TFrameMain::RequeteUtilisateur(const QString& AIdentifiant, const QString& AMotDePasse)
+{
+    return QStringLiteral("$filter=(identifiant eq '%1') and (motdepasse eq '%2')")
+        .arg(Litteral(AIdentifiant), Litteral(AMotDePasse));
+}
+
+QString TFrameMain::RequeteSdis(const QString& ListeSdis)
+{
+    QString q;
+    if (!ListeSdis.isEmpty()) {
+        QString s;
+        q = QStringLiteral("$filter=");
+        for (const QString& part : ListeSdis.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = part.toInt(&ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(part));
+            q += s + QStringLiteral("(idsdis eq %1)").arg(id);
+            s = QStringLiteral(" or ");
+        }
+        q += QLatin1Char('&');
+    }
+    return q + QStringLiteral("$orderby=nomsdis asc");
+}
+
+QString TFrameMain::RequeteAppareils(int AIdSdis) { return QStringLiteral("$filter=(idsdis eq '%1')").arg(AIdSdis); }
+
+QString TFrameMain::ValeurSwitchId(const QStringList& AArguments)
+{
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        const QString& a = AArguments.at(i);
+        if (a.size() < 3 || (a.at(0) != QLatin1Char('-') && a.at(0) != QLatin1Char('/')))
+            continue;
+        if (a.mid(1, 2).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString v = a.mid(3);
+        if (v.startsWith(QLatin1Char(':')))
+            v.remove(0, 1);
+        if (!v.isEmpty())
+            return v;
+        if (i + 1 < AArguments.size())
+            return AArguments.at(i + 1);
+        return QString();
+    }
+    return QString();
+}
+
+void TFrameMain::btOkClick()
+{
+    adsUtilisateur.Close();
+    const QString q = RequeteUtilisateur(EditIdentifiant->text(), EditMotdepasse->text());
+    adsUtilisateur.Open(Connexion()->ClientDravoBase().List<Tutilisateurs>(q));
+    if (adsUtilisateur.IsEmpty())
+        return;
+    ShowPage(TabSelectionExpediteur);
+    ChargeSdis(adsUtilisateur.Current()->sdis().value_or(QString()));
+}
+
+void TFrameMain::ChargeSdis(const QString& ListeSdis)
+{
+    const QString q = RequeteSdis(ListeSdis);
+    adsSDIS.Close();
+    adsAppareils.Close();
+    FillSdis();
+    FillAppareils();
+    adsSDIS.Open(Connexion()->ClientDravoBase().List<Tsdis>(q));
+    FillSdis();
+    adsSDIS.AfterScroll = [this] { adsSDISAfterScroll(); };
+    adsSDISAfterScroll();
+
+    const QString id = ValeurSwitchId(FArguments);
+    if (id.isEmpty())
+        return;
+    bool ok = false;
+    const int idAppareil = id.toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(id));
+    if (adsAppareils.Locate([idAppareil](const Tappareils& a) { return a.idappareils() == idAppareil; })) {
+        const QSignalBlocker b(ComboBox1);
+        ComboBox1->setCurrentIndex(adsAppareils.RecNo());
+    }
+}
+
+void TFrameMain::adsSDISAfterScroll()
+{
+    adsAppareils.Close();
+    FillAppareils();
+    Tsdis* sdis = adsSDIS.Current();
+    if (!sdis)
+        return;
+    adsAppareils.Open(Connexion()->ClientDravoBase().List<Tappareils>(RequeteAppareils(sdis->idsdis())));
+    FillAppareils();
+}
+
+QString TFrameMain::adsAppareilsCalcFields(Tappareils& AAppareil)
+{
+    return (QString::number(AAppareil.idappareils()) + QLatin1Char(' ') + AAppareil.nom().value_or(QString())).left(20);
+}
+
+void TFrameMain::FillSdis()
+{
+    const QSignalBlocker b(cbSdis);
+    cbSdis->clear();
+    for (int i = 0; i < adsSDIS.RecordCount(); ++i)
+        cbSdis->addItem(adsSDIS.Row(i)->nomsdis().value_or(QString()));
+    cbSdis->setCurrentIndex(adsSDIS.RecNo());
+}
+
+void TFrameMain::FillAppareils()
+{
+    {
+        const QSignalBlocker b(ComboBox1);
+        ComboBox1->clear();
+        for (int i = 0; i < adsAppareils.RecordCount(); ++i)
+            ComboBox1->addItem(adsAppareilsCalcFields(*adsAppareils.Row(i)));
+        ComboBox1->setCurrentIndex(adsAppareils.RecNo());
+    }
+    UpdateChargerInfos();
+}
+
+void TFrameMain::UpdateChargerInfos()
+{
+    // Without a current device there is nothing to hand over.
+    btChargerInfos->setEnabled(adsAppareils.Current() != nullptr && !FrameConversation);
+}
+
+void TFrameMain::btChargerInfosClick()
+{
+    Tappareils* appareil = adsAppareils.Current();
+    if (!appareil || FrameConversation)
+        return;
+    Tsdis* sdis = appareil->idsdis();
+    ShowPage(TabConversations);
+    FrameConversation = new TFrameConversations(TabConversations, FDossierDonnees);
+    TabConversations->layout()->addWidget(FrameConversation);
+    FrameConversation->SetMonIdSdis(sdis ? sdis->idsdis() : 0);
+    FrameConversation->SetMonIdAppareil(appareil->idappareils());
+    FrameConversation->SetNomAppareil(appareil->nom().value_or(QString()));
+    FrameConversation->SetOnCoordonneesDemandees([this](QObject* Sender) { OnCoordonneesDemandees(Sender); });
+    FrameConversation->SetOnVoirPosition([this](double Latitude, double Longitude) { VoirPosition(Latitude, Longitude); });
+    // A position sent from the map page goes into the screen's next message.
+    OnEnvoiCoordonnees = [this](double ALat, double ALng, const QString& ADFCI, const QString& ACommune,
+                                const QString& AlieuxDits) {
+        if (FrameConversation)
+            FrameConversation->SetCoordonnees(ALat, ALng, ADFCI, ACommune, AlieuxDits);
+    };
+    UpdateChargerInfos();
+    FrameConversation->Go();
+}
+
+void TFrameMain::OnCoordonneesDemandees(QObject*) { ShowPage(TabCarte); }
+
+void TFrameMain::VoirPosition(double Latitude, double Longitude)
+{
+    // Shows the position without moving the map's centre or the picked one.
+    ShowPage(TabCarte);
+    HighLight(Latitude, Longitude);
+}

@@ -1,0 +1,127 @@
+#include "TFrameRechercheCommune.h"
+
+#include "TDravoConnexion.h"
+#include "UiGuard.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using uDravoServeurEntities::Tcommunes;
+
+TFrameRechercheCommune* TFrameRechercheCommune::RechercheCommunes(QWidget* AOwner, TProcResult AProcResult)
+{
+    auto* f = new TFrameRechercheCommune(AOwner);
+    f->FCnx = GetConnexion(TInstanceOwnership::Entities, true);
+    f->FProcResult = std::move(AProcResult);
+    f->Montre();
+    f->Edit1->setFocus();
+    return f;
+}
+
+TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
+    : TFrameRecherche(AOwner, QStringLiteral("btValidePhoto"))
+{
+    setObjectName(QStringLiteral("FrameRechercheCommune"));
+    Text1->setText(QStringLiteral("Recherche commune"));
+    btValidePhoto = BoutonValidation();
+    Button2 = BoutonAnnulation();
+
+    Edit1 = new QLineEdit(LayoutRecherche);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(QStringLiteral("Recherche commune"));
+    Contenu()->addWidget(Edit1);
+
+    StringGrid1 = new QTableWidget(0, 2, LayoutRecherche);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Code postal"), QStringLiteral("Nom")});
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->setSectionsMovable(true);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Column widths for texts of 15 and 60 characters.
+    const int car = QFontMetrics(StringGrid1->font()).averageCharWidth();
+    StringGrid1->setColumnWidth(0, 15 * car);
+    StringGrid1->setColumnWidth(1, 60 * car);
+    Contenu()->addWidget(StringGrid1, 1);
+
+    // The edit's change event fires when its text is committed.
+    connect(Edit1, &QLineEdit::editingFinished, this,
+            [this] { GuardUi(QStringLiteral("Edit1Change"), [this] { Edit1Change(); }, this); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int ARow, int, int, int) { adsCommunes.SetRecNo(ARow); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int ARow, int ACol) {
+        GuardUi(QStringLiteral("StringGrid1CellDblClick"), [=, this] { StringGrid1CellDblClick(ACol, ARow); }, this);
+    });
+    connect(btValidePhoto, &QPushButton::clicked, this,
+            [this] { GuardUi(QStringLiteral("btValidePhotoClick"), [this] { btValidePhotoClick(); }, this); });
+}
+
+QString TFrameRechercheCommune::RequeteCommunes(const QString& AText)
+{
+    QString litteral = AText;
+    litteral.replace(QLatin1Char('\''), QStringLiteral("''"));
+    // "orderby" without "$" as the server has always been asked: the rows
+    // come in the server's order.
+    return QStringLiteral("$filter=contains(nom_commune,'%1')&orderby=numero_departement").arg(litteral);
+}
+
+void TFrameRechercheCommune::Edit1Change()
+{
+    if (Repondu())
+        return;
+    adsCommunes.Close();
+    RemplitGrille();
+    const QString texte = Edit1->text();
+    if (texte.isEmpty())
+        return;
+    adsCommunes.Open(FCnx->ClientDravoBase().List<Tcommunes>(RequeteCommunes(texte)));
+    RemplitGrille();
+}
+
+void TFrameRechercheCommune::RemplitGrille()
+{
+    const QSignalBlocker b(StringGrid1);
+    StringGrid1->setRowCount(0);
+    StringGrid1->setRowCount(adsCommunes.RecordCount());
+    for (int i = 0; i < adsCommunes.RecordCount(); ++i) {
+        const Tcommunes* c = adsCommunes.Row(i);
+        StringGrid1->setItem(i, 0, new QTableWidgetItem(c->code_postaux()));
+        StringGrid1->setItem(i, 1, new QTableWidgetItem(c->nom_commune()));
+    }
+    if (adsCommunes.RecNo() >= 0)
+        StringGrid1->setCurrentCell(adsCommunes.RecNo(), 0);
+}
+
+void TFrameRechercheCommune::Choisit()
+{
+    const Tcommunes* c = adsCommunes.Current();
+    if (!c)
+        return;   // nothing to choose
+    Repond(c->latitude().value_or(0.0), c->longitude().value_or(0.0), true);
+}
+
+void TFrameRechercheCommune::btValidePhotoClick() { Choisit(); }
+
+void TFrameRechercheCommune::Button2Click() { Annule(); }
+
+void TFrameRechercheCommune::StringGrid1CellDblClick(int, int ARow)
+{
+    if (Repondu())
+        return;
+    adsCommunes.SetRecNo(ARow);
+    Choisit();
+}
+
+void TFrameRechercheCommune::FigeChoix()
+{
+    Edit1->setEnabled(false);
+    StringGrid1->setEnabled(false);
+}

@@ -1,0 +1,50 @@
+// The commune search overlay of the map page: the operator types part of a
+// commune's name, commits it (Enter or leaving the edit), and chooses a row
+// of the result grid; the overlay hands the commune's position to its
+// callback and removes itself one second later.
+//
+// The search runs on the UI thread through the overlay's own private
+// connection; a failure is shown to the operator and the overlay stays
+// usable.
+#pragma once
+
+#include "TFrameRecherche.h"
+#include "TObjectDataSet.h"
+#include "uDravoServeurEntities.h"
+
+#include <memory>
+
+class QLineEdit;
+class QTableWidget;
+class TDravoConnexion;
+
+class TFrameRechercheCommune : public TFrameRecherche {
+    Q_OBJECT
+public:
+    // Makes and shows the overlay over AOwner; it answers AProcResult once.
+    static TFrameRechercheCommune* RechercheCommunes(QWidget* AOwner, TProcResult AProcResult);
+
+    // The query of a search for AText: the text goes between quotes with
+    // its quotes doubled, so it stays one literal of the filter.
+    static QString RequeteCommunes(const QString& AText);
+
+    QLineEdit* Edit1 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QPushButton* btValidePhoto = nullptr;
+    QPushButton* Button2 = nullptr;
+    TObjectDataSet<uDravoServeurEntities::Tcommunes> adsCommunes;
+    std::shared_ptr<TDravoConnexion> FCnx;
+
+    void Edit1Change();
+    void btValidePhotoClick();
+    void Button2Click();
+    void StringGrid1CellDblClick(int ACol, int ARow);
+
+protected:
+    void FigeChoix() override;
+
+private:
+    explicit TFrameRechercheCommune(QWidget* AOwner);
+    void RemplitGrille();
+    void Choisit();
+};

@@ -1,0 +1,3 @@
+#include "IInterfaceMain.h"
+
+IInterfaceMain* InterfaceMain = nullptr;

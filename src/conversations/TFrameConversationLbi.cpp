@@ -1,0 +1,115 @@
+#include "TFrameConversationLbi.h"
+
+#include "TCircle.h"
+#include "TRectangle.h"
+
+#include <QLabel>
+#include <QLocale>
+
+namespace {
+
+QLabel* Texte(QWidget* AParent, const char* ANom, int ATaille, bool AGras)
+{
+    auto* label = new QLabel(AParent);
+    label->setObjectName(QString::fromLatin1(ANom));
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont police = label->font();
+    if (ATaille > 0)
+        police.setPixelSize(ATaille);
+    police.setBold(AGras);
+    label->setFont(police);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+TFrameConversationLbi::TFrameConversationLbi(QWidget* AOwner) : QWidget(AOwner)
+{
+    setObjectName(QStringLiteral("FrameConversationLbi"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(LargeurConception, HauteurConception);
+
+    Rectangle1 = new TRectangle(this);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->SetFill(QColor(0x2E, 0x39, 0x41));
+    Rectangle1->SetRadius(10);
+
+    Layout1 = new QWidget(Rectangle1);
+    Layout1->setObjectName(QStringLiteral("Layout1"));
+    Layout1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    TextDate = Texte(Layout1, "TextDate", 14, false);
+    Layout2 = new QWidget(Layout1);
+    Layout2->setObjectName(QStringLiteral("Layout2"));
+    Layout2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CircleQ = new TCircle(Layout2);
+    CircleQ->setObjectName(QStringLiteral("CircleQ"));
+    CircleQ->SetFill(Qt::red);
+    TextQ = Texte(CircleQ, "TextQ", 0, true);
+    TextQ->setAlignment(Qt::AlignCenter);
+    TextHeure = Texte(Layout1, "TextHeure", 14, true);
+    TextDestinataires = Texte(Rectangle1, "TextDestinataires", 8, false);
+    TextTitre = Texte(Rectangle1, "TextTitre", 18, false);
+
+    SetNbNonLus(0);
+    Dispose();
+}
+
+void TFrameConversationLbi::SetTitre(const QString& AValue)
+{
+    FTitre = AValue;
+    TextTitre->setText(AValue);
+}
+
+void TFrameConversationLbi::SetDestinataires(const QString& AValue)
+{
+    FDestinataires = AValue;
+    TextDestinataires->setText(AValue);
+}
+
+void TFrameConversationLbi::SetNbNonLus(int AValue)
+{
+    FNbNonLus = AValue;
+    CircleQ->setVisible(AValue != 0);
+    TextQ->setVisible(AValue != 0);
+    TextQ->setText(QString::number(AValue));
+}
+
+void TFrameConversationLbi::SetDateHeure(const QDateTime& AValue)
+{
+    FDateHeure = AValue;
+    const QLocale locale = QLocale::system();
+    TextHeure->setText(locale.toString(AValue.time(), QLocale::ShortFormat));
+    if (AValue.date() == QDate::currentDate())
+        TextDate->setText(QStringLiteral("Aujourd'hui"));
+    else
+        TextDate->setText(locale.toString(AValue.date(), QLocale::ShortFormat));
+}
+
+void TFrameConversationLbi::Dispose()
+{
+    Rectangle1->setGeometry(rect());
+    const int w = width();
+    const int h = height();
+    // Layout1: top, 29 high, margins 3 left, top and right.
+    Layout1->setGeometry(3, 3, std::max(0, w - 6), 29);
+    const int l1 = Layout1->width();
+    TextHeure->setGeometry(0, 0, 50, 29);
+    Layout2->setGeometry(std::max(50, l1 - 50), 0, 50, 29);
+    // CircleQ: centred, 33 x 17, margins 8 above and below.
+    CircleQ->setGeometry((50 - 33) / 2, (29 - 17) / 2, 33, 17);
+    TextQ->setGeometry(CircleQ->rect());
+    TextDate->setGeometry(50, 0, std::max(0, l1 - 100), 29);
+    TextDestinataires->setGeometry(0, std::max(0, h - 15), w, 15);
+    const int haut = 3 + 29;
+    TextTitre->setGeometry(0, haut, w, std::max(0, h - 15 - haut));
+}
+
+void TFrameConversationLbi::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    Dispose();
+}

@@ -1,0 +1,553 @@
+// The conversations screen of one device.
+//
+// The main frame creates it in its conversations tab, sets MonIdSdis,
+// MonIdAppareil, NomAppareil and the events, and calls Go. From then on the
+// screen runs by itself: it owns the local cache "conversations.sdb" (opened
+// and upgraded at creation), the reference-data update that runs at start,
+// the start sequence (notification permission, quick messages, masks,
+// devices, refresh), and the pages of the conversation list, the messages,
+// the new conversation, the mask entry and the update.
+//
+// The implementation is split by concern:
+//   TFrameConversations.cpp      construction, cache opening, start and stop
+//   TFrameConversationsForm.cpp  the component tree
+//   TFrameConversationsMaj.cpp   the reference-data update
+//   TFrameConversationsEnvoi.cpp composing and sending (outbox: TBoiteEnvoi)
+//   TFrameConversationsNavigation.cpp  page navigation, new conversations
+//   TFrameConversationsRefresh.cpp    the refresh thread's hooks and counters
+//   TFrameConversationsChargement.cpp loading, notifications, read state
+//
+// Threads. Everything here runs on the UI thread except the pool tasks of the
+// update ("Maj", "Maj <table>"). Those never hold the screen: they take a
+// TContexteTache (the shared cache, the screen's stop signal, the logger and
+// the connection factory) and hand their results back to the UI thread,
+// where the hand-over first checks that the screen still lives. The
+// destructor stops the screen's stop signal (retry loops and their sleeps end
+// at once), then takes ProtectionBaseSqlite once, so that a task already
+// inside the store has finished; a task that takes the lock afterwards sees
+// the stop and leaves without writing.
+//
+// The load tasks ("Charge conversations", "Charge Reponses", "RechargeStats")
+// follow the same rule: they touch the screen (its counters ListeStat, under
+// ProtectionRefresh, and its load marks) only while holding
+// ProtectionBaseSqlite after checking the stop signal. The refresh thread
+// (TThreadRefresh) touches the counters under ProtectionRefresh; the
+// destructor ends it and waits for it before anything else goes. Lock order:
+// ProtectionEnvoi, then ProtectionBaseSqlite, then ProtectionRefresh.
+#pragma once
+
+#include "IInterfaceMain.h"
+#include "TMajData.h"
+#include "TStat.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+class TCacheConversations;
+class TDbConnection;
+class TDravoConnexion;
+class TEtatEnvois;
+struct TEnvoi;
+class TDbDataSet;
+class TDbField;
+class TDbTable;
+class TFrameChat;
+class TFrameListeChat;
+class TFrameMasqueDeSaisie;
+class TMasqueDeSaisieDB;
+class TLbiChat;
+class TListBox;
+class TNotificationCenter;
+class TRqAuto;
+class TRqConversation;
+class TRqManager;
+class TRqProviderList;
+class TStopSignal;
+class TThreadRefresh;
+class Tmessages_conversation;
+struct TNotification;
+class TLbiConversation;
+class TZandrelLogger;
+
+class TFrameConversations : public QWidget, public IInterfaceMain {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(QObject* Sender)>;
+    using TMajTotConversations = std::function<void(int NbN)>;
+    using TVoirPosition = std::function<void(double Latitude, double Longitude)>;
+    using TProc = std::function<void()>;
+
+    // Creates the screen, opens and upgrades the cache file
+    // "conversations.sdb" of ADossierDonnees (empty: DataPath(), the
+    // executable's directory). A cache that cannot be opened or upgraded
+    // raises (the screen is not made).
+    explicit TFrameConversations(QWidget* AOwner = nullptr, const QString& ADossierDonnees = QString());
+    // Stops the screen: pool tasks give up, the refresh thread is waited for.
+    ~TFrameConversations() override;
+
+    // ---- Components, by their designer names -------------------------------
+    QWidget* RectangleIndicator = nullptr;
+    QProgressBar* AniIndicator2 = nullptr;
+    QLabel* TextNom = nullptr;
+    QFrame* Line1 = nullptr;
+    QToolButton* btRetourListe = nullptr;
+    QFrame* CircleQTOT = nullptr;
+    QLabel* TextQTOT = nullptr;
+    QFrame* CircleQC = nullptr;
+    QLabel* TextQC = nullptr;
+    QTabWidget* TabControlMain = nullptr;
+    // Messages page.
+    QWidget* TabMessages = nullptr;
+    QWidget* LayoutEnteteMessages = nullptr;
+    QDateEdit* DateEdit1 = nullptr;
+    QLabel* Text2 = nullptr;
+    QLabel* TextParticipants = nullptr;
+    QWidget* LayoutChat = nullptr;
+    QWidget* LayoutMenu = nullptr;
+    QPushButton* btReponseA = nullptr;
+    QPushButton* btVoirPosition = nullptr;
+    QWidget* LayoutSaisie = nullptr;
+    QFrame* LineTopSaisie = nullptr;
+    QWidget* LayoutReponseA = nullptr;
+    QToolButton* btEffaceReponseA = nullptr;
+    QWidget* LayoutInfosCoordonnees = nullptr;
+    QLabel* TextDFCI2 = nullptr;
+    QToolButton* btEffaceCoordonnees = nullptr;
+    QLabel* TextCommune2 = nullptr;
+    QLabel* TextLieuxDits2 = nullptr;
+    QLabel* TextLatitude2 = nullptr;
+    QLabel* TextLongitude2 = nullptr;
+    QPlainTextEdit* MemoChat2 = nullptr;
+    QToolButton* btEnvoiMessage = nullptr;
+    QWidget* MultiView1 = nullptr;
+    // New-conversation page.
+    QWidget* TabDestinataires = nullptr;
+    QToolButton* btDemarrerConversation = nullptr;
+    QLineEdit* EditTitre = nullptr;
+    QListWidget* lvAppareils = nullptr;
+    QLabel* ImageChecked = nullptr;
+    QLabel* ImageUnchecked = nullptr;
+    // Mask entry page.
+    QWidget* TabMasque = nullptr;
+    // Conversation list page.
+    QWidget* TabListeConversations = nullptr;
+    QWidget* LayoutListeConversations = nullptr;
+    QToolButton* btNouvelleConversation = nullptr;
+    QDateEdit* DatePickerConversation = nullptr;
+    QToolButton* Button3 = nullptr;
+    QFrame* Popup1 = nullptr;
+    QPushButton* btForcerMaj = nullptr;
+    TListBox* lbConversations = nullptr;
+    // Update page.
+    QWidget* TabMaj = nullptr;
+    QLabel* CheckedListBoxEntete = nullptr;
+    QListWidget* CheckedListBox = nullptr;
+    QPushButton* btPlustard = nullptr;
+    QPushButton* btMaj = nullptr;
+    // Status strip.
+    QWidget* LayoutData = nullptr;
+    QLabel* TextData = nullptr;
+    QLabel* TextAlive = nullptr;
+    QLabel* TextErreur = nullptr;
+    // Non-visual components.
+    QTimer* Timer1 = nullptr;
+    QTimer* TimerScroll = nullptr;
+    TNotificationCenter* NotificationCenter1 = nullptr;
+
+    // The cache's connection, requests and datasets (all guarded by
+    // ProtectionBaseSqlite).
+    std::recursive_mutex& ProtectionBaseSqlite() const;
+    TDbConnection* SqliteConnexion() const;
+    TRqManager* RqManager1() const;
+    TRqProviderList* RqProviderList1() const;
+    TRqConversation* DBConversation() const;
+    TRqAuto* rqConversations() const;
+    TRqAuto* rqParticipants() const;
+    TRqAuto* rqConversation_messages() const;
+    TRqAuto* rqMessages_raccourcis() const;
+    TRqAuto* rqMasquedesaisie() const;
+    TRqAuto* rqElementschoix() const;
+    TRqAuto* rqChampssaisie() const;
+    TRqAuto* rqAppareils() const;
+    TRqAuto* rqMaj() const;
+    TDbTable* TableInfos() const;
+
+    // ---- Properties set by the main frame ---------------------------------
+    int MonIdSdis() const { return FMonIdSdis; }
+    void SetMonIdSdis(int AValue) { FMonIdSdis = AValue; }
+    int MonIdAppareil() const { return FMonIdAppareil; }
+    void SetMonIdAppareil(int AValue) { FMonIdAppareil = AValue; }
+    const QString& NomAppareil() const { return FNomAppareil; }
+    // Also shows the name in TextNom.
+    void SetNomAppareil(const QString& AValue);
+    const TNotifyEvent& OnFin() const { return FOnFin; }
+    void SetOnFin(TNotifyEvent AValue) { FOnFin = std::move(AValue); }
+    const TMajTotConversations& OnMajTotConversations() const { return FOnMajTotConversations; }
+    void SetOnMajTotConversations(TMajTotConversations AValue) { FOnMajTotConversations = std::move(AValue); }
+    const TNotifyEvent& OnCoordonneesDemandees() const { return FOnCoordonneesDemandees; }
+    void SetOnCoordonneesDemandees(TNotifyEvent AValue) { FOnCoordonneesDemandees = std::move(AValue); }
+    const TVoirPosition& OnVoirPosition() const { return FOnVoirPosition; }
+    void SetOnVoirPosition(TVoirPosition AValue) { FOnVoirPosition = std::move(AValue); }
+
+    // The position attached to the next message.
+    const QString& codeInsee() const { return FcodeInsee; }
+    void SetcodeInsee(const QString& AValue) { FcodeInsee = AValue; }
+    const QString& Commune() const { return FCommune; }
+    void SetCommune(const QString& AValue);
+    const QString& LieuxDit() const { return FLieuxDit; }
+    void SetLieuxDit(const QString& AValue);
+    double Latitude() const { return FLatitude; }
+    double Longitude() const { return FLongitude; }
+    const QString& Dfci() const { return FDfci; }
+
+    // ---- Start and stop ----------------------------------------------------
+    // Starts the screen: wipes the cache when it served another device, then
+    // fetches the server's update stamps and goes on with the update.
+    void Go();
+    // End of the reference-data update: frees the pending list, starts the
+    // screen once (notification permission), shows the conversation list.
+    void Demarre();
+    void NotificationCenterPermissionRequestResult(bool AGranted);
+    // Opens the quick messages, masks and devices; starts the refresh.
+    void SuiteDuDemarrage();
+    // Starts the refresh of the conversations once. Until the refresh thread
+    // exists this only counts the start and calls OnDemarreRefresh.
+    void DemarreRefresh();
+    // Builds the connection parameters, opens the cache file (creating it
+    // when missing) and brings it up to date; makes DBConversation.
+    void InitDatabase();
+    int GetDatabaseVersion() const;
+    void SetDatabaseVersion(int AValue);
+    int DatabaseVersion() const { return GetDatabaseVersion(); }
+
+    bool IndicatorVisible() const { return FIndicatorVisible; }
+    void SetIndicatorVisible(bool AValue);
+
+    // Width at most 500: the conversation list takes the whole width; wider,
+    // a centred column 500 wide.
+    void FrameResize();
+    void FormResize() {}
+    void DateEdit1Change() {}
+
+    // A device row of lvAppareils: tag Id, tick state, name, id as detail.
+    void AjouteAppareils(int Id, const QString& Nom, bool ACoche);
+    // The row's picture follows its tick state.
+    void AffecteImage(QListWidgetItem* AItem);
+
+    // Field display handlers (OnGetText signature).
+    void adsAlerteslatitudeGetText(const TDbField& Sender, QString& Text, bool DisplayText);
+    void adsAlerteslongitudeGetText(const TDbField& Sender, QString& Text, bool DisplayText);
+    void adsDravoMessagesmessageGetText(const TDbField& Sender, QString& Text, bool DisplayText);
+    void AureliusDataset1reponseGetText(const TDbField& Sender, QString& Text, bool DisplayText);
+    // Logs the dataset's state by name.
+    void BindSourceDB3SubDataSourceStateChange(const TDbDataSet* Sender);
+    // Names of the dataset states, by TDbDataSetState.
+    static const char* const DataSetStateSTr[13];
+
+    // Shows or hides the position block and the answer block.
+    void ModifieSaisie(bool InfosCoordonnees, bool reponsea);
+    void ResizeSaisie();
+
+    // ---- Composing and sending (TFrameConversationsEnvoi.cpp) ----------------
+    // The drawer of the messages page: its master button at the right of the
+    // title bar, its inner pages (entry page TabSelection, 300 wide; the
+    // others 80 % of the screen's width).
+    QToolButton* btMultiView1 = nullptr;
+    QTabWidget* TabControlMultiView1 = nullptr;
+    QWidget* TabSelection = nullptr;
+    QPushButton* btMessages_raccourcis = nullptr;
+    QPushButton* btEnvoyerCoordonnees = nullptr;
+    QWidget* TabMessagesCourts = nullptr;
+    QListWidget* lvMessagesCourts = nullptr;
+
+    // ---- Form messages (TFrameConversationsMasque.cpp) -----------------------
+    // "Masques de saisie " in the drawer and its page listing the cached forms.
+    QPushButton* btMasques = nullptr;
+    QWidget* TabMasquedeSaisie = nullptr;
+    QListWidget* lvMasqueDeSaisie = nullptr;
+    void btMasquesClick();
+    void lvMasqueDeSaisieItemClick(QListWidgetItem* AItem);
+    // Opens the entry screen of form AIdMasque in TabMasque.
+    void Saisie(int AIdMasque);
+    // The filled form goes out as "jsonms:" + its JSON; the memo's text is replaced.
+    void OnValidationSaisie(QObject* Sender);
+    // Back to the messages, nothing sent, the memo left as it was.
+    void OnAnnulationSaisie(QObject* Sender);
+    // The answer preview's place in LayoutReponseA.
+    QWidget* LayoutApercuReponseA = nullptr;
+    // "n message(s) en attente" under the memo while the outbox holds sends.
+    QLabel* TextEnAttente = nullptr;
+
+    // A position picked on the map: stored, shown, the position block shown.
+    void SetCoordonnees(double ALat, double ALng, const QString& ADFCI, const QString& ACommune,
+                        const QString& AlieuxDits);
+    void SetLatitude(double AValue);
+    void SetLongitude(double AValue);
+    void SetDfci(const QString& AValue);
+    // Shows or hides the bubble menu.
+    void AfficheMenuMessage(bool AVisible);
+    // Memo height (its lines' heights, at least 50), compose-area height, send button.
+    void MemoChat2ChangeTracking();
+    void btReponseAClick();
+    void btVoirPositionClick();
+    void btEffaceCoordonneesClick();
+    void btEffaceReponseAClick();
+    // "jsonmc:" + the position when the position block shows, then EnvoiMessage.
+    void btEnvoiMessageClick();
+    // Writes the send to the outbox, clears the memo, starts the send lane.
+    void EnvoiMessage();
+    // The drawer: open/close, its inner pages, its buttons and list.
+    void MontreMultiView1(bool AVisible);
+    void TabControlMultiView1Change();
+    void btMessages_raccourcisClick();
+    void btEnvoyerCoordonneesClick();
+    void lvMessagesCourtsItemClick(QListWidgetItem* AItem);
+    // Pending sends of this device in the outbox.
+    int EnvoisEnAttente() const;
+    // Starts the send lane when the outbox holds sends of this device (after
+    // SuiteDuDemarrage; never before the screen is started).
+    void ReprendEnvois();
+    // Held by a send from the start of each attempt until the accepted
+    // message is stored; a counter of server against local messages takes it
+    // before ProtectionBaseSqlite (never on the UI thread).
+    std::mutex& ProtectionEnvoi() const;
+    // The completion of a send, on the UI thread: pending text, own bubble.
+    void FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA, const QString& ANomReponseA);
+
+    // ---- New conversations and page navigation (TFrameConversationsNavigation.cpp)
+    QLineEdit* EditRechercheAppareils = nullptr;   // search box of lvAppareils
+    void ChargeDestinataires();
+    // Checked device ids in list order, joined by "," (empty when none).
+    QString Destinataires() const;
+    void TesteOkNouvelleConversation();
+    void btNouvelleConversationClick();
+    void lvAppareilsItemClick(QListWidgetItem* AItem);
+    void EditTitreChangeTracking();
+    void btDemarrerConversationClick();
+    void TabControlMainChange();
+    void btRetourListeClick();
+    // Roles of a device row of lvAppareils.
+    static constexpr int RoleTag = Qt::UserRole;
+    static constexpr int RoleCoche = Qt::UserRole + 1;
+    static constexpr int RoleDetail = Qt::UserRole + 2;
+
+    // The byte counters in the status strip ("RX: %d TX:%d").
+    void Timer1Timer();
+
+    // ---- Refresh and counters (TFrameConversationsRefresh.cpp) ---------------
+    // Rebuilds ListeStat from the cache (pool task "RechargeStats").
+    void RechargeStats();
+    // Shows the total of unread and not yet loaded messages (badge, event,
+    // application badge).
+    void MajTotConversations(int NbN);
+    // Copies every conversation's count into its row.
+    void RefreshIndicateurConversations();
+    // Pause of the refresh thread after each pass, in milliseconds (2000 by
+    // default); tests shorten it.
+    int PauseRefresh() const { return FPauseRefresh.load(); }
+    void SetPauseRefresh(int AValue) { FPauseRefresh = AValue; }
+    // The day whose conversations the refresh thread polls: the date picked in
+    // DatePickerConversation, kept for the thread by the UI thread.
+    QDate JourRefresh() const { return QDate::fromJulianDay(FJourRefresh.load()); }
+
+    // ---- Loading, notifications, read state (TFrameConversationsChargement.cpp)
+    // Loads the conversations of the picked date that the cache lacks (task
+    // "Charge conversations") and rebuilds the conversation list.
+    void RechargeConversations();
+    // Loads the messages that the cache lacks (task "Charge Reponses"),
+    // announces other devices' messages, adds the open conversation's bubbles.
+    void RechargeReponse();
+    // Appends the row of the current rqConversations record to lbConversations.
+    void AjouteLbiConversations();
+    void LbiConversationsClick(TLbiConversation* ALbi);
+    // Adds the bubbles of the current conversation that are not shown yet.
+    void ChargeChat();
+    void TimerScrollTimer();
+    void RechargeIndicateurNonLus(int AIdConversation);
+    void DatePickerConversationDateSelected();
+    // The storing step of a message load (any thread): in one hold of
+    // ProtectionBaseSqlite and one transaction, stores each message of
+    // AMessages that the cache lacks (AjouteMessage); a message that cannot
+    // be stored is skipped with a log line naming it, and the next load asks
+    // for it again. Returns the notifications of the stored messages of
+    // other devices, in order; ADansCourante is set when a stored message
+    // belongs to conversation AIdCourante. Stores nothing once the screen is
+    // stopping.
+    std::vector<TNotification> StockeMessages(const std::vector<Tmessages_conversation>& AMessages,
+                                              int AIdCourante, bool& ADansCourante);
+
+    // Stores one message in the cache unless a message with that id is
+    // already there; nonlu is set exactly when ASenderDevice is not
+    // MonIdAppareil. Any thread. Takes ProtectionBaseSqlite itself
+    // (re-entrant) and, in one hold of it and one transaction (a savepoint
+    // inside a transaction already open), tests the id, inserts the row
+    // (through ADataSet when it is an open dataset of conversation_messages,
+    // else directly into the table) and runs ADansLaTransaction (also when the
+    // message was already stored). If anything in there throws, nothing of it
+    // is kept and the exception goes on to the caller. Returns true when the
+    // row was inserted, false when it was already stored.
+    bool AjouteMessage(TDbDataSet* ADataSet, int AIdMessage, int ASenderDevice, int AIdConversation,
+                       const QDateTime& ADateheure, const QString& AMessage, double ALatitude, double ALongitude,
+                       const QString& ANom, int AReponseA, const std::function<void()>& ADansLaTransaction = {});
+
+    // Handlers of the bubble list; the loading code fills them in.
+    void OnMessageClick(TFrameChat* AFrameChat);
+    void OnMessageLu(TFrameChat* AFrameChat);
+    void OnMessageExit();
+
+    // IInterfaceMain: renders a filled form from the masks of the cache.
+    void InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt) override;
+
+    // ---- Reference-data update -----------------------------------------------
+    // Fetches the server's stamps into majdistant (task "Maj", retried every
+    // 500 ms), then runs AProc on the UI thread.
+    void RechargeMAJ(TProc AProc);
+    // Lists the tables whose server stamp is newer than the local one.
+    void ChargeInfos();
+    // Runs the next step of the list (or Demarre after the last one).
+    void MajSuivante();
+    bool RechargeAppareils(const QDateTime& ADateheure);
+    bool RechargeMasqueDeSaisie(const QDateTime& ADateheure);
+    bool RechargeChampsSaisie(const QDateTime& ADateheure);
+    bool RechargeElementsChoix(const QDateTime& ADateheure);
+    bool RechargePelicans(const QDateTime& ADateheure);
+    bool RechargeMessages_Raccourcis(const QDateTime& ADateheure);
+    void btMajClick();
+    void btPlustardClick();
+    void Button3Click();
+    void btForcerMajClick();
+
+    // ---- Fields --------------------------------------------------------------
+    // The refresh thread: made once by DemarreRefresh, ended and waited for
+    // by the destructor.
+    std::unique_ptr<TThreadRefresh> ThreadRefresh;
+    std::map<int, std::unique_ptr<TStat>> ListeStat;
+    bool Loaded = false;
+    bool ToStop = false;
+    std::atomic<bool> EstDemarre{false};
+    int IndexMaj = -1;
+    std::recursive_mutex ProtectionRefresh;
+    int PosScenario = 0;
+    TFrameListeChat* FrameListeChat = nullptr;
+    TLbiChat* LastItem = nullptr;
+    std::shared_ptr<TDravoConnexion> Cnx;
+    TFrameMasqueDeSaisie* FrameMasqueDeSaisie = nullptr;
+    int IdConversationCourante = 0;
+    int IdMessageCourant = 0;
+    int idReponseA = 0;
+    bool OkDemarre = false;
+    std::unique_ptr<std::map<QString, TMajData>> ListeMajProc;
+    TFrameChat* FrameChatReponseA = nullptr;
+    TFrameChat* FrameChatCourant = nullptr;
+
+    // ---- Environment (defaults for the program; tests replace them) ----------
+    // The folder of "conversations.sdb", with its trailing separator.
+    const QString& DossierDonnees() const { return FDossierDonnees; }
+    // Makes the private connection of each server call (default: a new
+    // instance of the program's connection).
+    const TFabriqueConnexion& FabriqueConnexion() const { return FFabriqueConnexion; }
+    void SetFabriqueConnexion(TFabriqueConnexion AValue) { FFabriqueConnexion = std::move(AValue); }
+    // The logger of the screen and its tasks (default: the program's).
+    const std::shared_ptr<TZandrelLogger>& Logger() const { return FLogger; }
+    void SetLogger(std::shared_ptr<TZandrelLogger> AValue);
+    // Called by DemarreRefresh when it starts the refresh.
+    const TProc& OnDemarreRefresh() const { return FOnDemarreRefresh; }
+    void SetOnDemarreRefresh(TProc AValue) { FOnDemarreRefresh = std::move(AValue); }
+    // The screen's stop signal (stopped by the destructor).
+    const std::shared_ptr<TStopSignal>& StopSignal() const { return FStop; }
+    // What a pool task of the screen takes with it.
+    TContexteTache Contexte() const;
+
+protected:
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    void CreeComposants();
+    void CreePageMessages();
+    void CreePageDestinataires();
+    void CreePageListeConversations();
+    void CreePageMaj();
+    void CreeBandeauNom();
+    void CreeBandeauData();
+    void LieControles();
+    void CreeListeChat();
+    void ArreteRefresh();
+    void FinEtapeMaj(const QString& AIdTable, quint64 AGeneration);
+    void CreeComposantsEnvoi();
+    void CreeComposantsMasques();
+    // Releases the entry frame (once its event has returned) and its form.
+    void LibereSaisie();
+    std::unique_ptr<TMasqueDeSaisieDB> FMasqueEnSaisie;
+    void DetacheSaisie();
+    void LieEnvoi();
+    void LieNavigation();
+    void PlaceMultiView1();
+    void MajEnAttente();
+    void LanceEnvois();
+
+    std::shared_ptr<TCacheConversations> FCache;
+    std::shared_ptr<TStopSignal> FStop;
+    std::shared_ptr<TZandrelLogger> FLogger;
+    TFabriqueConnexion FFabriqueConnexion;
+    TProc FOnDemarreRefresh;
+    QString FDossierDonnees;
+    // Counts the update lists made; a step whose list is gone finds another
+    // number and stops quietly.
+    quint64 FGenerationMaj = 0;
+    bool FRefreshDemarre = false;
+    std::atomic<int> FPauseRefresh{2000};
+    std::atomic<qint64> FJourRefresh{0};
+    // Guarded by ProtectionBaseSqlite. The highest message and conversation
+    // ids that the loads have brought (-1: not read from the cache yet): the
+    // next load asks for what lies above them, so a message or conversation
+    // stored by this device (sending, a new conversation) does not hide the
+    // ones of other devices below its id that are not loaded yet.
+    int FMaxIdMessages = -1;
+    int FMaxIdConversations = -1;
+    // Messages of a load that could not be stored: the next load asks again
+    // from below the lowest of them.
+    std::set<int> FMessagesEnEchec;
+    void LieChargement();
+    bool FPermissionDemandee = false;
+    std::vector<std::pair<TDbDataSet*, int>> FLiaisons;   // data-change listeners to remove
+    std::shared_ptr<TEtatEnvois> FEnvois;                 // the send lane, shared with its task
+
+    bool FIndicatorVisible = false;
+    QString FcodeInsee;
+    double FLatitude = 0;
+    QString FCommune;
+    double FLongitude = 0;
+    QString FLieuxDit;
+    QString FDfci;
+    int FIdPosition = 0;
+    int FMonIdAppareil = 0;
+    int FMonIdSdis = 0;
+    QString FNomAppareil;
+    TNotifyEvent FOnFin;
+    TMajTotConversations FOnMajTotConversations;
+    TNotifyEvent FOnCoordonneesDemandees;
+    TVoirPosition FOnVoirPosition;
+};

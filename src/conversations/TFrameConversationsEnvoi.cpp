@@ -1,0 +1,605 @@
+// Composing and sending on the messages page: the compose area (memo, position
+// block, answer preview, pending-sends text), the drawer with the quick
+// messages and the position request, the bubble menu, and the send lane.
+//
+// Sending. A send is first written to the outbox (TBoiteEnvoi) on the UI
+// thread, then the memo is cleared. One pool task at a time, "EnvoiMessage",
+// takes the outbox's sends of this device oldest first; for each it calls the
+// server every 500 ms until it is accepted (each attempt with the date-time
+// of the press, so a repeat after a lost answer is one message on the
+// server), then, in one hold of the store lock and one transaction, stores the
+// accepted message and removes it from the outbox; only then the own bubble
+// is handed to the UI thread. The UI thread never waits for the server nor for
+// the lane: it only takes the store lock for the short outbox writes.
+#include "TFrameConversations.h"
+
+#include "Exception.h"
+#include "TBoiteEnvoi.h"
+#include "TCacheConversations.h"
+#include "TDbConnection.h"
+#include "TDbField.h"
+#include "TDbParam.h"
+#include "TDbQuery.h"
+#include "TDravoConnexion.h"
+#include "TFonctionsGPS.h"
+#include "TFrameChat.h"
+#include "TFrameListeChat.h"
+#include "THTMLText.h"
+#include "TCircle.h"
+#include "TLbiChat.h"
+#include "TMessageDecode.h"
+#include "TRqAuto.h"
+#include "TRunThreadPool.h"
+#include "TStopSignal.h"
+#include "TZandrelLogger.h"
+#include "UiGuard.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString KLettresGPS = QStringLiteral(" S, N, E, O");
+
+// The time of a message as the loaded bubbles show it: the system's long time
+// format without the zone (the stored value is the local wall clock).
+QString HeureLongue(const QDateTime& AValue)
+{
+    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
+    Format.remove(QLatin1Char('t'));
+    return QLocale::system().toString(AValue.time(), Format.trimmed());
+}
+
+// Forwards the few events the compose area follows: the memo getting the
+// focus, the messages page changing size (the drawer follows).
+class TFiltreSaisie : public QObject {
+public:
+    TFiltreSaisie(QObject* AParent, std::function<void()> AOnFocusMemo, std::function<void()> AOnResizePage,
+                  QObject* AMemo, QObject* APage)
+        : QObject(AParent), FOnFocusMemo(std::move(AOnFocusMemo)), FOnResizePage(std::move(AOnResizePage)),
+          FMemo(AMemo), FPage(APage)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override
+    {
+        if (AObject == FMemo && AEvent->type() == QEvent::FocusIn)
+            FOnFocusMemo();
+        else if (AObject == FPage && AEvent->type() == QEvent::Resize)
+            FOnResizePage();
+        return false;
+    }
+
+private:
+    std::function<void()> FOnFocusMemo;
+    std::function<void()> FOnResizePage;
+    QObject* FMemo;
+    QObject* FPage;
+};
+
+// The answered message's text and sender, read from the store.
+struct TReponse {
+    QString Texte;
+    QString Nom;
+};
+
+TReponse LitReponse(TDbConnection& AConnexion, qint32 AIdMessage)
+{
+    TReponse R;
+    if (AIdMessage < 1)
+        return R;
+    TDbQuery Q;
+    Q.SetConnection(&AConnexion);
+    Q.SetSQL(QStringLiteral("select message, nom from conversation_messages where idconversation_messages = :id"));
+    Q.ParamByName(QStringLiteral("id")).SetAsInteger(AIdMessage);
+    Q.Open();
+    if (!Q.IsEmpty()) {
+        R.Texte = Q.Fields(0).AsString();
+        R.Nom = Q.Fields(1).AsString();
+    }
+    return R;
+}
+
+// What a send brings back once the server accepted it and it is stored.
+struct TEnvoiFait {
+    qint32 IdMessage = 0;
+    TReponse Reponse;
+};
+
+// Sends one outbox entry until the server accepts it, then stores it and
+// takes it out of the outbox in one transaction. Nothing when the screen
+// stopped first (the entry stays pending for the next start).
+std::optional<TEnvoiFait> EnvoieUn(const TContexteTache& C, TEtatEnvois& AEtat, TFrameConversations* AEcran,
+                                   const QString& ANom, const TEnvoi& AEnvoi)
+{
+    std::shared_ptr<TDravoConnexion> Cnx;
+    while (!C.Stop->Stopped()) {
+        try {
+            if (!Cnx)
+                Cnx = C.FabriqueConnexion();
+            std::lock_guard<std::mutex> Tentative(AEtat.ProtectionEnvoi);
+            TEnvoiFait Fait;
+            Fait.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
+                AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
+            std::lock_guard<std::recursive_mutex> Base(C.Cache->ProtectionBaseSqlite);
+            // The screen is alive while it has not stopped: its destructor
+            // stops first, then waits for this lock.
+            if (C.Stop->Stopped())
+                return std::nullopt;
+            TDbConnection& Connexion = *C.Cache->SqliteConnexion();
+            Fait.Reponse = LitReponse(Connexion, AEnvoi.reponsea);
+            AEcran->AjouteMessage(nullptr, Fait.IdMessage, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.DateHeure,
+                                  AEnvoi.Texte, 0, 0, ANom, AEnvoi.reponsea,
+                                  [&] { TBoiteEnvoi::Retire(Connexion, AEnvoi.IdEnvoi); });
+            return Fait;
+        } catch (const std::exception& E) {
+            C.Logger->SendException(QStringLiteral("envoimessage"), E);
+        } catch (...) {
+            C.Logger->SendException(QStringLiteral("envoimessage"), Exception(QStringLiteral("erreur inconnue")));
+        }
+        if (C.Stop->WaitFor(500))
+            break;
+    }
+    return std::nullopt;
+}
+
+// The send lane: the outbox's sends of this device, oldest first, one at a
+// time, until the outbox is empty or the screen stops.
+void TacheEnvoi(const TContexteTache& C, const std::shared_ptr<TEtatEnvois>& AEtat, TFrameConversations* AEcran,
+                const QString& ANom)
+{
+    while (!C.Stop->Stopped()) {
+        std::optional<TEnvoi> Envoi;
+        try {
+            std::lock_guard<std::recursive_mutex> Base(C.Cache->ProtectionBaseSqlite);
+            if (C.Stop->Stopped())
+                break;
+            Envoi = TBoiteEnvoi::Premier(*C.Cache->SqliteConnexion(), C.MonIdAppareil);
+        } catch (const std::exception& E) {
+            C.Logger->SendException(QStringLiteral("envoimessage"), E);
+            if (C.Stop->WaitFor(500))
+                break;
+            continue;
+        }
+        if (!Envoi) {
+            if (AEtat->Relance())
+                continue;
+            return;
+        }
+        const std::optional<TEnvoiFait> Fait = EnvoieUn(C, *AEtat, AEcran, ANom, *Envoi);
+        if (!Fait)
+            break;
+        ThreadSynchronize(
+            QString(),
+            [&] {
+                if (!C.Stop->Stopped())
+                    AEcran->FinEnvoi(*Envoi, Fait->IdMessage, Fait->Reponse.Texte, Fait->Reponse.Nom);
+            },
+            C.Logger.get());
+    }
+    AEtat->Abandonne();
+}
+
+}  // namespace
+
+// ---- Components -------------------------------------------------------------------
+
+void TFrameConversations::CreeComposantsEnvoi()
+{
+    FEnvois = std::make_shared<TEtatEnvois>();
+
+    // The drawer's master button, at the right of the title bar.
+    auto* LigneNom = static_cast<QBoxLayout*>(TextNom->layout()->itemAt(0)->layout());
+    btMultiView1 = new QToolButton(TextNom);
+    btMultiView1->setObjectName(QStringLiteral("btMultiView1"));
+    btMultiView1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btMultiView1->setToolTip(QStringLiteral("Menu"));
+    btMultiView1->setAccessibleName(QStringLiteral("Menu"));
+    btMultiView1->setAutoRaise(true);
+    btMultiView1->hide();
+    LigneNom->addWidget(btMultiView1);
+
+    // The drawer: a panel over the right side of the messages page.
+    MultiView1->setAutoFillBackground(true);
+    QPalette P = MultiView1->palette();
+    P.setColor(QPalette::Window, QColor(0x38, 0x3d, 0x42));
+    MultiView1->setPalette(P);
+    auto* LM = new QVBoxLayout(MultiView1);
+    LM->setContentsMargins(0, 0, 0, 0);
+    TabControlMultiView1 = new QTabWidget(MultiView1);
+    TabControlMultiView1->setObjectName(QStringLiteral("TabControlMultiView1"));
+    TabControlMultiView1->setDocumentMode(true);
+    TabControlMultiView1->tabBar()->hide();
+    LM->addWidget(TabControlMultiView1);
+
+    TabSelection = new QWidget(TabControlMultiView1);
+    TabSelection->setObjectName(QStringLiteral("TabSelection"));
+    auto* LS = new QVBoxLayout(TabSelection);
+    btMessages_raccourcis = new QPushButton(QStringLiteral("Messages courts"), TabSelection);
+    btMessages_raccourcis->setObjectName(QStringLiteral("btMessages_raccourcis"));
+    btEnvoyerCoordonnees = new QPushButton(QStringLiteral("Envoyer coordonnées"), TabSelection);
+    btEnvoyerCoordonnees->setObjectName(QStringLiteral("btEnvoyerCoordonnees"));
+    for (QPushButton* B : {btMessages_raccourcis, btEnvoyerCoordonnees}) {
+        B->setMinimumHeight(44);
+        LS->addWidget(B);
+    }
+    LS->addStretch(1);
+    TabControlMultiView1->addTab(TabSelection, QStringLiteral("TabSelection"));
+
+    TabMessagesCourts = new QWidget(TabControlMultiView1);
+    TabMessagesCourts->setObjectName(QStringLiteral("TabMessagesCourts"));
+    auto* LC = new QVBoxLayout(TabMessagesCourts);
+    lvMessagesCourts = new QListWidget(TabMessagesCourts);
+    lvMessagesCourts->setObjectName(QStringLiteral("lvMessagesCourts"));
+    lvMessagesCourts->setAccessibleName(QStringLiteral("Messages courts"));
+    lvMessagesCourts->setWordWrap(true);
+    LC->addWidget(lvMessagesCourts);
+    TabControlMultiView1->addTab(TabMessagesCourts, QStringLiteral("TabMessagesCourts"));
+
+    // The answer preview takes the free space between the aqua bar and the
+    // remove button.
+    auto* LR = static_cast<QBoxLayout*>(LayoutReponseA->layout());
+    for (int i = 0; i < LR->count(); ++i)
+        if (LR->itemAt(i)->spacerItem()) {
+            delete LR->takeAt(i);
+            LayoutApercuReponseA = new QWidget(LayoutReponseA);
+            LayoutApercuReponseA->setObjectName(QStringLiteral("LayoutApercuReponseA"));
+            auto* LA = new QVBoxLayout(LayoutApercuReponseA);
+            LA->setContentsMargins(0, 0, 0, 0);
+            LR->insertWidget(i, LayoutApercuReponseA, 1);
+            break;
+        }
+
+    // Under the memo: how many sends wait for the server.
+    TextEnAttente = new QLabel(LayoutSaisie);
+    TextEnAttente->setObjectName(QStringLiteral("TextEnAttente"));
+    TextEnAttente->setFixedHeight(18);
+    QFont F = TextEnAttente->font();
+    F.setPixelSize(11);
+    F.setItalic(true);
+    TextEnAttente->setFont(F);
+    QPalette PT = TextEnAttente->palette();
+    PT.setColor(QPalette::WindowText, QColor(0xf4, 0xa4, 0x60));
+    TextEnAttente->setPalette(PT);
+    TextEnAttente->setContentsMargins(6, 0, 6, 0);
+    TextEnAttente->hide();
+    LayoutSaisie->layout()->addWidget(TextEnAttente);
+}
+
+void TFrameConversations::LieEnvoi()
+{
+    auto Protege = [this](const char* AName, auto AHandler) {
+        return [this, AName, AHandler] { GuardUi(QString::fromLatin1(AName), AHandler, this); };
+    };
+    auto* Filtre = new TFiltreSaisie(
+        this, [this] { AfficheMenuMessage(false); }, [this] { PlaceMultiView1(); }, MemoChat2, TabMessages);
+    Filtre->setObjectName(QStringLiteral("FiltreSaisie"));
+    MemoChat2->installEventFilter(Filtre);
+    TabMessages->installEventFilter(Filtre);
+    connect(MemoChat2, &QPlainTextEdit::textChanged, this, [this] { MemoChat2ChangeTracking(); });
+    connect(btEnvoiMessage, &QToolButton::clicked, this, Protege("btEnvoiMessageClick", [this] { btEnvoiMessageClick(); }));
+    connect(btEffaceCoordonnees, &QToolButton::clicked, this, [this] { btEffaceCoordonneesClick(); });
+    connect(btEffaceReponseA, &QToolButton::clicked, this, [this] { btEffaceReponseAClick(); });
+    connect(btReponseA, &QPushButton::clicked, this, Protege("btReponseAClick", [this] { btReponseAClick(); }));
+    connect(btVoirPosition, &QPushButton::clicked, this, Protege("btVoirPositionClick", [this] { btVoirPositionClick(); }));
+    connect(btMultiView1, &QToolButton::clicked, this, [this] { MontreMultiView1(MultiView1->isHidden()); });
+    connect(TabControlMultiView1, &QTabWidget::currentChanged, this, [this] { TabControlMultiView1Change(); });
+    connect(btMessages_raccourcis, &QPushButton::clicked, this,
+            Protege("btMessages_raccourcisClick", [this] { btMessages_raccourcisClick(); }));
+    connect(btEnvoyerCoordonnees, &QPushButton::clicked, this,
+            Protege("btEnvoyerCoordonneesClick", [this] { btEnvoyerCoordonneesClick(); }));
+    connect(lvMessagesCourts, &QListWidget::itemClicked, this, [this](QListWidgetItem* AItem) {
+        GuardUi(QStringLiteral("lvMessagesCourtsItemClick"), [&] { lvMessagesCourtsItemClick(AItem); }, this);
+    });
+    MemoChat2ChangeTracking();
+}
+
+void TFrameConversations::DetacheSaisie()
+{
+    // Pages and rows removed while the components go would otherwise raise
+    // page changes and texts changes into the half-destroyed screen.
+    delete findChild<TFiltreSaisie*>(QStringLiteral("FiltreSaisie"), Qt::FindDirectChildrenOnly);
+    const QObject* Sources[] = {MemoChat2,   TabControlMain,         TabControlMultiView1, lvAppareils,
+                                EditTitre,   EditRechercheAppareils, lvMessagesCourts};
+    for (const QObject* Source : Sources)
+        if (Source)
+            QObject::disconnect(Source, nullptr, this, nullptr);
+}
+
+// ---- Position attachment -------------------------------------------------------
+
+void TFrameConversations::SetLatitude(double AValue)
+{
+    FLatitude = AValue;
+    TextLatitude2->setText(TFonctionsGPS::DegresDecimaux(true, true, KLettresGPS, AValue));
+}
+
+void TFrameConversations::SetLongitude(double AValue)
+{
+    FLongitude = AValue;
+    TextLongitude2->setText(TFonctionsGPS::DegresDecimaux(false, true, KLettresGPS, AValue));
+}
+
+void TFrameConversations::SetDfci(const QString& AValue)
+{
+    FDfci = AValue;
+    TextDFCI2->setText(AValue);
+}
+
+void TFrameConversations::SetCoordonnees(double ALat, double ALng, const QString& ADFCI, const QString& ACommune,
+                                         const QString& AlieuxDits)
+{
+    SetLatitude(ALat);
+    SetLongitude(ALng);
+    SetDfci(ADFCI);
+    SetCommune(ACommune);
+    SetLieuxDit(AlieuxDits);
+    ModifieSaisie(true, !LayoutReponseA->isHidden());
+}
+
+void TFrameConversations::btEffaceCoordonneesClick()
+{
+    ModifieSaisie(false, !LayoutReponseA->isHidden());
+}
+
+// ---- Memo and bubble menu ------------------------------------------------------
+
+void TFrameConversations::MemoChat2ChangeTracking()
+{
+    const QString Texte = MemoChat2->toPlainText();
+    int Hauteur = 50;
+    if (!Texte.isEmpty()) {
+        // The lines as typed (the memo's own wrapping does not count).
+        const QFontMetricsF Mesure(MemoChat2->font());
+        double Somme = 0;
+        const QStringList Lignes = QString(Texte).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < Lignes.size(); ++i)
+            Somme += Mesure.height();
+        if (Somme > 50)
+            Hauteur = static_cast<int>(std::ceil(Somme));
+    }
+    MemoChat2->setFixedHeight(Hauteur);
+    ResizeSaisie();
+    btEnvoiMessage->setEnabled(!Texte.isEmpty());
+}
+
+void TFrameConversations::AfficheMenuMessage(bool AVisible)
+{
+    LayoutMenu->setVisible(AVisible);
+}
+
+void TFrameConversations::btReponseAClick()
+{
+    AfficheMenuMessage(false);
+    ModifieSaisie(!LayoutInfosCoordonnees->isHidden(), true);
+    delete FrameChatReponseA;
+    FrameChatReponseA = nullptr;
+    idReponseA = IdMessageCourant;
+    QString Nom;
+    QString Message;
+    {
+        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
+        TRqAuto& Q = *rqConversation_messages();
+        if (Q.Active() && Q.Locate(QStringLiteral("idconversation_messages"), IdMessageCourant)) {
+            Nom = Q.FieldByName(QStringLiteral("nom")).AsString();
+            Message = Q.FieldByName(QStringLiteral("message")).AsString();
+        }
+    }
+    auto* Apercu = new TFrameChat(LayoutApercuReponseA, IdMessageCourant, IdConversationCourante, 0);
+    Apercu->setObjectName(QStringLiteral("FrameChatReponseA"));
+    Apercu->SetEstReponse(true);
+    Apercu->htMessage->SetTailleTexte(10);
+    Apercu->htMessage->SetCouleurTexte(Qt::black);
+    LayoutApercuReponseA->layout()->addWidget(Apercu);
+    Apercu->SetNomReponseA(Nom);
+    Apercu->SetTexte(Message);
+    Apercu->IndicateurNonLu->hide();
+    Apercu->CalcSize();
+    FrameChatReponseA = Apercu;
+}
+
+void TFrameConversations::btEffaceReponseAClick()
+{
+    ModifieSaisie(!LayoutInfosCoordonnees->isHidden(), false);
+    idReponseA = 0;
+}
+
+void TFrameConversations::btVoirPositionClick()
+{
+    if (!FOnVoirPosition)
+        return;
+    // The bubble tapped last, if the list still holds it (a new conversation
+    // or date empties the list and frees its bubbles).
+    const TLbiChat* Ligne = FrameListeChat->ListeParId.value(IdMessageCourant, nullptr);
+    if (!Ligne || Ligne->FrameChat() != FrameChatCourant || !FrameChatCourant->Coordonnees())
+        return;
+    const TMessageCoordonnes& Position = *FrameChatCourant->Coordonnees();
+    FOnVoirPosition(Position.lat(), Position.long_());
+}
+
+// ---- The drawer --------------------------------------------------------------------
+
+void TFrameConversations::MontreMultiView1(bool AVisible)
+{
+    if (!AVisible) {
+        MultiView1->hide();
+        return;
+    }
+    TabControlMultiView1->setCurrentWidget(TabSelection);
+    PlaceMultiView1();
+    MultiView1->show();
+    MultiView1->raise();
+}
+
+void TFrameConversations::PlaceMultiView1()
+{
+    const int Largeur = TabControlMultiView1->currentWidget() == TabSelection
+                            ? 300
+                            : static_cast<int>(width() * 0.8);
+    MultiView1->setGeometry(TabMessages->width() - Largeur, 0, Largeur, TabMessages->height());
+}
+
+void TFrameConversations::TabControlMultiView1Change()
+{
+    PlaceMultiView1();
+}
+
+void TFrameConversations::btMessages_raccourcisClick()
+{
+    lvMessagesCourts->clear();
+    {
+        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
+        TRqAuto& Q = *rqMessages_raccourcis();
+        if (Q.Active())
+            for (Q.First(); !Q.Eof(); Q.Next())
+                lvMessagesCourts->addItem(Q.FieldByName(QStringLiteral("message")).AsString());
+    }
+    TabControlMultiView1->setCurrentWidget(TabMessagesCourts);
+}
+
+void TFrameConversations::btEnvoyerCoordonneesClick()
+{
+    MontreMultiView1(false);
+    if (FOnCoordonneesDemandees)
+        FOnCoordonneesDemandees(this);
+}
+
+void TFrameConversations::lvMessagesCourtsItemClick(QListWidgetItem* AItem)
+{
+    if (!AItem)
+        return;
+    MontreMultiView1(false);
+    MemoChat2->setPlainText(AItem->text());
+}
+
+// ---- Sending -----------------------------------------------------------------------
+
+void TFrameConversations::btEnvoiMessageClick()
+{
+    const QString Tape = MemoChat2->toPlainText();
+    if (!LayoutInfosCoordonnees->isHidden()) {
+        TMessageCoordonnes Position;
+        Position.Setcom(FCommune);
+        Position.Setinsee(FcodeInsee);
+        Position.Setld(FLieuxDit);
+        Position.Setlat(FLatitude);
+        Position.Setlong(FLongitude);
+        Position.Setdfci(FDfci);
+        Position.Setmt(Tape);
+        MemoChat2->setPlainText(TexteMessageCoordonnees(Position));
+    }
+    try {
+        EnvoiMessage();
+    } catch (...) {
+        // Nothing was sent: the operator gets the typed text back.
+        MemoChat2->setPlainText(Tape);
+        throw;
+    }
+    ModifieSaisie(false, false);
+}
+
+void TFrameConversations::EnvoiMessage()
+{
+    TEnvoi Envoi;
+    Envoi.Texte = MemoChat2->toPlainText();
+    if (Envoi.Texte.isEmpty())
+        return;
+    Envoi.IdAppareil = FMonIdAppareil;
+    Envoi.reponsea = idReponseA;
+    Envoi.DateHeure = QDateTime::currentDateTime();
+    {
+        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
+        TRqAuto& Q = *rqConversations();
+        if (Q.Active() && !Q.IsEmpty())
+            Envoi.IdConversation = Q.FieldByName(QStringLiteral("idconversation")).AsInteger();
+        // A message without a conversation could never be accepted and would
+        // hold every later send back.
+        if (Envoi.IdConversation <= 0)
+            throw Exception(QStringLiteral("Aucune conversation ouverte : le message n'est pas envoyé"));
+        // Kept before the memo is cleared: from now on the message survives
+        // a lost network, a closed program or a crash.
+        Envoi.IdEnvoi = TBoiteEnvoi::Ajoute(*SqliteConnexion(), Envoi);
+    }
+    MemoChat2->clear();
+    idReponseA = 0;
+    MajEnAttente();
+    LanceEnvois();
+}
+
+void TFrameConversations::ReprendEnvois()
+{
+    MajEnAttente();
+    if (EnvoisEnAttente() > 0)
+        LanceEnvois();
+}
+
+void TFrameConversations::LanceEnvois()
+{
+    // Before the start (device check, update) the sends wait in the outbox;
+    // SuiteDuDemarrage resumes them.
+    if (!OkDemarre || FStop->Stopped())
+        return;
+    if (!FEnvois->Demande())
+        return;
+    const TContexteTache C = Contexte();
+    const std::shared_ptr<TEtatEnvois> Etat = FEnvois;
+    TFrameConversations* Ecran = this;
+    const QString Nom = FNomAppareil;
+    TaskRun(QStringLiteral("EnvoiMessage"), [C, Etat, Ecran, Nom] { TacheEnvoi(C, Etat, Ecran, Nom); });
+}
+
+void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA,
+                                   const QString& ANomReponseA)
+{
+    MajEnAttente();
+    // The own bubble joins the list only when the list shows that
+    // conversation; otherwise the stored message shows when it is opened.
+    int Ouverte = 0;
+    {
+        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
+        TRqAuto& Q = *rqConversations();
+        if (Q.Active() && !Q.IsEmpty())
+            Ouverte = Q.FieldByName(QStringLiteral("idconversation")).AsInteger();
+    }
+    if (Ouverte != AEnvoi.IdConversation)
+        return;
+    LastItem = FrameListeChat->AjouteChat(
+        false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil,
+        HeureLongue(AEnvoi.DateHeure), AEnvoi.Texte, ATexteReponseA,
+        ANomReponseA, TChatPosition::cpRight, AIdMessage, AEnvoi.IdConversation, AEnvoi.reponsea, true);
+}
+
+int TFrameConversations::EnvoisEnAttente() const
+{
+    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
+    return TBoiteEnvoi::Nombre(*SqliteConnexion(), FMonIdAppareil);
+}
+
+void TFrameConversations::MajEnAttente()
+{
+    const int N = EnvoisEnAttente();
+    TextEnAttente->setText(QStringLiteral("%1 message(s) en attente").arg(N));
+    TextEnAttente->setVisible(N > 0);
+    ResizeSaisie();
+}
+
+std::mutex& TFrameConversations::ProtectionEnvoi() const
+{
+    return FEnvois->ProtectionEnvoi;
+}

@@ -1,0 +1,77 @@
+// The bubbles of the open conversation: one row (TLbiChat) per message in the
+// list box lbChat, registered by message id in ListeParId.
+//
+// Adding a bubble lays out that bubble only; the list's width changing lays
+// out every bubble again (FrameResize). A bubble is measured only when its
+// text or its width changed, so loading a long conversation costs one
+// measure per bubble.
+#pragma once
+
+#include "TChatPosition.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class TFrameChat;
+class TLbiChat;
+class TListBox;
+class TListeImages;
+
+class TFrameListeChat : public QWidget {
+    Q_OBJECT
+public:
+    using TOnMessageLu = std::function<void(TFrameChat* Sender)>;
+    using TOnMessageclick = std::function<void(TFrameChat* Sender)>;
+
+    explicit TFrameListeChat(QWidget* AOwner = nullptr);
+    ~TFrameListeChat() override;
+
+    // ---- Components.
+    TListBox* lbChat;
+    // One 32 x 32 picture, "led_red": the image column of position messages.
+    TListeImages* ImageList1;
+
+    // Message id -> its row, for the rows added since the last Clear. The
+    // rows belong to lbChat.
+    QHash<qint32, TLbiChat*> ListeParId;
+
+    // Adds one bubble at the end and returns its row:
+    //  Nouveau      shows the unread dot;
+    //  Origine      the sender text of the header, Extra its time text;
+    //  Texte        the message text (plain, form or position);
+    //  ReponseA, NomReponseA  the answered message's text and sender (empty
+    //               when none), IdReponseA its id (0 when none);
+    //  ChatPosition the side; IdMessage, IdConversation the message;
+    //  Scroll       scrolls the list to the new row.
+    // An id already listed adds nothing and returns the row it has. A text
+    // that cannot be decoded shows as typed.
+    TLbiChat* AjouteChat(bool Nouveau, const QString& Origine, const QString& Extra, const QString& Texte,
+                         const QString& ReponseA, const QString& NomReponseA, TChatPosition ChatPosition,
+                         qint32 IdMessage, qint32 IdConversation, qint32 IdReponseA, bool Scroll);
+
+    // Empties ListeParId, then the list (rows and bubbles are freed).
+    void Clear();
+
+    // Lays every row out again for the list's width.
+    void FrameResize();
+
+    // Tap on a bubble: OnMessageClick first, then, when its unread dot was
+    // shown, the dot is hidden and OnMessageLu follows.
+    const TOnMessageLu& OnMessageLu() const { return FOnMessageLu; }
+    void SetOnMessageLu(TOnMessageLu AValue) { FOnMessageLu = std::move(AValue); }
+    const TOnMessageclick& OnMessageClick() const { return FOnMessageClick; }
+    void SetOnMessageClick(TOnMessageclick AValue) { FOnMessageClick = std::move(AValue); }
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    TLbiChat* AjouteLbiChat(TChatPosition AChatPosition, qint32 AIdMessage, qint32 AIdConversation,
+                            qint32 AIdReponseA);
+    void OnLbiClick(TLbiChat* ALbi);
+
+    TOnMessageLu FOnMessageLu;
+    TOnMessageclick FOnMessageClick;
+};

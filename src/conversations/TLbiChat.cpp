@@ -1,0 +1,57 @@
+#include "TLbiChat.h"
+
+#include "TFrameChat.h"
+
+#include <QtMath>
+
+namespace {
+constexpr double Marge = 10;
+constexpr double PartLibre = 0.2;  // share of the list's width left free beside a bubble
+} // namespace
+
+TLbiChat::TLbiChat(TListBox* AListBox) : TListBoxItem(AListBox)
+{
+    setObjectName(QStringLiteral("LbiChat"));
+}
+
+void TLbiChat::SetFrameChat(TFrameChat* AValue)
+{
+    FFrameChat = AValue;
+    if (FFrameChat && FFrameChat->parentWidget() != this)
+        FFrameChat->setParent(this);
+}
+
+void TLbiChat::Resize()
+{
+    const double libre = PartLibre * ListBox()->width();
+    FMargins = QMarginsF(Marge, Marge, Marge, Marge);
+    if (FChatPosition == TChatPosition::cpRight)
+        FMargins.setLeft(libre);
+    else
+        FMargins.setRight(libre);
+    if (!FFrameChat) {
+        SetHauteur(qCeil(FMargins.top() + FMargins.bottom()));
+        return;
+    }
+    const int largeur = std::max(0, qRound(ListBox()->LargeurRangees() - FMargins.left() - FMargins.right()));
+    if (FFrameChat->width() != largeur)
+        FFrameChat->resize(largeur, FFrameChat->height());
+    const double hauteur = FFrameChat->CalcSize();
+    SetHauteur(qCeil(FMargins.top() + hauteur + FMargins.bottom()));
+    PlaceBulle(ListBox()->LargeurRangees());
+}
+
+void TLbiChat::PlaceBulle(int ALargeurRangee)
+{
+    if (!FFrameChat)
+        return;
+    FFrameChat->setGeometry(qRound(FMargins.left()), qRound(FMargins.top()),
+                            std::max(0, qRound(ALargeurRangee - FMargins.left() - FMargins.right())),
+                            qCeil(FFrameChat->Hauteur()));
+}
+
+void TLbiChat::resizeEvent(QResizeEvent* Event)
+{
+    TListBoxItem::resizeEvent(Event);
+    PlaceBulle(width());
+}

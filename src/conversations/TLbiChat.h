@@ -1,0 +1,44 @@
+// One row of the bubble list: hosts one bubble (TFrameChat) on one side.
+//
+// The row has inner margins of 10 on every side, except the side away from
+// its bubble, which gets 20 % of the list's width: a right-hand bubble
+// (this device's message) has a wide left margin, a left-hand bubble a wide
+// right margin. Its height is the bubble's plus the top and bottom margins.
+#pragma once
+
+#include "TChatPosition.h"
+#include "TListBox.h"
+
+#include <QMarginsF>
+
+class TFrameChat;
+
+class TLbiChat : public TListBoxItem {
+    Q_OBJECT
+public:
+    explicit TLbiChat(TListBox* AListBox);
+
+    TFrameChat* FrameChat() const { return FFrameChat; }
+    // The row takes the bubble as its child (freed with the row).
+    void SetFrameChat(TFrameChat* AValue);
+    TChatPosition ChatPosition() const { return FChatPosition; }
+    void SetChatPosition(TChatPosition AValue) { FChatPosition = AValue; }
+
+    // Inner margins around the bubble.
+    const QMarginsF& Margins() const { return FMargins; }
+    void SetMargins(const QMarginsF& AValue) { FMargins = AValue; }
+
+    // Sets the side margins for the list's current width, has the bubble
+    // measure itself for the width left and takes its height.
+    void Resize();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void PlaceBulle(int ALargeurRangee);
+
+    TFrameChat* FFrameChat = nullptr;
+    TChatPosition FChatPosition = TChatPosition::cpLeft;
+    QMarginsF FMargins{10, 10, 10, 10};
+};

@@ -1,0 +1,126 @@
+// A vertical list of item widgets in a scrolling area, for lists whose rows
+// are small frames (the bubbles of a conversation, the conversation rows).
+//
+// Items are stacked top to bottom in the order they were added, each as wide
+// as the list's rows and as high as it says (TListBoxItem::SetHauteur). The
+// list places the items itself, without a layout manager, so adding a row to
+// a long list costs the same as adding it to a short one. The vertical scroll
+// bar is always shown, so the rows' width does not change when the list grows
+// past one screen.
+//
+// The list owns its items (they are children of its content widget): Clear
+// and the destructor free them.
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+#include <vector>
+
+class TListBox;
+
+class TListBoxItem : public QWidget {
+    Q_OBJECT
+public:
+    using TOnClick = std::function<void(TListBoxItem* Sender)>;
+
+    // Makes an empty item of AListBox; it shows once added (TListBox::AddItem).
+    explicit TListBoxItem(TListBox* AListBox);
+    // An item freed on its own leaves its list.
+    ~TListBoxItem() override;
+
+    TListBox* ListBox() const { return FListBox; }
+    // Position of the item in its list, -1 before it is added.
+    int Index() const { return FIndex; }
+
+    // The item's height; the list moves the items below it.
+    int Hauteur() const { return FHauteur; }
+    void SetHauteur(int AValue);
+
+    // Called when the operator taps the item (left button pressed and
+    // released over it).
+    const TOnClick& OnClick() const { return FOnClick; }
+    void SetOnClick(TOnClick AValue) { FOnClick = std::move(AValue); }
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    friend class TListBox;
+    TListBox* FListBox;
+    int FIndex = -1;
+    int FHauteur = 20;
+    bool FAppui = false;
+    TOnClick FOnClick;
+};
+
+class TListBox : public QScrollArea {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void()>;
+
+    explicit TListBox(QWidget* AParent = nullptr);
+    ~TListBox() override;
+
+    // Appends AItem (made for this list) at the end and shows it.
+    void AddItem(TListBoxItem* AItem);
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // The item at AIndex, nullptr outside the list.
+    TListBoxItem* ListItems(int AIndex) const;
+    // Frees every item.
+    void Clear();
+
+    // Width given to every row: the list's width less the scroll bar.
+    int LargeurRangees() const;
+
+    // Update bracket: while open, item height changes and additions do not
+    // move the other items; the list is laid out once when the last bracket
+    // closes. Prefer TUpdateBracket, which closes on every path.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return FUpdates > 0; }
+
+    class TUpdateBracket {
+    public:
+        explicit TUpdateBracket(TListBox* AListBox) : FListBox(AListBox) { FListBox->BeginUpdate(); }
+        ~TUpdateBracket() { FListBox->EndUpdate(); }
+        TUpdateBracket(const TUpdateBracket&) = delete;
+        TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+    private:
+        TListBox* FListBox;
+    };
+
+    // Scrolls so that AItem is in view (its bottom at the bottom of the view
+    // when it lies below).
+    void ScrollTo(TListBoxItem* AItem);
+    // Scrolls to the last item (nothing for an empty list).
+    void ScrollToLast();
+
+    // Called when the list loses the keyboard focus.
+    const TNotifyEvent& OnExit() const { return FOnExit; }
+    void SetOnExit(TNotifyEvent AValue) { FOnExit = std::move(AValue); }
+
+    // Places every item again (positions and widths); runs by itself when an
+    // item's height changes outside an update bracket and when the list's
+    // width changes.
+    void Place();
+
+protected:
+    void focusOutEvent(QFocusEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    friend class TListBoxItem;
+    void HauteurChangee(TListBoxItem* AItem);
+    void Retire(TListBoxItem* AItem);
+    void AjusteContenu();
+
+    QWidget* FContenu;
+    std::vector<TListBoxItem*> FItems;
+    int FHauteurTotale = 0;
+    int FUpdates = 0;
+    bool FAPlacer = false;
+    TNotifyEvent FOnExit;
+};

@@ -1,0 +1,260 @@
+#include "TDravoConnexion.h"
+#include "TFrameMain.h"
+#include "TModStyleDravo.h"
+#include "TestServer.h"
+#include "TestSupport.h"
+#include "UiGuard.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace uDravoServeurEntities;
+
+namespace {
+
+QString LastGuardUiMessageBoxText()
+{
+    QMessageBox* b = LastGuardUiMessageBox();
+    return b && b->isVisible() ? b->text() : QString();
+}
+
+void CloseGuardUiMessageBox()
+{
+    if (QMessageBox* b = LastGuardUiMessageBox())
+        b->close();
+}
+
+class FrameMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        CreateModStyleDravo();
+        Server = std::make_unique<dravo::testserver::TestServer>();
+        Server->Start("127.0.0.1", 0);
+        TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
+        LibereConnexionPartagee();
+    }
+    void TearDown() override
+    {
+        Frame.reset();
+        LibereConnexionPartagee();
+        TDravoConnexion::SetAdresseImposee(QString());
+        Server->Stop();
+    }
+
+    void Make(const QStringList& AArguments = {})
+    {
+        Frame = std::make_unique<TFrameMain>(nullptr, AArguments, Dir.path());
+        Frame->resize(1070, 692);
+        Frame->show();
+    }
+
+    template <class T>
+    T* Find(const char* AName)
+    {
+        T* w = Frame->findChild<T*>(QString::fromLatin1(AName));
+        EXPECT_NE(w, nullptr) << AName;
+        return w;
+    }
+
+    QWidget* Page() const { return Frame->TabControlMain->currentWidget(); }
+
+    // The decoded query texts of the requests the server received on a set.
+    QStringList Queries(const QString& ASet) const
+    {
+        QStringList r;
+        for (const auto& e : Server->Log()) {
+            const QString t = QUrl::fromPercentEncoding(e.Target.toUtf8());
+            const QString prefix = QStringLiteral("/dravobase/") + ASet + QLatin1Char('?');
+            if (t.startsWith(prefix))
+                r << t.mid(prefix.size());
+        }
+        return r;
+    }
+
+    void SetUserSdis(const QString& ASdis)
+    {
+        QJsonArray users = Server->Store().Table("utilisateurs");
+        QJsonObject u = users[0].toObject();
+        u["sdis"] = ASdis;
+        users[0] = u;
+        Server->Store().SetTable("utilisateurs", users);
+    }
+
+    QStringList Items(QComboBox* ACombo) const
+    {
+        QStringList r;
+        for (int i = 0; i < ACombo->count(); ++i)
+            r << ACombo->itemText(i);
+        return r;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<dravo::testserver::TestServer> Server;
+    std::unique_ptr<TFrameMain> Frame;
+};
+
+} // namespace
+
+TEST_F(FrameMainTest, LoginShowsTheUsersSdisAndTheDevicesOfTheFirst)
+{
+    Make();
+    EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
+    EXPECT_EQ(Find<QLineEdit>("EditIdentifiant")->text(), "demo");
+    EXPECT_FALSE(Find<QLineEdit>("EditIdentifiant")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("EditMotdepasse")->echoMode(), QLineEdit::Password);
+
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
+    EXPECT_EQ(Queries("utilisateurs"), QStringList{"$filter=(identifiant eq 'demo') and (motdepasse eq 'demo')"});
+    EXPECT_EQ(Queries("sdis"), QStringList{"$filter=(idsdis eq 30) or (idsdis eq 99)&$orderby=nomsdis asc"});
+    EXPECT_EQ(Items(Find<QComboBox>("cbSdis")), (QStringList{"SDIS de démonstration", "SDIS du Gard"}));
+    // The first SDIS by name is 99; its id goes between quotes.
+    EXPECT_EQ(Queries("appareils"), QStringList{"$filter=(idsdis eq '99')"});
+    EXPECT_EQ(Items(Find<QComboBox>("ComboBox1")), (QStringList{"201 CCF Démo 1", "202 PC Démo"}));
+    EXPECT_TRUE(Find<QPushButton>("btChargerInfos")->isEnabled());
+
+    // Another SDIS reloads the devices with its id.
+    Find<QComboBox>("cbSdis")->setCurrentIndex(1);
+    EXPECT_EQ(Queries("appareils").last(), "$filter=(idsdis eq '30')");
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 6);
+    EXPECT_EQ(Frame->adsAppareils.Current()->idappareils(), 101);
+}
+
+TEST_F(FrameMainTest, SdisQueryFollowsTheUsersList)
+{
+    const struct {
+        const char* Sdis;
+        const char* Query;
+    } Cases[] = {
+        {"", "$orderby=nomsdis asc"},
+        {"7", "$filter=(idsdis eq 7)&$orderby=nomsdis asc"},
+        {"12,30", "$filter=(idsdis eq 12) or (idsdis eq 30)&$orderby=nomsdis asc"},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(TFrameMain::RequeteSdis(c.Sdis), c.Query) << c.Sdis;
+
+    // An empty list sees every SDIS, by name.
+    SetUserSdis("");
+    Make();
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    EXPECT_EQ(Queries("sdis"), QStringList{"$orderby=nomsdis asc"});
+    EXPECT_EQ(Find<QComboBox>("cbSdis")->count(), 2);
+}
+
+TEST_F(FrameMainTest, QuotesInTheLoginCannotChangeTheFilter)
+{
+    const struct {
+        const char* Identifiant;
+        const char* MotDePasse;
+        bool Connecte;
+    } Cases[] = {
+        {"demo", "demo", true},
+        {"demo", "de'mo", false},
+        {"demo", "') or ('1' eq '1", false},
+        {"') or ('1' eq '1", "') or ('1' eq '1", false},
+        {"d'Artagnan", "mousquetaire", true},
+    };
+    Make();
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.MotDePasse);
+        Frame->TabControlMain->setCurrentWidget(Frame->TabSelectionUtilisateur);
+        Frame->EditIdentifiant->setText(QString::fromUtf8(c.Identifiant));
+        Frame->EditMotdepasse->setText(QString::fromUtf8(c.MotDePasse));
+        QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+        EXPECT_EQ(Page() == Frame->TabSelectionExpediteur, c.Connecte);
+        EXPECT_EQ(LastGuardUiMessageBoxText(), QString());
+        if (c.Connecte)
+            EXPECT_EQ(Frame->adsUtilisateur.RecordCount(), 1);
+    }
+}
+
+TEST(FrameMain, NomCombineIsCutToTwentyCharacters)
+{
+    Tappareils a;
+    a.Setidappareils(104);
+    a.Setnom(QStringLiteral("PC Colonne Cévennes"));
+    EXPECT_EQ(TFrameMain::adsAppareilsCalcFields(a), "104 PC Colonne Céven");
+    a.Setnom(QStringLiteral("VL"));
+    EXPECT_EQ(TFrameMain::adsAppareilsCalcFields(a), "104 VL");
+}
+
+TEST_F(FrameMainTest, SwitchIdPicksADeviceOfTheFirstSdisOnly)
+{
+    const struct {
+        QStringList Arguments;
+        int Appareil;
+        bool Erreur;
+    } Cases[] = {
+        {{"-id", "202"}, 202, false},
+        {{"/ID:202"}, 202, false},
+        {{"-id202"}, 202, false},
+        {{"-id", "105"}, 201, false},    // a device of another SDIS: the first stays
+        {{"-id", "douze"}, 201, true},   // not a number: an error, the first stays
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        Make(c.Arguments);
+        QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+        ASSERT_NE(Frame->adsAppareils.Current(), nullptr);
+        EXPECT_EQ(Frame->adsAppareils.Current()->idappareils(), c.Appareil);
+        EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentIndex(), Frame->adsAppareils.RecNo());
+        EXPECT_EQ(!LastGuardUiMessageBoxText().isEmpty(), c.Erreur);
+        CloseGuardUiMessageBox();
+    }
+}
+
+TEST_F(FrameMainTest, AFailedQueryIsShownAndThePageStaysUsable)
+{
+    Make();
+    Server->Stop();   // nobody answers any more
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
+    EXPECT_FALSE(LastGuardUiMessageBoxText().isEmpty());
+    CloseGuardUiMessageBox();
+
+    // The server is back: the same button works.
+    Server = std::make_unique<dravo::testserver::TestServer>();
+    Server->Start("127.0.0.1", 0);
+    TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
+    LibereConnexionPartagee();
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
+}
+
+TEST_F(FrameMainTest, NoDeviceNoHandOver)
+{
+    QJsonArray devices;
+    Server->Store().SetTable("appareils", devices);
+    Make();
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 0);
+    EXPECT_FALSE(Find<QPushButton>("btChargerInfos")->isEnabled());
+}
+
+TEST_F(FrameMainTest, LabelsAreTheBuddiesOfTheirFields)
+{
+    Make();
+    QMap<QString, QString> Buddies;
+    for (QLabel* l : Frame->findChildren<QLabel*>())
+        if (l->buddy())
+            Buddies[l->text()] = l->buddy()->objectName();
+    EXPECT_EQ(Buddies.value("Identifiant"), "EditIdentifiant");
+    EXPECT_EQ(Buddies.value("Mot de passe"), "EditMotdepasse");
+    EXPECT_EQ(Buddies.value("SDIS"), "cbSdis");
+    EXPECT_EQ(Buddies.value("Appareil"), "ComboBox1");
+}

@@ -1,0 +1,340 @@
+// The commune and lieu-dit search overlays against the test server: what
+// they send, what they list, how they answer and when they go.
+#include "TDbMemTable.h"
+#include "TDravoConnexion.h"
+#include "TFrameRechercheCommune.h"
+#include "TFrameRechercheLieuxDits.h"
+#include "TModStyleDravo.h"
+#include "TestServer.h"
+#include "TestSupport.h"
+#include "UiGuard.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+using dravo::testserver::Fault;
+using dravo::testserver::FaultKind;
+
+namespace {
+
+using TReponse = std::tuple<double, double, bool>;
+
+class FrameRechercheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateModStyleDravo();
+        Server = std::make_unique<dravo::testserver::TestServer>();
+        Server->Start("127.0.0.1", 0);
+        TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
+        Owner = std::make_unique<QWidget>();
+        Owner->resize(1000, 700);
+        Owner->show();
+    }
+    void TearDown() override
+    {
+        Owner.reset();
+        QTest::qWait(50);   // let a loading task find its overlay gone
+        TDravoConnexion::SetAdresseImposee(QString());
+        Server->Stop();
+    }
+
+    TProcResult Rappel()
+    {
+        return [this](double ALat, double ALng, bool AChoisi) { Reponses.emplace_back(ALat, ALng, AChoisi); };
+    }
+
+    TFrameRechercheCommune* Commune() { return TFrameRechercheCommune::RechercheCommunes(Owner.get(), Rappel()); }
+
+    TFrameRechercheLieuxDits* Lieux(const QString& ACode = "30007")
+    {
+        return TFrameRechercheLieuxDits::RechercheLieuxDits(Owner.get(), ACode, Rappel(), "30100 Alès");
+    }
+
+    // The decoded query texts the server received on the communes set.
+    QStringList Requetes() const
+    {
+        QStringList r;
+        for (const auto& e : Server->Log()) {
+            const QString t = QUrl::fromPercentEncoding(e.Target.toUtf8());
+            if (t.startsWith("/dravobase/communes?"))
+                r << t.mid(QStringLiteral("/dravobase/communes?").size());
+        }
+        return r;
+    }
+
+    static void Tape(QLineEdit* AEdit, const QString& AText)
+    {
+        AEdit->clear();
+        AEdit->insert(AText);
+        QTest::keyClick(AEdit, Qt::Key_Return);
+    }
+
+    static bool Charge(TFrameRechercheLieuxDits* AFrame)
+    {
+        return WaitUntil([AFrame] { return !AFrame->Timer2->isActive() && !AFrame->AniIndicator1->Enabled(); }, 10000);
+    }
+
+    std::unique_ptr<dravo::testserver::TestServer> Server;
+    std::unique_ptr<QWidget> Owner;
+    std::vector<TReponse> Reponses;
+};
+
+} // namespace
+
+TEST_F(FrameRechercheTest, CommuneSearchSendsTheFilterAndListsTheRows)
+{
+    QJsonArray communes = Server->Store().Table("communes");
+    communes.append(QJsonObject{{"codeinsee", "66091"}, {"nom_commune", "L'Hospitalet"}, {"code_postaux", "66000"},
+                                {"latitude", 42.7}, {"longitude", 2.9}, {"numero_departement", "30"}});
+    Server->Store().SetTable("communes", communes);
+
+    auto* f = Commune();
+    EXPECT_EQ(f->Text1->text(), "Recherche commune");
+    EXPECT_EQ(f->window()->focusWidget(), f->Edit1);
+    EXPECT_EQ(f->geometry(), Owner->rect());
+
+    const struct {
+        const char* Tape;
+        const char* Requete;   // null: nothing sent
+        QStringList Noms;
+    } Cas[] = {
+        {"Nim", "$filter=contains(nom_commune,'Nim')&orderby=numero_departement", {}},
+        {"Saint", "$filter=contains(nom_commune,'Saint')&orderby=numero_departement",
+         {"Saint-Martin-de-Valgalgues", "Saint-Privat-des-Vieux", "Saint-Hilaire-de-Brethmas",
+          "Saint-Christol-lez-Alès"}},
+        // A quote is doubled: the text stays one literal and is found.
+        {"L'Hosp", "$filter=contains(nom_commune,'L''Hosp')&orderby=numero_departement", {"L'Hospitalet"}},
+        {"", nullptr, {}},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Tape);
+        Server->ClearLog();
+        Tape(f->Edit1, QString::fromUtf8(c.Tape));
+        EXPECT_EQ(Requetes(), c.Requete ? QStringList{QString::fromUtf8(c.Requete)} : QStringList());
+        QStringList noms;
+        for (int i = 0; i < f->StringGrid1->rowCount(); ++i)
+            noms << f->StringGrid1->item(i, 1)->text();
+        EXPECT_EQ(noms, c.Noms);
+        EXPECT_EQ(f->adsCommunes.RecordCount(), c.Noms.size());
+        EXPECT_EQ(LastGuardUiMessageBox(), nullptr);
+    }
+    EXPECT_EQ(f->StringGrid1->horizontalHeaderItem(0)->text(), "Code postal");
+    EXPECT_EQ(f->StringGrid1->horizontalHeaderItem(1)->text(), "Nom");
+    EXPECT_TRUE(Reponses.empty());
+}
+
+TEST_F(FrameRechercheTest, CommuneChoiceAnswersOnceAndTheOverlayGoesASecondLater)
+{
+    auto* f = Commune();
+    const QPointer<TFrameRechercheCommune> p(f);
+
+    // Nothing to choose in an empty grid: no answer, the overlay stays.
+    QTest::mouseClick(f->btValidePhoto, Qt::LeftButton);
+    EXPECT_TRUE(Reponses.empty());
+    EXPECT_FALSE(f->Timer1->isActive());
+
+    Tape(f->Edit1, "Saint");
+    ASSERT_EQ(f->StringGrid1->rowCount(), 4);
+    QTest::qWait(1);   // the panel's layout
+    const QRect cellule = f->StringGrid1->visualItemRect(f->StringGrid1->item(1, 1));
+    // A double click: press, release, then the second press.
+    QTest::mouseClick(f->StringGrid1->viewport(), Qt::LeftButton, {}, cellule.center());
+    QTest::mouseDClick(f->StringGrid1->viewport(), Qt::LeftButton, {}, cellule.center());
+    ASSERT_EQ(Reponses.size(), 1u);
+    EXPECT_EQ(Reponses[0], TReponse(44.148, 4.135, true));   // Saint-Privat-des-Vieux
+
+    // Further clicks do not answer again.
+    QTest::mouseClick(f->btValidePhoto, Qt::LeftButton);
+    QTest::mouseClick(f->Button2, Qt::LeftButton);
+    f->btValidePhotoClick();
+    f->Button2Click();
+    EXPECT_EQ(Reponses.size(), 1u);
+
+    QTest::qWait(700);
+    EXPECT_FALSE(p.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return p.isNull(); }, 1500));
+}
+
+TEST_F(FrameRechercheTest, CancelAnswersZeroZeroFalse)
+{
+    const struct {
+        const char* Overlay;
+    } Cas[] = {{"commune"}, {"lieux-dits"}};
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Overlay);
+        Reponses.clear();
+        QPointer<TFrameRecherche> p;
+        QPushButton* annule = nullptr;
+        if (QByteArray(c.Overlay) == "commune") {
+            auto* f = Commune();
+            p = f;
+            annule = f->Button2;
+        } else {
+            auto* f = Lieux();
+            p = f;
+            annule = f->Button2;
+        }
+        QTest::mouseClick(annule, Qt::LeftButton);
+        QTest::mouseClick(annule, Qt::LeftButton);
+        ASSERT_EQ(Reponses.size(), 1u);
+        EXPECT_EQ(Reponses[0], TReponse(0.0, 0.0, false));
+        EXPECT_TRUE(p->Timer1->isActive());
+        EXPECT_EQ(p->Timer1->interval(), 1000);
+        EXPECT_TRUE(WaitUntil([&] { return p.isNull(); }, 2000));
+    }
+}
+
+TEST_F(FrameRechercheTest, ThePanelOnlyNarrows)
+{
+    auto* f = Commune();
+    QTest::qWait(1);
+    EXPECT_EQ(f->LayoutRecherche->size(), QSize(484, 402));
+    const struct {
+        int Largeur;
+        int Panneau;
+    } Cas[] = {{800, 484}, {600, 480}, {500, 400}, {1000, 400}, {605, 400}};
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Largeur);
+        Owner->resize(c.Largeur, 700);
+        QTest::qWait(1);
+        EXPECT_EQ(f->width(), c.Largeur);
+        EXPECT_EQ(f->LayoutRecherche->width(), c.Panneau);
+        EXPECT_LE(std::abs(f->LayoutRecherche->geometry().center().x() - f->rect().center().x()), 1);
+    }
+}
+
+TEST_F(FrameRechercheTest, AFailedCommuneQueryIsShownAndTheOverlayStaysUsable)
+{
+    auto* f = Commune();
+    Fault faute;
+    faute.Operation = "communes";
+    faute.Kind = FaultKind::Status;
+    faute.Count = 1;
+    Server->AddFault(faute);
+    Tape(f->Edit1, "Alès");
+    ASSERT_NE(LastGuardUiMessageBox(), nullptr);
+    EXPECT_TRUE(LastGuardUiMessageBox()->isVisible());
+    LastGuardUiMessageBox()->close();
+    EXPECT_EQ(f->StringGrid1->rowCount(), 0);
+    EXPECT_FALSE(f->adsCommunes.Active());
+
+    Tape(f->Edit1, "Alès");
+    EXPECT_EQ(f->StringGrid1->rowCount(), 2);   // Alès, Saint-Christol-lez-Alès
+}
+
+TEST_F(FrameRechercheTest, LieuxDitsLoadAfterASecondInTheServersOrder)
+{
+    auto* f = Lieux();
+    EXPECT_EQ(f->Text1->text(), "Recherche lieux dits commune 30100 Alès");
+    EXPECT_TRUE(f->Timer2->isActive());
+    EXPECT_TRUE(f->TableLieuxDits->Active());
+    EXPECT_EQ(f->TableLieuxDits->FieldNames(),
+              (QStringList{"idtoponymie", "lat", "lng", "idnaturetopo", "graphie", "naturetopo"}));
+    ASSERT_TRUE(Charge(f));
+    EXPECT_FALSE(f->AniIndicator1->isVisible());
+
+    // The server lists them by name; the table and the list keep that order.
+    const QStringList attendus{"Clavières", "Les Prés Saint-Jean", "Rochebelle", "Tamaris"};
+    QStringList noms, details;
+    for (int i = 0; i < f->ListView1->count(); ++i) {
+        noms << f->ListView1->item(i)->text();
+        details << f->ListView1->item(i)->data(Qt::UserRole + 1).toString();
+    }
+    EXPECT_EQ(noms, attendus);
+    EXPECT_EQ(details, QStringList(4, "Quartier"));
+    f->TableLieuxDits->First();
+    QStringList table;
+    for (; !f->TableLieuxDits->Eof(); f->TableLieuxDits->Next())
+        table << f->TableLieuxDits->FieldByName("graphie").AsString();
+    EXPECT_EQ(table, attendus);
+
+    // The search box narrows the list.
+    QTest::keyClicks(f->ListView1Recherche, "roche");
+    int visibles = 0;
+    for (int i = 0; i < f->ListView1->count(); ++i)
+        visibles += f->ListView1->item(i)->isHidden() ? 0 : 1;
+    EXPECT_EQ(visibles, 1);
+    f->ListView1Recherche->clear();
+
+    // Choose the third with the Ok button.
+    f->ListView1->setCurrentRow(2);
+    QTest::mouseClick(f->btOk, Qt::LeftButton);
+    ASSERT_EQ(Reponses.size(), 1u);
+    EXPECT_EQ(Reponses[0], TReponse(44.1322, 4.0683, true));
+    f->ListView1ItemClick(f->ListView1->item(0));
+    EXPECT_EQ(Reponses.size(), 1u);
+    EXPECT_FALSE(f->ListView1->isEnabled());
+}
+
+TEST_F(FrameRechercheTest, NoLieuDitOrAFailedLoadLeavesNothingToChoose)
+{
+    const struct {
+        const char* Cas;
+        const char* Code;
+        bool Faute;
+    } Cas[] = {{"commune without lieu-dit", "99999", false}, {"failed load", "30007", true}};
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        Reponses.clear();
+        Server->ClearFaults();
+        Server->ClearLog();
+        if (c.Faute) {
+            Fault faute;
+            faute.Operation = "Lieux_dits";
+            faute.Kind = FaultKind::Status;
+            Server->AddFault(faute);
+        }
+        auto* f = Lieux(QString::fromLatin1(c.Code));
+        if (c.Faute) {
+            // The indicator keeps turning and the list stays frozen and empty.
+            ASSERT_TRUE(WaitUntil([&] {
+                for (const auto& e : Server->Log())
+                    if (e.Target.startsWith("/dravobase/DravoBaseService/Lieux_dits"))
+                        return true;
+                return false;
+            }));
+            QTest::qWait(200);
+            EXPECT_TRUE(f->AniIndicator1->Enabled());
+            EXPECT_FALSE(f->ListView1->isEnabled());
+        } else {
+            ASSERT_TRUE(Charge(f));
+        }
+        EXPECT_EQ(f->ListView1->count(), 0);
+        EXPECT_EQ(f->TableLieuxDits->RecordCount(), 0);
+        QTest::mouseClick(f->btOk, Qt::LeftButton);
+        EXPECT_TRUE(Reponses.empty());
+        // Cancelling still works.
+        QTest::mouseClick(f->Button2, Qt::LeftButton);
+        EXPECT_EQ(Reponses.size(), 1u);
+    }
+}
+
+TEST_F(FrameRechercheTest, AnOverlayRemovedWhileLoadingNeverGetsItsRows)
+{
+    Fault lent;
+    lent.Operation = "Lieux_dits";
+    lent.DelayMs = 400;
+    Server->AddFault(lent);
+    QPointer<TFrameRechercheLieuxDits> p(Lieux());
+    ASSERT_TRUE(WaitUntil([&] { return !p->Timer2->isActive(); }, 3000));
+    delete p.data();
+    // The task ends and its rows find no overlay.
+    QTest::qWait(800);
+    EXPECT_TRUE(p.isNull());
+}

@@ -1,0 +1,184 @@
+// A started conversations screen of device 101 (SDIS 30) with conversation 1
+// open on the messages page, ready to compose and send against the test
+// server; its private connections time out sooner than the program's, so
+// lost answers cost little test time.
+#pragma once
+#include "EcranConversationsFixture.h"
+
+#include "TFrameChat.h"
+#include "TFrameListeChat.h"
+#include "THTMLText.h"
+#include "THttpClient.h"
+#include "TCircle.h"
+#include "TRectangle.h"
+#include "TLbiChat.h"
+#include "TRqAuto.h"
+#include "TRqConversation.h"
+#include "TRqConversationParams.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+class EnvoiFixture : public EcranConversationsFixture {
+protected:
+    static constexpr int KConversation = 1;
+    static constexpr int KAppareil = 101;
+
+    // A screen on Uri's server whose calls time out after ATimeoutMs.
+    std::unique_ptr<TFrameConversations> EcranSur(const QString& AUri, int ATimeoutMs)
+    {
+        auto E = NouvelEcran(KAppareil, 30);
+        const std::shared_ptr<TZandrelLogger> L = Logger;
+        E->SetFabriqueConnexion([AUri, L, ATimeoutMs] {
+            auto C = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), L.get());
+            C->ClientDravoBase().SetUri(AUri);
+            THttpClient& Http = C->ClientDravoBase().HttpClient();
+            auto Avant = Http.OnSendingRequest;
+            Http.OnSendingRequest = [Avant, ATimeoutMs](THttpRequest& ARequest) {
+                if (Avant)
+                    Avant(ARequest);
+                ARequest.Timeout = ATimeoutMs;
+            };
+            return C;
+        });
+        E->resize(1000, 700);
+        // One poll at the start, then none for the test's length: the tests
+        // drive the conversation themselves.
+        E->SetPauseRefresh(3600000);
+        return E;
+    }
+
+    // The screen started, shown, conversation 1 open on the messages page.
+    void Prepare(int ATimeoutMs = 1500)
+    {
+        Ecran = EcranSur(Server->BaseUrl() + QStringLiteral("/dravobase"), ATimeoutMs);
+        Ecran->show();
+        MetToutAJour(*Ecran);
+        AttendPremierPassage(*Ecran);
+        OuvreConversation(*Ecran);
+    }
+
+    // The first poll's loads have ended (their final steps move the screen's
+    // datasets).
+    static void AttendPremierPassage(TFrameConversations& E)
+    {
+        WaitUntil([&] { return E.lbConversations->Count() > 0 && !E.IndicatorVisible(); }, 10000);
+        QTest::qWait(200);
+    }
+
+    // Opens conversation 1 as the row click does (the local row made when the
+    // refresh has not brought it yet).
+    void OuvreConversation(TFrameConversations& E)
+    {
+        Execute(QStringLiteral("insert or ignore into conversations (idconversation, dateheure, titre, participants)"
+                               " values (%1, '%2', 'Feu de forêt Rochebelle', 'PC Colonne Cévennes,CCF Alès 1')")
+                    .arg(KConversation)
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
+        {
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionBaseSqlite());
+            E.DBConversation()->conversations(*E.rqConversations(),
+                                              std::make_unique<TPdt_dateheure>(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
+            E.rqConversations()->Locate(QStringLiteral("idconversation"), KConversation);
+            E.DBConversation()->conversation_messages(*E.rqConversation_messages(),
+                                                      std::make_unique<TPi_idconversation>(KConversation));
+        }
+        E.TabControlMain->setCurrentWidget(E.TabMessages);
+    }
+
+    // A message of device 104 in conversation 1, on the server, in the cache
+    // and as a bubble; returns its id.
+    qint32 MessageRecu(const QString& ATexte)
+    {
+        const qint32 Id = Server->PostMessage(104, KConversation, ATexte);
+        Execute(QStringLiteral("insert or ignore into conversation_messages (idconversation_messages, idappareils,"
+                               " idconversation, dateheure, nom, message, latitude, longitude, nonlu, reponsea)"
+                               " values (%1, 104, %2, '%3', 'PC Colonne Cévennes', '%4', 0, 0, 0, 0)")
+                    .arg(Id)
+                    .arg(KConversation)
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
+                    .arg(QString(ATexte).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        {
+            std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
+            Ecran->DBConversation()->conversation_messages(*Ecran->rqConversation_messages(),
+                                                           std::make_unique<TPi_idconversation>(KConversation));
+        }
+        Ecran->FrameListeChat->AjouteChat(false, QStringLiteral("PC Colonne Cévennes"), QString(), ATexte, QString(),
+                                          QString(), TChatPosition::cpLeft, Id, KConversation, 0, true);
+        return Id;
+    }
+
+    // Taps a bubble like the operator (on its message text).
+    void TapeBulle(qint32 AIdMessage)
+    {
+        TLbiChat* Ligne = Ecran->FrameListeChat->ListeParId.value(AIdMessage);
+        ASSERT_NE(Ligne, nullptr);
+        QWidget* Cible = Ligne->FrameChat()->htMessage;
+        Ecran->FrameListeChat->lbChat->ensureWidgetVisible(Cible);
+        QCoreApplication::processEvents();
+        const QPoint Point = Cible->mapTo(Ecran->window(), Cible->rect().center());
+        QTest::mouseClick(Ecran->window()->windowHandle(), Qt::LeftButton, {}, Point);
+    }
+
+    // Types into the memo: key presses for plain ASCII, the rest (accents,
+    // line breaks) entered as an input method would.
+    void Tape(const QString& ATexte)
+    {
+        QString Morceau;
+        const auto Vide = [&] {
+            if (!Morceau.isEmpty())
+                QTest::keyClicks(Ecran->MemoChat2, Morceau);
+            Morceau.clear();
+        };
+        for (const QChar C : ATexte) {
+            if (C.unicode() >= 0x20 && C.unicode() < 0x7f) {
+                Morceau += C;
+            } else {
+                Vide();
+                Ecran->MemoChat2->insertPlainText(QString(C));
+            }
+        }
+        Vide();
+    }
+    void Envoie() { QTest::mouseClick(Ecran->btEnvoiMessage, Qt::LeftButton); }
+
+    // Server rows of conversation_messages sent by device 101 with text ATexte.
+    std::vector<QJsonObject> SurServeur(const QString& ATexte) const
+    {
+        std::vector<QJsonObject> R;
+        for (const QJsonValue& V : Server->Store().Table(QStringLiteral("conversation_messages"))) {
+            const QJsonObject O = V.toObject();
+            if (O.value(QStringLiteral("idappareils")).toInt() == KAppareil &&
+                O.value(QStringLiteral("message")).toString() == ATexte)
+                R.push_back(O);
+        }
+        return R;
+    }
+    // Texts of device 101's server messages among ATextes, in server order.
+    QStringList OrdreSurServeur(const QStringList& ATextes) const
+    {
+        QStringList R;
+        for (const QJsonValue& V : Server->Store().Table(QStringLiteral("conversation_messages"))) {
+            const QJsonObject O = V.toObject();
+            const QString T = O.value(QStringLiteral("message")).toString();
+            if (O.value(QStringLiteral("idappareils")).toInt() == KAppareil && ATextes.contains(T))
+                R << T;
+        }
+        return R;
+    }
+
+    // Bubbles of the list whose text is ATexte.
+    std::vector<TFrameChat*> Bulles(const QString& ATexte) const
+    {
+        std::vector<TFrameChat*> R;
+        for (TLbiChat* L : Ecran->FrameListeChat->ListeParId)
+            if (L->FrameChat()->Texte() == ATexte)
+                R.push_back(L->FrameChat());
+        return R;
+    }
+
+    int EnAttente() const { return Compte(QStringLiteral("boite_envoi")); }
+};

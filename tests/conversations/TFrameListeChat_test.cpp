@@ -1,0 +1,415 @@
+// The bubble list as an operator sees it: bubbles of every form, their sizes,
+// the image column, the reply block, taps, clearing, resizing.
+#include "TFrameListeChat.h"
+
+#include "Exception.h"
+#include "IInterfaceMain.h"
+#include "TCircle.h"
+#include "TFrameChat.h"
+#include "THTMLText.h"
+#include "TLbiChat.h"
+#include "TListBox.h"
+#include "TListeImages.h"
+#include "TMasqueJSON.h"
+#include "TMessageDecode.h"
+#include "TRectangle.h"
+#include "TestSupport.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QTest>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The conversations screen as bubbles see it: renders a filled form as
+// "Masque <id>" and one line per field.
+class FakeInterfaceMain : public IInterfaceMain {
+public:
+    int Appels = 0;
+    bool Echoue = false;
+    void InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt) override
+    {
+        ++Appels;
+        if (Echoue)
+            throw Exception(QStringLiteral("cache closed"));
+        texte = QStringLiteral("Masque %1").arg(AMasque.idmasquedesaisie());
+        QStringList lignes;
+        for (const auto& champ : AMasque.champs())
+            lignes << champ->nom() + QStringLiteral(" = <b>") + champ->valeur() + QStringLiteral("</b>");
+        data = FormatCourt ? QString() : lignes.join(QStringLiteral("\r\n"));
+        if (FormatCourt)
+            data = QStringLiteral("dropped by the quote");  // a quote has no data control
+    }
+};
+
+QString Position(const QString& AMt, double ALat = 43.5, double ALong = -1.25, const QString& ALd = {})
+{
+    TMessageCoordonnes c;
+    c.Setmt(AMt);
+    c.Setlat(ALat);
+    c.Setlong(ALong);
+    c.Setld(ALd);
+    c.Setcom(QStringLiteral("Pau"));
+    c.Setdfci(QStringLiteral("KD12"));
+    return TexteMessageCoordonnees(c);
+}
+
+QString Formulaire(int AIdMasque = 7)
+{
+    return QStringLiteral(R"(jsonms:{"champs":[{"valeur":"2","nom":"Victimes","extra":""},)"
+                          R"({"valeur":"1","nom":"Blesses","extra":""}],"dateHeure":"2024-05-01T10:00:00.000Z",)"
+                          R"("idappareils":3,"idmasquedesaisie":%1,"identifiant":"Bilan"})")
+        .arg(AIdMasque);
+}
+
+double Ligne(int APixels)
+{
+    QFont f;
+    f.setPixelSize(APixels);
+    return QFontMetricsF(f).height() + 2;
+}
+
+class TFrameListeChatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InterfaceMain = &Ecran;
+        Liste = std::make_unique<TFrameListeChat>();
+        Liste->resize(600, 800);
+        Liste->show();
+    }
+    void TearDown() override
+    {
+        Liste.reset();
+        InterfaceMain = nullptr;
+        TMessageTexte::MesureLitterale = false;
+    }
+
+    TLbiChat* Ajoute(qint32 AId, const QString& ATexte, TChatPosition ACote = TChatPosition::cpLeft,
+                     qint32 AReponseA = 0, const QString& ATexteReponse = {}, bool ANouveau = false)
+    {
+        return Liste->AjouteChat(ANouveau, QStringLiteral("12 VSAV Pau"), QStringLiteral("10:42:07"), ATexte,
+                                 ATexteReponse, AReponseA > 0 ? QStringLiteral("3 CCF Lons") : QString(), ACote, AId,
+                                 1, AReponseA, false);
+    }
+
+    FakeInterfaceMain Ecran;
+    std::unique_ptr<TFrameListeChat> Liste;
+};
+
+TEST_F(TFrameListeChatTest, BubbleHeightIsHeaderQuotedMessageDataAndMargins)
+{
+    const double h14 = Ligne(14);
+    const double h10 = Ligne(10);
+    const double h9 = Ligne(9);
+    struct Cas {
+        const char* Nom;
+        QString Texte;
+        qint32 ReponseA;
+        QString TexteReponse;
+        QString Html;
+        double Hauteur;
+    };
+    const Cas cas[] = {
+        {"one line", "Bonjour", 0, {}, "Bonjour<br>", 25 + h14 + 6},
+        {"three lines: their heights plus 6", "un\r\ndeux\r\ntrois", 0, {}, "un<br>deux<br>trois<br>",
+         25 + 3 * h14 + 6},
+        {"bold stays bold", "<b>urgent</b>", 0, {}, "<b>urgent</b><br>", 25 + h14 + 6},
+        {"a position: message and four data lines", Position("Depart de feu"), 0, {}, "Depart de feu<br>",
+         25 + h14 + 4 * h9 + 6},
+        {"a position with a lieu-dit: five data lines", Position("Ici", 43.5, -1.25, "La Hourquette"), 0, {},
+         "Ici<br>", 25 + h14 + 5 * h9 + 6},
+        {"a form: mask name and a line per field", Formulaire(), 0, {}, "Masque 7<br>", 25 + h14 + 2 * h9 + 6},
+        {"answering a plain message", "Recu", 41, "On arrive", "Recu<br>", 25 + (h10 + 20) + h14 + 6},
+        {"answering a position: two quoted lines", "Vu", 42, Position("Feu"), "Vu<br>",
+         25 + (2 * h10 + 20) + h14 + 6},
+        {"answering a form: its mask name only", "Ok", 43, Formulaire(), "Ok<br>", 25 + (h10 + 20) + h14 + 6},
+    };
+    qint32 id = 100;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TLbiChat* lbi = Ajoute(++id, c.Texte, TChatPosition::cpLeft, c.ReponseA, c.TexteReponse);
+        TFrameChat* frame = lbi->FrameChat();
+        EXPECT_EQ(frame->htMessage->HTMLText(), c.Html);
+        EXPECT_NEAR(frame->Hauteur(), c.Hauteur, 1e-9);
+        EXPECT_EQ(lbi->Hauteur(), qCeil(10 + c.Hauteur + 10));
+        EXPECT_EQ(frame->LayoutReponseA->isHidden(), c.ReponseA <= 0);
+        EXPECT_EQ(frame->Line2->isHidden(), frame->htData->isHidden());
+    }
+}
+
+TEST_F(TFrameListeChatTest, ReplyBlockShowsTheSenderAndTheQuoteInShortForm)
+{
+    struct Cas {
+        const char* Nom;
+        QString TexteReponse;
+        QString Html;
+    };
+    const Cas cas[] = {
+        {"plain", "On arrive", "On arrive<br>"},
+        {"position", Position("Feu"), "Feu<br>Pau ...<br>"},
+        {"form: mask name, data dropped", Formulaire(9), "Masque 9<br>"},
+        {"unreadable position: as typed", "jsonmc:{oups", "jsonmc:{oups<br>"},
+    };
+    qint32 id = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TFrameChat* frame = Ajoute(++id, QStringLiteral("Recu"), TChatPosition::cpRight, 500 + id, c.TexteReponse)
+                                ->FrameChat();
+        EXPECT_FALSE(frame->LayoutReponseA->isHidden());
+        EXPECT_EQ(frame->TextNomreponsea->text(), QStringLiteral("3 CCF Lons"));
+        EXPECT_EQ(frame->HTMLTextReponseA->HTMLText(), c.Html);
+    }
+}
+
+TEST_F(TFrameListeChatTest, ImageColumnShowsForAPositionAndForAnAnswerToAPosition)
+{
+    ASSERT_EQ(Liste->ImageList1->Count(), 1);
+    EXPECT_EQ(Liste->ImageList1->Name(0), QStringLiteral("led_red"));
+    EXPECT_EQ(Liste->ImageList1->Image(0).size(), QSize(32, 32));
+    struct Cas {
+        const char* Nom;
+        QString Texte;
+        QString TexteReponse;
+        bool Image;
+        const char* PositionMt;  // mt of the position the bubble carries, nullptr for none
+    };
+    const Cas cas[] = {
+        {"plain", "Bonjour", {}, false, nullptr},
+        {"position", Position("A"), {}, true, "A"},
+        {"plain answering a position", "Vu", Position("B"), true, "B"},
+        {"position answering a plain message", Position("C"), "Bonjour", true, "C"},
+        {"position answering a position keeps its own", Position("D"), Position("E"), true, "D"},
+        {"unreadable position", "jsonmc:[1]", {}, false, nullptr},
+        {"form", Formulaire(), {}, false, nullptr},
+    };
+    qint32 id = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        ++id;
+        TFrameChat* frame =
+            Ajoute(id, c.Texte, TChatPosition::cpLeft, c.TexteReponse.isEmpty() ? 0 : 900 + id, c.TexteReponse)
+                ->FrameChat();
+        EXPECT_EQ(!frame->LayoutImage->isHidden(), c.Image);
+        if (c.Image) {
+            EXPECT_EQ(frame->Glyph1->ImageIndex(), 0);
+            EXPECT_EQ(frame->Glyph1->Images(), Liste->ImageList1);
+            EXPECT_EQ(frame->LayoutImage->width(), 32);
+            EXPECT_GE(frame->htMessage->x(), 33);
+        }
+        ASSERT_EQ(frame->Coordonnees() != nullptr, c.PositionMt != nullptr);
+        if (c.PositionMt)
+            EXPECT_EQ(frame->Coordonnees()->mt(), QString::fromLatin1(c.PositionMt));
+    }
+}
+
+TEST_F(TFrameListeChatTest, SidesAndColours)
+{
+    TFrameChat* droite = Ajoute(1, QStringLiteral("moi"), TChatPosition::cpRight)->FrameChat();
+    TFrameChat* gauche = Ajoute(2, QStringLiteral("autre"), TChatPosition::cpLeft, 0, {}, true)->FrameChat();
+    EXPECT_EQ(droite->Couleur(), QColor(0x1E, 0x90, 0xFF));
+    EXPECT_EQ(gauche->Couleur(), QColor(0xF5, 0xDE, 0xB3));
+    EXPECT_EQ(gauche->TextGauche->text(), QStringLiteral("12 VSAV Pau"));
+    EXPECT_EQ(gauche->TextDroite->text(), QStringLiteral("10:42:07"));
+    EXPECT_TRUE(droite->IndicateurNonLu->isHidden());
+    EXPECT_FALSE(gauche->IndicateurNonLu->isHidden());
+    EXPECT_EQ(gauche->htMessage->CouleurTexte(), QColor(Qt::black));
+    // The sender takes half the header.
+    EXPECT_NEAR(gauche->TextGauche->geometry().right(), gauche->LayoutTop->width() / 2, 2);
+}
+
+TEST_F(TFrameListeChatTest, TapRaisesClickThenReadOnceThenOnlyClick)
+{
+    std::vector<std::pair<QString, qint32>> evenements;
+    Liste->SetOnMessageClick([&](TFrameChat* F) { evenements.push_back({"click", F->idMessage()}); });
+    Liste->SetOnMessageLu([&](TFrameChat* F) { evenements.push_back({"lu", F->idMessage()}); });
+    TFrameChat* nouveau = Ajoute(7, QStringLiteral("lis-moi"), TChatPosition::cpLeft, 0, {}, true)->FrameChat();
+    TFrameChat* lu = Ajoute(8, QStringLiteral("deja lu"), TChatPosition::cpRight)->FrameChat();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Liste.get()));
+
+    // Tap on the message text: it ignores the mouse, the row gets the tap.
+    const auto tape = [&](TFrameChat* AFrame) {
+        const QPoint point = AFrame->htMessage->mapTo(Liste.get(), AFrame->htMessage->rect().center());
+        QTest::mouseClick(Liste->windowHandle(), Qt::LeftButton, {}, point);
+    };
+    struct Etape {
+        TFrameChat* Bulle;
+        std::vector<std::pair<QString, qint32>> Attendu;
+        bool PointVisible;
+    };
+    const std::vector<Etape> etapes = {
+        {nouveau, {{"click", 7}, {"lu", 7}}, false},
+        {nouveau, {{"click", 7}}, false},
+        {lu, {{"click", 8}}, false},
+    };
+    for (const Etape& e : etapes) {
+        evenements.clear();
+        tape(e.Bulle);
+        EXPECT_EQ(evenements, e.Attendu);
+        EXPECT_EQ(!e.Bulle->IndicateurNonLu->isHidden(), e.PointVisible);
+    }
+}
+
+TEST_F(TFrameListeChatTest, SameIdAddsNothingUntilCleared)
+{
+    TLbiChat* premier = Ajoute(5, QStringLiteral("premier"));
+    Ajoute(6, QStringLiteral("second"));
+    EXPECT_EQ(Ajoute(5, QStringLiteral("doublon"), TChatPosition::cpRight), premier);
+    EXPECT_EQ(Liste->lbChat->Count(), 2);
+    EXPECT_EQ(Liste->ListeParId.size(), 2);
+    EXPECT_EQ(premier->FrameChat()->Texte(), QStringLiteral("premier"));
+
+    Liste->Clear();
+    EXPECT_TRUE(Liste->ListeParId.isEmpty());
+    EXPECT_EQ(Liste->lbChat->Count(), 0);
+    TLbiChat* nouveau = Ajoute(5, QStringLiteral("de nouveau"));
+    ASSERT_NE(nouveau, nullptr);
+    EXPECT_EQ(Liste->lbChat->Count(), 1);
+    EXPECT_EQ(Liste->ListeParId.value(5), nouveau);
+    EXPECT_EQ(nouveau->FrameChat()->Texte(), QStringLiteral("de nouveau"));
+}
+
+TEST_F(TFrameListeChatTest, FreeSideIsTwentyPercentOfTheListWidthAfterAResize)
+{
+    TLbiChat* droite = Ajoute(1, QStringLiteral("une phrase de longueur moyenne pour voir les lignes"), TChatPosition::cpRight);
+    TLbiChat* gauche = Ajoute(2, QStringLiteral("une autre phrase de longueur moyenne, de l'autre cote"), TChatPosition::cpLeft);
+    for (int largeur : {320, 600, 1000, 450}) {
+        SCOPED_TRACE(largeur);
+        Liste->resize(largeur, 800);
+        QCoreApplication::processEvents();
+        const double libre = 0.2 * largeur;
+        EXPECT_DOUBLE_EQ(droite->Margins().left(), libre);
+        EXPECT_DOUBLE_EQ(droite->Margins().right(), 10);
+        EXPECT_DOUBLE_EQ(gauche->Margins().right(), libre);
+        EXPECT_DOUBLE_EQ(gauche->Margins().left(), 10);
+        const int rangee = Liste->lbChat->LargeurRangees();
+        EXPECT_EQ(droite->width(), rangee);
+        EXPECT_EQ(droite->FrameChat()->x(), qRound(libre));
+        EXPECT_EQ(droite->FrameChat()->width(), qRound(rangee - libre - 10));
+        EXPECT_EQ(gauche->FrameChat()->x(), 10);
+        EXPECT_EQ(gauche->FrameChat()->width(), qRound(rangee - libre - 10));
+        EXPECT_EQ(gauche->y(), droite->Hauteur());
+        EXPECT_EQ(droite->Hauteur(), qCeil(20 + droite->FrameChat()->Hauteur()));
+    }
+}
+
+TEST_F(TFrameListeChatTest, AnUnreadableTextShowsAsTypedAndTheListGoesOn)
+{
+    struct Cas {
+        const char* Nom;
+        QString Texte;
+        bool EcranAbsent;
+        bool EcranEchoue;
+    };
+    const Cas cas[] = {
+        {"position that is not JSON", "jsonmc:{pas du json", false, false},
+        {"position null", "jsonmc:null", false, false},
+        {"empty position", "jsonmc:", false, false},
+        {"form that is an array", "jsonms:[1,2]", false, false},
+        {"position member of the wrong type", R"(jsonmc:{"lat":"nord"})", false, false},
+        {"form while no screen is there", Formulaire(), true, false},
+        {"form the screen cannot render", Formulaire(), false, true},
+    };
+    qint32 id = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        InterfaceMain = c.EcranAbsent ? nullptr : &Ecran;
+        Ecran.Echoue = c.EcranEchoue;
+        TLbiChat* lbi = Ajoute(++id, c.Texte);
+        ASSERT_NE(lbi, nullptr);
+        EXPECT_EQ(Liste->ListeParId.value(id), lbi);
+        EXPECT_EQ(lbi->FrameChat()->htMessage->HTMLText(), c.Texte + QStringLiteral("<br>"));
+        EXPECT_TRUE(lbi->FrameChat()->htData->isHidden());
+        EXPECT_TRUE(lbi->FrameChat()->LayoutImage->isHidden());
+        // The next message still shows.
+        InterfaceMain = &Ecran;
+        Ecran.Echoue = false;
+        TLbiChat* suivant = Ajoute(++id, Position("suite"));
+        EXPECT_EQ(suivant->FrameChat()->htMessage->HTMLText(), QStringLiteral("suite<br>"));
+    }
+    EXPECT_EQ(Liste->lbChat->Count(), id);
+}
+
+TEST_F(TFrameListeChatTest, AFormIsRenderedByTheScreen)
+{
+    TFrameChat* frame = Ajoute(1, Formulaire(12))->FrameChat();
+    EXPECT_EQ(Ecran.Appels, 1);
+    ASSERT_NE(frame->MasqueJSON(), nullptr);
+    EXPECT_EQ(frame->MasqueJSON()->idmasquedesaisie(), 12);
+    EXPECT_EQ(frame->htMessage->HTMLText(), QStringLiteral("Masque 12<br>"));
+    EXPECT_EQ(frame->htData->HTMLText(), QStringLiteral("Victimes = <b>2</b><br>Blesses = <b>1</b><br>"));
+    EXPECT_FALSE(frame->htData->isHidden());
+    EXPECT_FALSE(frame->Line2->isHidden());
+    EXPECT_EQ(frame->htData->y(), frame->Line2->y() + 2);
+}
+
+TEST_F(TFrameListeChatTest, APreviewRendersItsOwnTextInShortForm)
+{
+    TFrameChat apercu(nullptr, 3, 1, 0);
+    apercu.SetEstReponse(true);
+    apercu.htMessage->SetTailleTexte(10);
+    apercu.SetTexte(Position("Feu"));
+    apercu.resize(400, 60);
+    const double h = apercu.CalcSize();
+    EXPECT_EQ(apercu.htMessage->HTMLText(), QStringLiteral("Feu<br>Pau ...<br>"));
+    EXPECT_TRUE(apercu.htData->isHidden());
+    EXPECT_NEAR(h, 25 + 2 * Ligne(10) + 6, 1e-9);
+}
+
+// Laying bubbles out once per change gives exactly the sizes and lines of
+// laying every bubble out again at each addition, breaking lines one
+// character at a time.
+TEST_F(TFrameListeChatTest, SameLayoutAsTheRuleWordForWord)
+{
+    const QStringList textes = {
+        "Bonjour",
+        "Une phrase bien plus longue que la bulle, qui doit passer sur plusieurs lignes sans perdre un seul caractere",
+        Position("Depart de feu en bordure de piste, vent fort de nord-ouest, demande renforts"),
+        Formulaire(),
+        "Anticonstitutionnellementanticonstitutionnellement",
+        "ligne 1\r\nligne 2 un peu plus longue que la precedente\r\n\"citation qui ne se coupe pas\" fin",
+    };
+    struct Releve {
+        std::vector<int> Hauteurs;
+        QStringList Html;
+    };
+    const auto construit = [&](bool ALitteral, int ALargeur) {
+        TMessageTexte::MesureLitterale = ALitteral;
+        TFrameListeChat liste;
+        liste.resize(ALargeur, 600);
+        liste.show();
+        for (int i = 0; i < 24; ++i)
+            liste.AjouteChat(i % 3 == 0, QStringLiteral("Origine"), QStringLiteral("10:00"), textes[i % textes.size()],
+                             i % 4 == 1 ? textes[(i + 1) % textes.size()] : QString(), QStringLiteral("Nom"),
+                             i % 2 ? TChatPosition::cpRight : TChatPosition::cpLeft, i + 1, 1, i % 4 == 1 ? i : 0,
+                             false);
+        Releve r;
+        for (int passe = 0; passe < 2; ++passe) {
+            if (passe == 1) {
+                liste.resize(ALargeur + 170, 600);
+                QCoreApplication::processEvents();
+            }
+            for (int i = 0; i < liste.lbChat->Count(); ++i) {
+                auto* lbi = static_cast<TLbiChat*>(liste.lbChat->ListItems(i));
+                r.Hauteurs.push_back(lbi->Hauteur());
+                r.Hauteurs.push_back(lbi->y());
+                r.Html << lbi->FrameChat()->htMessage->HTMLText() << lbi->FrameChat()->htData->HTMLText()
+                       << lbi->FrameChat()->HTMLTextReponseA->HTMLText();
+            }
+        }
+        TMessageTexte::MesureLitterale = false;
+        return r;
+    };
+    for (int largeur : {300, 640}) {
+        SCOPED_TRACE(largeur);
+        const Releve litteral = construit(true, largeur);
+        const Releve rapide = construit(false, largeur);
+        EXPECT_EQ(rapide.Hauteurs, litteral.Hauteurs);
+        EXPECT_EQ(rapide.Html, litteral.Html);
+    }
+}
+
+} // namespace
