@@ -11,6 +11,7 @@
 #include "TListBox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -75,6 +76,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "login failed\n");
         return 1;
     }
+    // A device of the demo data that takes part in today's conversations.
+    frame->cbSdis->setCurrentIndex(frame->cbSdis->findText(QStringLiteral("SDIS du Gard")));
+    const int device = frame->ComboBox1->findText(QStringLiteral("104"), Qt::MatchStartsWith);
+    if (device >= 0)
+        frame->ComboBox1->setCurrentIndex(device);
     Save(form, out, QStringLiteral("02-appareil.png"));
 
     QTest::mouseClick(frame->btChargerInfos, Qt::LeftButton);
@@ -82,8 +88,7 @@ int main(int argc, char** argv)
     if (!screen)
         return 1;
     // The update page, when the server has newer reference data.
-    WaitFor([&] { return screen->TabControlMain->currentWidget() == screen->TabMaj
-                         || screen->TabControlMain->currentWidget() == screen->TabListeConversations; });
+    WaitFor([&] { return screen->TabControlMain->currentWidget() == screen->TabMaj || screen->OkDemarre; });
     if (screen->TabControlMain->currentWidget() == screen->TabMaj) {
         Save(form, out, QStringLiteral("03-mise-a-jour.png"));
         QTest::mouseClick(screen->btMaj, Qt::LeftButton);
