@@ -135,17 +135,6 @@ TEST_F(ThreadRefreshTest, FirstPassLoadsMessagesFirstThenShowsThreeRowsNewestFir
     ASSERT_TRUE(AttendChargements());
     ASSERT_TRUE(WaitUntil([&] { return Totaux.size() >= 2; }, 5000));
 
-    // The message load was asked before the conversation load.
-    int PremierMessages = -1, PremierConversations = -1, i = 0;
-    for (const auto& E : Server->Log()) {
-        if (PremierMessages < 0 && E.Target.contains(QStringLiteral("/messages_conversation?")))
-            PremierMessages = i;
-        if (PremierConversations < 0 && E.Target.contains(QStringLiteral("/Conversations?")))
-            PremierConversations = i;
-        ++i;
-    }
-    ASSERT_GE(PremierMessages, 0);
-    EXPECT_LT(PremierMessages, PremierConversations);
     // The first total is 0 (every conversation was new): no badge then.
     EXPECT_EQ(Totaux.front(), 0);
 
@@ -168,6 +157,30 @@ TEST_F(ThreadRefreshTest, FirstPassLoadsMessagesFirstThenShowsThreeRowsNewestFir
     if (Notifications.Actif())
         ASSERT_TRUE(WaitUntil([&] { return !Notifications.Badges().isEmpty() &&
                                        Notifications.Badges().back().Properties.value("count").toInt() == 4; }, 5000));
+}
+
+TEST_F(ThreadRefreshTest, FirstPassHandsTheMessageLoadOverBeforeTheConversationLoad)
+{
+    // Both loads wait at the server, so both tasks are seen running; the
+    // pool gives each new task its lowest idle worker, in the order handed.
+    EcranArrete();
+    ASSERT_TRUE(AttendChargements());
+    Faute(QStringLiteral("messages_conversation"), dravo::testserver::FaultKind::Delay, 1, 400);
+    Faute(QStringLiteral("Conversations"), dravo::testserver::FaultKind::Delay, 1, 400);
+    TThreadRefresh Passe(Ecran.get(), false);
+    ASSERT_TRUE(Passe.Passe());
+    ASSERT_TRUE(WaitUntil([] { return TacheEnCours(QStringLiteral("Charge Reponses")) &&
+                                      TacheEnCours(QStringLiteral("Charge conversations")); }, 2000));
+    QStringList Ordre;
+    TRunThreadPool* Pool = ThreadPool();
+    for (int i = 0; i < Pool->Count(); ++i)
+        if (Pool->Worker(i)->GetRunning() && Pool->Worker(i)->ProcName().startsWith(QStringLiteral("Charge")))
+            Ordre << Pool->Worker(i)->ProcName();
+    EXPECT_EQ(Ordre, (QStringList{"Charge Reponses", "Charge conversations"}));
+    // No conversation was current: every message of the day was asked for.
+    EXPECT_EQ(Ecran->IdConversationCourante, 0);
+    ASSERT_TRUE(AttendChargements());
+    EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 5);
 }
 
 TEST_F(ThreadRefreshTest, TerminationDuringACallThatThenSucceedsRunsNoStep)
