@@ -39,7 +39,6 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -156,15 +155,6 @@ QString CorpsNotification(const QString& AMessage)
     return AMessage.startsWith(QLatin1String("json")) ? QStringLiteral("...") : AMessage;
 }
 
-// The time of a message in the system's long time format (the zone left out:
-// the stored value is the local wall clock).
-QString HeureLongue(const QDateTime& AValue)
-{
-    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
-    Format.remove(QLatin1Char('t'));
-    return QLocale::system().toString(AValue.time(), Format.trimmed());
-}
-
 // Hands what a task wrote over to its final step on the UI thread through a
 // lock of our own: the order then rests on this lock, not only on Qt's event
 // queue (which thread checkers do not see into).
@@ -176,6 +166,24 @@ public:
 private:
     std::mutex FVerrou;
 };
+
+// Runs AEtape, a load's final step, on the UI thread through a TRelais and
+// returns when it has ended; it is skipped when the screen's stop signal is
+// raised or the screen is gone.
+void EtapeFinale(const TContexteTache& C, const QPointer<TFrameConversations>& Garde, const TProc& AEtape)
+{
+    TRelais Relais;
+    Relais.Publie();
+    ThreadSynchronize(
+        QStringLiteral("Charge Messages"),
+        [&] {
+            Relais.Lit();
+            if (C.Stop->Stopped() || !Garde)
+                return;
+            AEtape();
+        },
+        C.Logger.get());
+}
 
 }  // namespace
 
@@ -368,38 +376,30 @@ void TFrameConversations::RechargeConversations()
         } catch (const std::exception& E) {
             C.Logger->SendException(QStringLiteral("Charge conversations"), E);
         }
-        TRelais Relais;
-        Relais.Publie();
-        ThreadSynchronize(
-            QStringLiteral("Charge Messages"),
-            [&] {
-                Relais.Lit();
-                if (C.Stop->Stopped() || !Garde)
-                    return;
-                Ecran->SetIndicatorVisible(false);
-                {
-                    std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-                    TRqAuto& Q = *Ecran->rqConversations();
-                    if (Reussi) {
-                        const TListBox::TUpdateBracket Bracket(Ecran->lbConversations);
-                        Ecran->lbConversations->Clear();
-                        // Read again: the rows of the picked date, newest first.
-                        Ecran->DBConversation()->conversations(Q, std::make_unique<TPdt_dateheure>(Jour));
-                        for (Q.First(); !Q.Eof(); Q.Next())
-                            Ecran->AjouteLbiConversations();
-                    }
-                    // Also after a failed load: the header follows the rows again.
-                    Q.EnableControls();
-                    // Back to the conversation that was current, else to the newest.
-                    if (LastId == 0 || !Q.Locate(KIdConversation, LastId))
-                        Q.First();
-                    if (Reussi && !Q.IsEmpty() && Ecran->TabControlMain->currentWidget() == Ecran->TabMessages)
-                        Ecran->RechargeReponse();
+        EtapeFinale(C, Garde, [&] {
+            Ecran->SetIndicatorVisible(false);
+            {
+                std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
+                TRqAuto& Q = *Ecran->rqConversations();
+                if (Reussi) {
+                    const TListBox::TUpdateBracket Bracket(Ecran->lbConversations);
+                    Ecran->lbConversations->Clear();
+                    // Read again: the rows of the picked date, newest first.
+                    Ecran->DBConversation()->conversations(Q, std::make_unique<TPdt_dateheure>(Jour));
+                    for (Q.First(); !Q.Eof(); Q.Next())
+                        Ecran->AjouteLbiConversations();
                 }
-                if (Reussi)
-                    Ecran->RechargeStats();
-            },
-            C.Logger.get());
+                // Also after a failed load: the header follows the rows again.
+                Q.EnableControls();
+                // Back to the conversation that was current, else to the newest.
+                if (LastId == 0 || !Q.Locate(KIdConversation, LastId))
+                    Q.First();
+                if (Reussi && !Q.IsEmpty() && Ecran->TabControlMain->currentWidget() == Ecran->TabMessages)
+                    Ecran->RechargeReponse();
+            }
+            if (Reussi)
+                Ecran->RechargeStats();
+        });
     });
 }
 
@@ -483,29 +483,21 @@ void TFrameConversations::RechargeReponse()
                 return;
             Notifications = Ecran->StockeMessages(Messages, IdCourante, DansCourante);
         }
-        TRelais Relais;
-        Relais.Publie();
-        ThreadSynchronize(
-            QStringLiteral("Charge Messages"),
-            [&] {
-                Relais.Lit();
-                if (C.Stop->Stopped() || !Garde)
-                    return;
-                Ecran->RechargeStats();
-                if (Notifications.size() < 5) {
-                    for (const TNotification& N : Notifications)
-                        Ecran->NotificationCenter1->PresentNotification(N);
-                } else {
-                    Ecran->NotificationCenter1->PresentNotification(
-                        TNotification{QStringLiteral("NM"), QStringLiteral("Nouveaux messages"),
-                                      QString::asprintf("Vous avez %d nouveaux messages",
-                                                        static_cast<int>(Notifications.size())),
-                                      0});
-                }
-                if (Ecran->TabControlMain->currentWidget() == Ecran->TabMessages && DansCourante)
-                    Ecran->ChargeChat();
-            },
-            C.Logger.get());
+        EtapeFinale(C, Garde, [&] {
+            Ecran->RechargeStats();
+            if (Notifications.size() < 5) {
+                for (const TNotification& N : Notifications)
+                    Ecran->NotificationCenter1->PresentNotification(N);
+            } else {
+                Ecran->NotificationCenter1->PresentNotification(
+                    TNotification{QStringLiteral("NM"), QStringLiteral("Nouveaux messages"),
+                                  QString::asprintf("Vous avez %d nouveaux messages",
+                                                    static_cast<int>(Notifications.size())),
+                                  0});
+            }
+            if (Ecran->TabControlMain->currentWidget() == Ecran->TabMessages && DansCourante)
+                Ecran->ChargeChat();
+        });
     });
 }
 

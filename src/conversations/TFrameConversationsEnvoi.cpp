@@ -40,7 +40,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -55,15 +54,6 @@
 namespace {
 
 const QString KLettresGPS = QStringLiteral(" S, N, E, O");
-
-// The time of a message as the loaded bubbles show it: the system's long time
-// format without the zone (the stored value is the local wall clock).
-QString HeureLongue(const QDateTime& AValue)
-{
-    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
-    Format.remove(QLatin1Char('t'));
-    return QLocale::system().toString(AValue.time(), Format.trimmed());
-}
 
 // Forwards the few events the compose area follows: the memo getting the
 // focus, the messages page changing size (the drawer follows).

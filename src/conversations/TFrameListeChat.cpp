@@ -8,7 +8,9 @@
 #include "TListeImages.h"
 #include "TMessageTexte.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 
 namespace {
@@ -16,6 +18,13 @@ const QColor CouleurDroite(0x1E, 0x90, 0xFF);  // DodgerBlue: this device's mess
 const QColor CouleurGauche(0xF5, 0xDE, 0xB3);  // Wheat: the others'
 constexpr double MargeRangee = 10;
 } // namespace
+
+QString HeureLongue(const QDateTime& AValue)
+{
+    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
+    Format.remove(QLatin1Char('t'));
+    return QLocale::system().toString(AValue.time(), Format.trimmed());
+}
 
 TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
 {

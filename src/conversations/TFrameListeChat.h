@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QDateTime;
 class TFrameChat;
 class TLbiChat;
 class TListBox;
@@ -75,3 +76,8 @@ private:
     TOnMessageLu FOnMessageLu;
     TOnMessageclick FOnMessageClick;
 };
+
+// The time of a message as its bubble shows it (AjouteChat's Extra): the
+// system's long time format without the zone (the stored value is the local
+// wall clock).
+QString HeureLongue(const QDateTime& AValue);

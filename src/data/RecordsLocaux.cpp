@@ -1,5 +1,6 @@
 #include "RecordsLocaux.h"
 
+#include "RecordsChampsSaisie.h"
 #include "TDBMapper.h"
 
 const TDbRecordInfo& Tsqlite_elementschoix::RecordInfo()
@@ -19,21 +20,8 @@ const TClassDescriptor& Tsqlite_elementschoix::ClassInfo() { return RecordInfo()
 
 const TDbRecordInfo& Tsqlite_champssaisie::RecordInfo()
 {
-    using C = Tsqlite_champssaisie;
-    static const TDbRecordInfo d = TDbRecordInfo::Make<C>(QStringLiteral("Tsqlite_champssaisie"), {
-        DRAVO_RECORD_FIELD(C, id),
-        DRAVO_RECORD_FIELD(C, idchampssaisie),
-        DRAVO_RECORD_FIELD(C, idmasquedesaisie),
-        DRAVO_RECORD_FIELD(C, idtypesaisie),
-        DRAVO_RECORD_FIELD(C, nomduchamp),
-        DRAVO_RECORD_FIELD(C, max),
-        DRAVO_RECORD_FIELD(C, min),
-        DRAVO_RECORD_FIELD(C, unite),
-        DRAVO_RECORD_FIELD(C, libelle),
-        DRAVO_RECORD_FIELD(C, obligatoire),
-        DRAVO_RECORD_FIELD(C, active),
-        DRAVO_RECORD_FIELD(C, idchoix),
-    });
+    static const TDbRecordInfo d = TDbRecordInfo::Make<Tsqlite_champssaisie>(
+        QStringLiteral("Tsqlite_champssaisie"), ChampsSaisieFields<Tsqlite_champssaisie>());
     return d;
 }
 

@@ -1,5 +1,6 @@
 #include "RecordsServeur.h"
 
+#include "RecordsChampsSaisie.h"
 #include "TDBMapper.h"
 
 const TDbRecordInfo& Tappareils_sdis::RecordInfo()
@@ -123,21 +124,11 @@ const TClassDescriptor& Tdravomessage::ClassInfo() { return RecordInfo().Class; 
 const TDbRecordInfo& Tchampssaisie_sdis::RecordInfo()
 {
     using C = Tchampssaisie_sdis;
-    static const TDbRecordInfo d = TDbRecordInfo::Make<C>(QStringLiteral("Tchampssaisie_sdis"), {
-        DRAVO_RECORD_FIELD(C, id),
-        DRAVO_RECORD_FIELD(C, idchampssaisie),
-        DRAVO_RECORD_FIELD(C, idmasquedesaisie),
-        DRAVO_RECORD_FIELD(C, idtypesaisie),
-        DRAVO_RECORD_FIELD(C, nomduchamp),
-        DRAVO_RECORD_FIELD(C, max),
-        DRAVO_RECORD_FIELD(C, min),
-        DRAVO_RECORD_FIELD(C, unite),
-        DRAVO_RECORD_FIELD(C, libelle),
-        DRAVO_RECORD_FIELD(C, obligatoire),
-        DRAVO_RECORD_FIELD(C, active),
-        DRAVO_RECORD_FIELD(C, idchoix),
-        DRAVO_RECORD_FIELD(C, idsdis),
-    });
+    static const TDbRecordInfo d = [] {
+        std::vector<TDbRecordField> Fields = ChampsSaisieFields<C>();
+        Fields.push_back(DRAVO_RECORD_FIELD(C, idsdis));
+        return TDbRecordInfo::Make<C>(QStringLiteral("Tchampssaisie_sdis"), std::move(Fields));
+    }();
     return d;
 }
 

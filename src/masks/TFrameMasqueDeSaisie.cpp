@@ -4,6 +4,7 @@
 #include "TFrameMasqueDeSaisie.h"
 
 #include "Exception.h"
+#include "MasqueBarreTitre.h"
 #include "MasqueImages.h"
 #include "TEditOnBoard.h"
 #include "TFrameChampsBoolean.h"
@@ -47,49 +48,6 @@ private:
     QWidget* FWidget;
     bool FAvant;
 };
-
-// A dark title bar whose text is white.
-QWidget* BarreTitre(QWidget* AParent, const QString& ANom)
-{
-    auto* barre = new QWidget(AParent);
-    barre->setObjectName(ANom);
-    barre->setFixedHeight(41);
-    barre->setAutoFillBackground(true);
-    QPalette p = barre->palette();
-    p.setColor(QPalette::Window, QColor(45, 52, 64));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::ButtonText, Qt::white);
-    barre->setPalette(p);
-    auto* l = new QHBoxLayout(barre);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return barre;
-}
-
-QToolButton* BoutonTitre(QWidget* ABarre, const QString& ANom, const QIcon& AIcone, const QString& AAccessible)
-{
-    auto* b = new QToolButton(ABarre);
-    b->setObjectName(ANom);
-    b->setFixedWidth(80);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    b->setIcon(AIcone);
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setAccessibleName(AAccessible);
-    b->setToolTip(AAccessible);
-    return b;
-}
-
-QLabel* TexteTitre(QWidget* ABarre, const QString& ANom)
-{
-    auto* t = new QLabel(ABarre);
-    t->setObjectName(ANom);
-    t->setAlignment(Qt::AlignCenter);
-    QFont f = t->font();
-    f.setPixelSize(16);
-    t->setFont(f);
-    return t;
-}
 } // namespace
 
 TFrameMasqueDeSaisie::TFrameMasqueDeSaisie(QWidget* AOwner) : QWidget(AOwner)
@@ -136,12 +94,12 @@ void TFrameMasqueDeSaisie::ConstruitListe()
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
 
-    Layout2 = BarreTitre(TabListe, QStringLiteral("Layout2"));
-    btAnnulerSaisieMasque = BoutonTitre(Layout2, QStringLiteral("btAnnulerSaisieMasque"), MasqueImages::FlecheGauche(),
-                                        QStringLiteral("Retour"));
-    TextMasque = TexteTitre(Layout2, QStringLiteral("TextMasque"));
-    btValiderSaisieMasque = BoutonTitre(Layout2, QStringLiteral("btValiderSaisieMasque"), MasqueImages::Lecture(),
-                                        QStringLiteral("Valider"));
+    Layout2 = MasqueBarreTitre::Barre(TabListe, QStringLiteral("Layout2"));
+    btAnnulerSaisieMasque = MasqueBarreTitre::Bouton(Layout2, QStringLiteral("btAnnulerSaisieMasque"),
+                                                     MasqueImages::FlecheGauche(), QStringLiteral("Retour"));
+    TextMasque = MasqueBarreTitre::Texte(Layout2, QStringLiteral("TextMasque"));
+    btValiderSaisieMasque = MasqueBarreTitre::Bouton(Layout2, QStringLiteral("btValiderSaisieMasque"),
+                                                     MasqueImages::Lecture(), QStringLiteral("Valider"));
     Layout2->layout()->addWidget(btAnnulerSaisieMasque);
     Layout2->layout()->addWidget(TextMasque);
     Layout2->layout()->addWidget(btValiderSaisieMasque);

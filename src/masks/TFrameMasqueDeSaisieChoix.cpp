@@ -3,6 +3,7 @@
 // editor's chips and sets its value to the ticked ids joined by ",".
 #include "TFrameMasqueDeSaisie.h"
 
+#include "MasqueBarreTitre.h"
 #include "MasqueImages.h"
 #include "TFrameChampsChoixMultiple.h"
 #include "TListEditor.h"
@@ -75,32 +76,14 @@ void TFrameMasqueDeSaisie::ConstruitChoix()
     l->setSpacing(0);
 
     // The same bar as the fields' tab, with its own buttons and text.
-    Layout16 = new QWidget(TabChoixMultiples);
-    Layout16->setObjectName(QStringLiteral("Layout16"));
-    Layout16->setFixedHeight(41);
-    Layout16->setAutoFillBackground(true);
-    Layout16->setPalette(Layout2->palette());
-    auto* lb = new QHBoxLayout(Layout16);
-    lb->setContentsMargins(0, 0, 0, 0);
-    lb->setSpacing(0);
-    auto bouton = [this](const QString& ANom, const QIcon& AIcone, const QString& AAccessible) {
-        auto* b = new QToolButton(Layout16);
-        b->setObjectName(ANom);
-        b->setFixedWidth(80);
-        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        b->setIcon(AIcone);
-        b->setIconSize(QSize(24, 24));
-        b->setAutoRaise(true);
-        b->setAccessibleName(AAccessible);
-        b->setToolTip(AAccessible);
-        return b;
-    };
-    btAnnulerSelection = bouton(QStringLiteral("btAnnulerSelection"), MasqueImages::FlecheGauche(), QStringLiteral("Retour"));
-    btValiderSelection = bouton(QStringLiteral("btValiderSelection"), MasqueImages::Lecture(), QStringLiteral("Valider"));
-    TextSelection = new QLabel(QStringLiteral("MASQUE"), Layout16);
-    TextSelection->setObjectName(QStringLiteral("TextSelection"));
-    TextSelection->setAlignment(Qt::AlignCenter);
-    TextSelection->setFont(TextMasque->font());
+    Layout16 = MasqueBarreTitre::Barre(TabChoixMultiples, QStringLiteral("Layout16"));
+    btAnnulerSelection = MasqueBarreTitre::Bouton(Layout16, QStringLiteral("btAnnulerSelection"),
+                                                  MasqueImages::FlecheGauche(), QStringLiteral("Retour"));
+    btValiderSelection = MasqueBarreTitre::Bouton(Layout16, QStringLiteral("btValiderSelection"),
+                                                  MasqueImages::Lecture(), QStringLiteral("Valider"));
+    TextSelection = MasqueBarreTitre::Texte(Layout16, QStringLiteral("TextSelection"));
+    TextSelection->setText(QStringLiteral("MASQUE"));
+    auto* lb = static_cast<QHBoxLayout*>(Layout16->layout());   // the bar's own row
     lb->addWidget(btAnnulerSelection);
     lb->addWidget(TextSelection, 1);
     lb->addWidget(btValiderSelection);

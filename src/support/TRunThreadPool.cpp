@@ -169,7 +169,8 @@ void TRunThread::Detach()
 bool TRunThread::WaitForStart()
 {
     std::unique_lock<std::mutex> l(FEventLock);
-    FEventChanged.wait_for(l, std::chrono::milliseconds(100), [this] { return FEventSet || FTerminated.load(); });
+    // An idle worker sleeps until a task or the end arrives: no periodic wake-up.
+    FEventChanged.wait(l, [this] { return FEventSet || FTerminated.load(); });
     return FEventSet;
 }
 

@@ -65,7 +65,7 @@ public:
 private:
     void Execute();
     void RunHandedOver();  // runs the procedure handed over, logging its failure
-    bool WaitForStart();   // true when the start event was set, false on time-out or termination
+    bool WaitForStart();   // true when the start event was set, false on termination
 
     TProc Fproc;
     // Manual-reset start event.

@@ -102,6 +102,14 @@ void IntegerRange(TFieldKind AKind, qint64& ALow, qint64& AHigh)
     AHigh = AKind == TFieldKind::Integer ? INT_MAX : LLONG_MAX;
 }
 
+// ANumber does not fit an integer field of kind AKind.
+EConvertError NotAnInteger(const QString& APath, const QString& ANumber, TFieldKind AKind)
+{
+    qint64 low, high;
+    IntegerRange(AKind, low, high);
+    return NotAnInteger(APath, ANumber, low, high);
+}
+
 // A double that holds a whole number in the 64-bit range, as that number.
 bool WholeNumber(double d, qint64& AResult)
 {
@@ -241,30 +249,29 @@ QVariant ReadScalar(const QJsonValue& v, TFieldKind Kind, const TFieldDescriptor
 {
     if (v.isNull())
         return QVariant();
+    // A value of another JSON type than the field's is refused.
+    const auto Exige = [&](bool ABonType) {
+        if (!ABonType)
+            WrongType(member, Expected(Kind), v);
+    };
     switch (Kind) {
     case TFieldKind::Integer:
-        return QVariant(ReadInteger(v, member, Kind));
     case TFieldKind::Int64:
         return QVariant(ReadInteger(v, member, Kind));
     case TFieldKind::Float:
-        if (!v.isDouble())
-            WrongType(member, Expected(Kind), v);
+        Exige(v.isDouble());
         return QVariant(v.toDouble());
     case TFieldKind::Boolean:
-        if (!v.isBool())
-            WrongType(member, Expected(Kind), v);
+        Exige(v.isBool());
         return QVariant(v.toBool());
     case TFieldKind::Enumeration:
-        if (!v.isString())
-            WrongType(member, Expected(Kind), v);
+        Exige(v.isString());
         return EnumerationOf(v.toString(), f, member.Text());
     case TFieldKind::Text:
-        if (!v.isString())
-            WrongType(member, Expected(Kind), v);
+        Exige(v.isString());
         return QVariant(v.toString());
     case TFieldKind::DateTime:
-        if (!v.isString())
-            WrongType(member, Expected(Kind), v);
+        Exige(v.isString());
         return QVariant(DateTimeOf(v.toString(), member.Text()));
     case TFieldKind::Object:
     case TFieldKind::Array:
@@ -443,11 +450,8 @@ public:
                 return Integer(AKind, qint64(AValue));
             if (AKind == TFieldKind::Float)
                 return QVariant(double(AValue));
-            if (AKind == TFieldKind::Integer || AKind == TFieldKind::Int64) {
-                qint64 low, high;
-                IntegerRange(AKind, low, high);
-                throw NotAnInteger(Path(), QString::number(AValue), low, high);
-            }
+            if (AKind == TFieldKind::Integer || AKind == TFieldKind::Int64)
+                throw NotAnInteger(Path(), QString::number(AValue), AKind);
             throw WrongType(Path(), Expected(AKind), TJsonKind::Number);
         });
     }
@@ -462,9 +466,7 @@ public:
                 qint64 whole;
                 if (WholeNumber(AValue, whole))
                     return Integer(AKind, whole);
-                qint64 low, high;
-                IntegerRange(AKind, low, high);
-                throw NotAnInteger(Path(), QString::number(AValue, 'g', 17), low, high);
+                throw NotAnInteger(Path(), QString::number(AValue, 'g', 17), AKind);
             }
             throw WrongType(Path(), Expected(AKind), TJsonKind::Number);
         });

@@ -1,6 +1,7 @@
 // The map page of the main frame against the test server: picks, look-ups,
 // outlines, the send and back buttons, failures and overlapping picks.
 #include "DravoSunrise.h"
+#include "FrameMainFixture.h"
 #include "TCoordonnees.h"
 #include "TDravoConnexion.h"
 #include "TFrameCarteDravo.h"
@@ -49,19 +50,14 @@ struct TEnvoi {
     QString Dfci, Commune, LieuxDit;
 };
 
-class FrameMainCarteTest : public ::testing::Test {
+class FrameMainCarteTest : public FrameMainFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        CreateModStyleDravo();
-        Server = std::make_unique<dravo::testserver::TestServer>();
-        Server->Start("127.0.0.1", 0);
-        TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
-        LibereConnexionPartagee();
-        Frame = std::make_unique<TFrameMain>(nullptr, QStringList(), Dir.path());
-        Frame->resize(1070, 692);
-        Frame->show();
+        FrameMainFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Make();
         Frame->OnEnvoiCoordonnees = [this](double ALat, double ALng, const QString& ADfci, const QString& ACommune,
                                            const QString& ALieuxDit) {
             Envois.push_back({ALat, ALng, ADfci, ACommune, ALieuxDit});
@@ -72,10 +68,7 @@ protected:
     {
         if (Frame)
             EXPECT_TRUE(Attend());
-        Frame.reset();
-        LibereConnexionPartagee();
-        TDravoConnexion::SetAdresseImposee(QString());
-        Server->Stop();
+        FrameMainFixture::TearDown();
     }
 
     // Every look-up started has handed its answer over.
@@ -106,9 +99,6 @@ protected:
     QString Page() const { return Frame->TabControlMain->currentWidget()->objectName(); }
     TMapShapeGroup* Groupe(const char* AName) const { return Frame->Map()->Group(QString::fromLatin1(AName)); }
 
-    QTemporaryDir Dir;
-    std::unique_ptr<dravo::testserver::TestServer> Server;
-    std::unique_ptr<TFrameMain> Frame;
     std::vector<TEnvoi> Envois;
 };
 

@@ -1,3 +1,4 @@
+#include "FrameMainFixture.h"
 #include "TDravoConnexion.h"
 #include "TFrameMain.h"
 #include "TModStyleDravo.h"
@@ -37,32 +38,8 @@ void CloseGuardUiMessageBox()
         b->close();
 }
 
-class FrameMainTest : public ::testing::Test {
+class FrameMainTest : public FrameMainFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        CreateModStyleDravo();
-        Server = std::make_unique<dravo::testserver::TestServer>();
-        Server->Start("127.0.0.1", 0);
-        TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
-        LibereConnexionPartagee();
-    }
-    void TearDown() override
-    {
-        Frame.reset();
-        LibereConnexionPartagee();
-        TDravoConnexion::SetAdresseImposee(QString());
-        Server->Stop();
-    }
-
-    void Make(const QStringList& AArguments = {})
-    {
-        Frame = std::make_unique<TFrameMain>(nullptr, AArguments, Dir.path());
-        Frame->resize(1070, 692);
-        Frame->show();
-    }
-
     template <class T>
     T* Find(const char* AName)
     {
@@ -102,10 +79,6 @@ protected:
             r << ACombo->itemText(i);
         return r;
     }
-
-    QTemporaryDir Dir;
-    std::unique_ptr<dravo::testserver::TestServer> Server;
-    std::unique_ptr<TFrameMain> Frame;
 };
 
 } // namespace

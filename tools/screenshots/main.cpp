@@ -3,12 +3,19 @@
 // reference-data update (when offered) and the conversation list.
 //
 // usage: dravo-screenshots OUTPUT_FOLDER [client switches, e.g. -ip 127.0.0.1]
+//
+// Measurements (scripts/measure): DRAVO_MESURE=plancher shows a bare window
+// with one label and prints the time from process start to its first paint;
+// otherwise the time to the login page's first paint is printed, and with
+// DRAVO_MESURE_SECONDES=N the program then idles N seconds on the
+// conversation list and prints its resident memory and CPU use.
 #include "TFormMain.h"
 #include "TFrameConversations.h"
 #include "TFrameMain.h"
 #include "TModStyleDravo.h"
 #include "DravoModelRegistration.h"
 #include "TListBox.h"
+#include "TLbiConversation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,10 +27,60 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFile>
+#include <QLabel>
+
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+// Milliseconds since this process started (10 ms resolution).
+double MsDepuisLeLancement()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = stat.readAll();
+    // Fields after the command name (which may hold blanks), from field 3 on.
+    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    const double start = f.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    const double now = uptime.readAll().split(' ').value(0).toDouble();
+    return (now - start) * 1000.0;
+}
+
+double RssMo()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double CpuSecondes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Records the time of a widget's first paint.
+class TPremierePeinture : public QObject {
+public:
+    double Ms = -1;
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint && Ms < 0)
+            Ms = MsDepuisLeLancement();
+        return QObject::eventFilter(AObjet, AEvent);
+    }
+};
 
 bool WaitFor(const std::function<bool()>& ACondition, int AMs = 20000)
 {
@@ -53,6 +110,16 @@ int main(int argc, char** argv)
 {
     RegisterDravoModel();
     QApplication app(argc, argv);
+    const QByteArray mesure = qgetenv("DRAVO_MESURE");
+    if (mesure == "plancher") {
+        QLabel label(QStringLiteral("Conversations DRAVO"));
+        TPremierePeinture peinture;
+        label.installEventFilter(&peinture);
+        label.show();
+        WaitFor([&] { return peinture.Ms >= 0; }, 10000);
+        std::printf("plancher_ms %.0f\n", peinture.Ms);
+        return 0;
+    }
     QStringList args = app.arguments();
     args.removeFirst();
     if (args.isEmpty()) {
@@ -65,7 +132,11 @@ int main(int argc, char** argv)
     QTemporaryDir cache;
 
     TFormMain form(args, cache.path());
+    TPremierePeinture peinture;
+    form.FrameMain->TabSelectionUtilisateur->installEventFilter(&peinture);
     form.show();
+    WaitFor([&] { return peinture.Ms >= 0; }, 10000);
+    std::printf("demarrage_ms %.0f\n", peinture.Ms);
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
     TFrameMain* frame = form.FrameMain;
@@ -96,5 +167,25 @@ int main(int argc, char** argv)
     WaitFor([&] { return screen->TabControlMain->currentWidget() == screen->TabListeConversations
                          && screen->lbConversations->Count() > 0; });
     Save(form, out, QStringLiteral("04-conversations.png"));
+
+    if (const int secondes = qEnvironmentVariableIntValue("DRAVO_MESURE_SECONDES"); secondes > 0) {
+        QTest::qWait(5000);   // the first polls and loads are over
+        // The conversation with the most messages is opened, as a tap on its row does.
+        if (qEnvironmentVariableIsSet("DRAVO_MESURE_OUVRE")) {
+            const int rang = qEnvironmentVariableIntValue("DRAVO_MESURE_OUVRE");
+            if (auto* lbi = dynamic_cast<TLbiConversation*>(screen->lbConversations->ListItems(rang)))
+                screen->LbiConversationsClick(lbi);
+            WaitFor([&] { return screen->TabControlMain->currentWidget() == screen->TabMessages; });
+            QTest::qWait(10000);
+            Save(form, out, QStringLiteral("05-messages.png"));
+        }
+        const double rss0 = RssMo();
+        const double cpu0 = CpuSecondes();
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(secondes * 1000);
+        const double cpu = (CpuSecondes() - cpu0) / (double(t.elapsed()) / 1000.0) * 100.0;
+        std::printf("rss_mo_debut %.1f\nrss_mo_fin %.1f\ncpu_pourcent %.2f\n", rss0, RssMo(), cpu);
+    }
     return 0;
 }

@@ -1,0 +1,47 @@
+// A main frame against the project's test server (on loopback, any free
+// port), with its files in a temporary folder. Make() builds and shows the
+// frame; TearDown releases it before the server stops.
+#pragma once
+
+#include "TDravoConnexion.h"
+#include "TFrameMain.h"
+#include "TModStyleDravo.h"
+#include "TestServer.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class FrameMainFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        CreateModStyleDravo();
+        Server = std::make_unique<dravo::testserver::TestServer>();
+        Server->Start("127.0.0.1", 0);
+        TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
+        LibereConnexionPartagee();
+    }
+    void TearDown() override
+    {
+        Frame.reset();
+        LibereConnexionPartagee();
+        TDravoConnexion::SetAdresseImposee(QString());
+        Server->Stop();
+    }
+
+    void Make(const QStringList& AArguments = {})
+    {
+        Frame = std::make_unique<TFrameMain>(nullptr, AArguments, Dir.path());
+        Frame->resize(1070, 692);
+        Frame->show();
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<dravo::testserver::TestServer> Server;
+    std::unique_ptr<TFrameMain> Frame;
+};
