@@ -27,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QLabel>
 
 #include <cstdio>
@@ -183,7 +185,10 @@ int main(int argc, char** argv)
         const double cpu0 = CpuSecondes();
         QElapsedTimer t;
         t.start();
-        QTest::qWait(secondes * 1000);
+        // The event loop as the program runs it (qWait would poll every 10 ms).
+        QEventLoop idle;
+        QTimer::singleShot(secondes * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
         const double cpu = (CpuSecondes() - cpu0) / (double(t.elapsed()) / 1000.0) * 100.0;
         std::printf("rss_mo_debut %.1f\nrss_mo_fin %.1f\ncpu_pourcent %.2f\n", rss0, RssMo(), cpu);
     }
