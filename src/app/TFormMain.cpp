@@ -43,7 +43,13 @@ TFormMain::TFormMain(const QStringList& AArguments, const QString& ADossierDonne
     connect(qApp, &QApplication::focusChanged, this, [this] { FormFocusChanged(this); });
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    // The children go after this body and move the focus as they go: no
+    // focus or keyboard handler may reach the half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::inputMethod(), nullptr, this, nullptr);
+}
 
 void TFormMain::FormCreate()
 {
