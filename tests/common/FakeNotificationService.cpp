@@ -1,5 +1,6 @@
 #include "FakeNotificationService.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -64,46 +65,75 @@ TFakeNotificationService::TFakeNotificationService() = default;
 
 TFakeNotificationService::~TFakeNotificationService()
 {
-    if (FObject) {
-        QDBusConnection c(QString::fromLatin1(KBusName));
+    if (!FObject)
+        return;
+    QDBusConnection c(QString::fromLatin1(KBusName));
+    c.disconnect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"),
+                 &FObject->FBadgeReceiver, SLOT(Update(QString, QVariantMap)));
+    if (FRegistered) {
         c.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
         c.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     }
-    QDBusConnection::disconnectFromBus(QString::fromLatin1(KBusName));
-    if (FDaemon.state() != QProcess::NotRunning) {
-        FDaemon.terminate();
-        if (!FDaemon.waitForFinished(3000))
-            FDaemon.kill(), FDaemon.waitForFinished(3000);
-    }
 }
+
+namespace {
+
+// The process's private bus. Qt opens the session bus once per process, so
+// every fake of the process shares one daemon, stopped with the application.
+struct TBusPrive {
+    QTemporaryDir Dir;
+    QProcess Daemon;
+    QString Address;
+};
+
+TBusPrive* Bus()
+{
+    static TBusPrive* bus = [] {
+        auto* b = new TBusPrive;
+        if (!b->Dir.isValid())
+            return b;
+        const QString socket = b->Dir.filePath(QStringLiteral("bus"));
+        const QString config = b->Dir.filePath(QStringLiteral("bus.conf"));
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return b;
+        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                               "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+                               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                    .arg(socket)
+                    .toUtf8());
+        f.close();
+        b->Daemon.start(QStringLiteral("dbus-daemon"),
+                        {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config});
+        if (!b->Daemon.waitForStarted(5000))
+            return b;
+        for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!QFileInfo::exists(socket))
+            return b;
+        b->Address = QStringLiteral("unix:path=") + socket;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", b->Address.toUtf8());
+        qAddPostRoutine([] {
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(KBusName));
+            TBusPrive* b = Bus();
+            b->Daemon.terminate();
+            if (!b->Daemon.waitForFinished(3000))
+                b->Daemon.kill(), b->Daemon.waitForFinished(3000);
+        });
+        return b;
+    }();
+    return bus;
+}
+
+} // namespace
 
 bool TFakeNotificationService::Start(bool ARegister)
 {
-    if (!FDir.isValid())
+    FAddress = Bus()->Address;
+    if (FAddress.isEmpty())
         return false;
-    const QString socket = FDir.filePath(QStringLiteral("bus"));
-    const QString config = FDir.filePath(QStringLiteral("bus.conf"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>unix:path=%1</listen>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(socket)
-                .toUtf8());
-    f.close();
-    FDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config});
-    if (!FDaemon.waitForStarted(5000))
-        return false;
-    for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!QFileInfo::exists(socket))
-        return false;
-    FAddress = QStringLiteral("unix:path=") + socket;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", FAddress.toUtf8());
-
     QDBusConnection c = QDBusConnection::connectToBus(FAddress, QString::fromLatin1(KBusName));
     if (!c.isConnected())
         return false;
@@ -114,8 +144,9 @@ bool TFakeNotificationService::Start(bool ARegister)
               &FObject->FBadgeReceiver, SLOT(Update(QString, QVariantMap)));
     if (!ARegister)
         return true;
-    return c.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), FObject.get()) &&
-           c.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    FRegistered = c.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), FObject.get())
+                  && c.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    return FRegistered;
 }
 
 QVector<TFakeNotification> TFakeNotificationService::Notified() const

@@ -1,8 +1,9 @@
 // A private session bus with a fake desktop notification service, for tests.
 //
-// Start() runs a dbus-daemon of its own (in a temporary folder, nothing else
-// on it) and points DBUS_SESSION_BUS_ADDRESS at it: call it before anything
-// in the process uses the session bus. The fake registers
+// Start() runs the process's private dbus-daemon on first use (in a temporary
+// folder, nothing else on it; one per process, since Qt opens the session bus
+// once per process) and points DBUS_SESSION_BUS_ADDRESS at it: call it before
+// anything in the process uses the session bus. The fake registers
 // org.freedesktop.Notifications, answers Notify with increasing ids, and
 // records every Notify, CloseNotification and launcher badge signal. It lives
 // on the UI thread, so the code under test must call it asynchronously (as
@@ -48,8 +49,7 @@ public:
 
 private:
     class TObject;
-    QTemporaryDir FDir;
-    QProcess FDaemon;
     QString FAddress;
+    bool FRegistered = false;
     std::unique_ptr<TObject> FObject;
 };
