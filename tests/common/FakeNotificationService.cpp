@@ -84,19 +84,24 @@ struct TBusPrive {
     QTemporaryDir Dir;
     QProcess Daemon;
     QString Address;
+    QString Erreur;   // why the bus is missing, for the test's message
 };
 
 TBusPrive* Bus()
 {
     static TBusPrive* bus = [] {
         auto* b = new TBusPrive;
-        if (!b->Dir.isValid())
+        if (!b->Dir.isValid()) {
+            b->Erreur = QStringLiteral("no temporary folder: ") + b->Dir.errorString();
             return b;
+        }
         const QString socket = b->Dir.filePath(QStringLiteral("bus"));
         const QString config = b->Dir.filePath(QStringLiteral("bus.conf"));
         QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly)) {
+            b->Erreur = QStringLiteral("bus configuration not written: ") + f.errorString();
             return b;
+        }
         f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                                "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                "<busconfig><type>session</type><listen>unix:path=%1</listen>"
@@ -107,12 +112,18 @@ TBusPrive* Bus()
         f.close();
         b->Daemon.start(QStringLiteral("dbus-daemon"),
                         {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config});
-        if (!b->Daemon.waitForStarted(5000))
+        if (!b->Daemon.waitForStarted(15000)) {
+            b->Erreur = QStringLiteral("dbus-daemon not started: ") + b->Daemon.errorString();
             return b;
-        for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i)
+        }
+        // A loaded machine may take seconds to bring the daemon up.
+        for (int i = 0; i < 1500 && !QFileInfo::exists(socket) && b->Daemon.state() == QProcess::Running; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!QFileInfo::exists(socket))
+        if (!QFileInfo::exists(socket)) {
+            b->Erreur = QStringLiteral("dbus-daemon did not open its socket: ")
+                        + QString::fromLocal8Bit(b->Daemon.readAllStandardError());
             return b;
+        }
         b->Address = QStringLiteral("unix:path=") + socket;
         qputenv("DBUS_SESSION_BUS_ADDRESS", b->Address.toUtf8());
         qAddPostRoutine([] {
@@ -132,11 +143,15 @@ TBusPrive* Bus()
 bool TFakeNotificationService::Start(bool ARegister)
 {
     FAddress = Bus()->Address;
-    if (FAddress.isEmpty())
+    if (FAddress.isEmpty()) {
+        FErreur = Bus()->Erreur;
         return false;
+    }
     QDBusConnection c = QDBusConnection::connectToBus(FAddress, QString::fromLatin1(KBusName));
-    if (!c.isConnected())
+    if (!c.isConnected()) {
+        FErreur = QStringLiteral("no connection to the private bus: ") + c.lastError().message();
         return false;
+    }
     FObject = std::make_unique<TObject>();
     // Launcher badge signals from any sender.
     FObject->FBadgeReceiver.FBadges = &FObject->FBadges;
@@ -146,6 +161,8 @@ bool TFakeNotificationService::Start(bool ARegister)
         return true;
     FRegistered = c.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), FObject.get())
                   && c.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    if (!FRegistered)
+        FErreur = QStringLiteral("service not registered: ") + c.lastError().message();
     return FRegistered;
 }
 

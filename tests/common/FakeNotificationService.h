@@ -46,10 +46,13 @@ public:
     QVector<uint> Closed() const;
     QVector<TFakeBadge> Badges() const;
     QString Address() const { return FAddress; }
+    // Why Start() failed.
+    QString Erreur() const { return FErreur; }
 
 private:
     class TObject;
     QString FAddress;
+    QString FErreur;
     bool FRegistered = false;
     std::unique_ptr<TObject> FObject;
 };

@@ -87,7 +87,8 @@ protected:
     {
         EcranConversationsFixture::SetUp();
         if (TEnvironnementNotifications::Prevu)
-            ASSERT_TRUE(TEnvironnementNotifications::Demarre) << "dbus-daemon could not be started";
+            ASSERT_TRUE(TEnvironnementNotifications::Demarre)
+                << "private bus: " << TEnvironnementNotifications::Service->Erreur().toStdString();
         Notifications.Debut();
     }
 

@@ -150,7 +150,9 @@ TEST_F(ThreadRefreshTest, FirstPassLoadsMessagesFirstThenShowsThreeRowsNewestFir
               QStringList{QStringLiteral("1,3,4,5")});
     ASSERT_TRUE(WaitUntil([&] { return Ligne(1)->FrameConversationLbi()->NbNonLus() == 4; }, 5000));
     EXPECT_EQ(Ligne(21)->FrameConversationLbi()->NbNonLus(), 0);
-    EXPECT_EQ(Totaux.back(), 4);
+    // The total follows on the pass after the counters were rebuilt (a pass
+    // may run between the two loads and still count every conversation as new).
+    ASSERT_TRUE(WaitUntil([&] { return Totaux.back() == 4; }, 5000));
     EXPECT_EQ(Ecran->TextQTOT->text(), QStringLiteral("4"));
     EXPECT_FALSE(Ecran->CircleQTOT->isHidden());
     EXPECT_FALSE(Ecran->IndicatorVisible());
