@@ -25,6 +25,7 @@
 #include "TStopSignal.h"
 #include "TThreadRefresh.h"
 #include "TZandrelLogger.h"
+#include "ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -441,8 +442,16 @@ void TFrameConversations::LieControles()
     const int Id = Conversations->AddDataChangeListener([this, Montre](TDbDataSet*) {
         if (SurFilUI())
             Montre();
-        else
-            QMetaObject::invokeMethod(this, Montre, Qt::QueuedConnection);
+        else {
+            HandOverPost(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this, Montre] {
+                    HandOverTake(this);
+                    Montre();
+                },
+                Qt::QueuedConnection);
+        }
     });
     FLiaisons.emplace_back(Conversations, Id);
 

@@ -14,6 +14,7 @@
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TThreadRefresh.h"
+#include "ThreadHandOver.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -71,9 +72,11 @@ void TFrameConversations::RechargeStats()
         // The open conversation's counter follows the rebuilt counters (the
         // final step of a load shows it before this task has run). Posted,
         // never waited for: this task holds the store lock.
+        HandOverPost(Ecran);
         QMetaObject::invokeMethod(
             Ecran,
             [Ecran, Stop] {
+                HandOverTake(Ecran);
                 if (!Stop->Stopped())
                     Ecran->RechargeIndicateurNonLus(Ecran->IdConversationCourante);
             },

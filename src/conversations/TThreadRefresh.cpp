@@ -7,6 +7,7 @@
 #include "TStat.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
+#include "ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -185,9 +186,11 @@ bool TThreadRefresh::Synchronise(const std::function<void()>& AProc)
     // thread's first release of the lock, so what this thread wrote before is
     // seen there (a happens-before that does not rest on Qt's event queue).
     std::unique_lock<std::mutex> Guard(Passage->Verrou);
+    HandOverPost(Passage.get());
     QMetaObject::invokeMethod(
         App,
         [Passage, Procedure, Execute] {
+            HandOverTake(Passage.get());
             {
                 std::lock_guard<std::mutex> Guard(Passage->Verrou);
                 if (Passage->Etat == 3)

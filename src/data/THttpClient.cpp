@@ -1,6 +1,7 @@
 #include "THttpClient.h"
 
 #include "XDataExceptions.h"
+#include "ThreadHandOver.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -57,14 +58,31 @@ public:
     template <class F>
     void Post(F&& AWork)
     {
-        QMetaObject::invokeMethod(FContext, std::forward<F>(AWork), Qt::QueuedConnection);
+        HandOverPost(FContext);
+        QMetaObject::invokeMethod(
+            FContext,
+            [Work = std::forward<F>(AWork), Key = FContext]() mutable {
+                HandOverTake(Key);
+                Work();
+            },
+            Qt::QueuedConnection);
     }
 
     // Runs AWork on the network thread and returns once it has run.
     template <class F>
     void Run(F&& AWork)
     {
-        QMetaObject::invokeMethod(FContext, std::forward<F>(AWork), Qt::BlockingQueuedConnection);
+        const char Retour = 0;
+        HandOverPost(FContext);
+        QMetaObject::invokeMethod(
+            FContext,
+            [Work = std::forward<F>(AWork), Key = FContext, &Retour]() mutable {
+                HandOverTake(Key);
+                Work();
+                HandOverPost(&Retour);
+            },
+            Qt::BlockingQueuedConnection);
+        HandOverTake(&Retour);
     }
 
 protected:

@@ -1,4 +1,5 @@
 #include "TRunThreadPool.h"
+#include "ThreadHandOver.h"
 
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
@@ -310,17 +311,24 @@ void TaskRun(const QString& ProcName, TProc proc) { ThreadPool()->Run(ProcName, 
 
 void ThreadSynchronize(const QString& ProcName, const TProc& proc, TZandrelLogger* ALogger)
 {
+    // Their addresses mark the hand-over to the UI thread and the return.
+    const char Aller = 0;
+    const char Retour = 0;
     auto closure = [&] {
+        HandOverTake(&Aller);
         RunLogged(
             proc, ALogger, [&] { return QStringLiteral("TThread.synchronize ") + ProcName; },
             QStringLiteral("FMX.task.ThreadSynchronize"));
+        HandOverPost(&Retour);
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         closure();
         return;
     }
+    HandOverPost(&Aller);
     QMetaObject::invokeMethod(app, closure, Qt::BlockingQueuedConnection);
+    HandOverTake(&Retour);
 }
 
 void DumpLastException(const QString& StopAt) noexcept
