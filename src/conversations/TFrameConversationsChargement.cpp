@@ -439,6 +439,10 @@ void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
         std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
         rqConversations()->Locate(KIdConversation, Frame->idConversation());
     }
+    // The opened conversation is the current one from now on: its counter
+    // (ChargeChat, the counters' rebuild) is the one shown, not the counter
+    // of the conversation that was current at the last message load.
+    IdConversationCourante = Frame->idConversation();
     CircleQC->setVisible(Frame->NbNonLus() > 0);
     TextQC->setText(QString::number(Frame->NbNonLus()));
     // The bubbles go: nothing may keep pointing at them.
@@ -606,10 +610,12 @@ void TFrameConversations::OnMessageLu(TFrameChat* AFrameChat)
                 return;
             const int IdMessage = AFrameChat->FidMessage;
             const int IdConversation = AFrameChat->FidConversation;
-            {
-                std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-                DBConversation()->rq_update_message_nonlu(std::make_unique<TPi_idconversation_messages>(IdMessage));
-            }
+            // The cache and the counter change in one hold of the store's
+            // lock: a rebuild of the counters (which reads the cache under
+            // that lock) then counts the message either still unread and is
+            // followed by the decrement, or already read and is not.
+            std::lock_guard<std::recursive_mutex> Base(ProtectionBaseSqlite());
+            DBConversation()->rq_update_message_nonlu(std::make_unique<TPi_idconversation_messages>(IdMessage));
             NotificationCenter1->CancelNotification(QStringLiteral("NM") + QString::number(IdMessage));
             std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh);
             const auto Stat = ListeStat.find(IdConversation);
