@@ -6,7 +6,6 @@
 #include "TFrameMain.h"
 #include "TListBox.h"
 #include "TModStyleDravo.h"
-#include "TRunThreadPool.h"
 #include "TestServer.h"
 #include "TestSupport.h"
 
@@ -19,22 +18,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-// Waits until no task of the shared pool runs any more.
-void AttendPoolLibre(int ATimeoutMs)
-{
-    WaitUntil(
-        [] {
-            TRunThreadPool* Pool = ThreadPool();
-            for (int i = 0; i < Pool->Count(); ++i)
-                if (Pool->Worker(i)->GetRunning())
-                    return false;
-            return true;
-        },
-        ATimeoutMs);
-}
-} // namespace
 
 TEST(ProgramPath, LoginDeviceUpdateThenTheServersConversations)
 {

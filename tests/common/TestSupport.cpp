@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TRunThreadPool.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -13,4 +14,17 @@ bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool AttendPoolLibre(int TimeoutMs)
+{
+    return WaitUntil(
+        [] {
+            TRunThreadPool* Pool = ThreadPool();
+            for (int i = 0; i < Pool->Count(); ++i)
+                if (Pool->Worker(i)->GetRunning())
+                    return false;
+            return true;
+        },
+        TimeoutMs);
 }

@@ -2,6 +2,7 @@
 // to the test application server on loopback through a logger whose live
 // lines the test reads.
 #pragma once
+#include "LectureCache.h"
 #include "TDbConnection.h"
 #include "TDbQuery.h"
 #include "TDravoConnexion.h"
@@ -64,7 +65,7 @@ protected:
         Ecran.reset();
         // The screen's tasks have stopped retrying; let them leave before the
         // server goes (they hold their own logger and cache).
-        AttendPoolLibre(6000);
+        AttendFinDesMaj(6000);
         Server->Stop();
     }
 
@@ -126,19 +127,7 @@ protected:
 
     // The first column of every row of ASql read from the cache file through
     // a connection of the test's own (null shown as "<null>").
-    QStringList Colonne(const QString& ASql) const
-    {
-        TDbConnection C;
-        C.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + CheminCache();
-        C.Open();
-        TDbQuery Q;
-        Q.SetConnection(&C);
-        Q.Open(ASql);
-        QStringList R;
-        for (Q.First(); !Q.Eof(); Q.Next())
-            R << (Q.Fields(0).IsNull() ? QStringLiteral("<null>") : Q.Fields(0).AsString());
-        return R;
-    }
+    QStringList Colonne(const QString& ASql) const { return ColonneTexte(CheminCache(), ASql); }
     int Compte(const QString& ATable) const
     {
         return Colonne(QStringLiteral("select count(*) from ") + ATable).value(0).toInt();
@@ -182,7 +171,8 @@ protected:
                 return true;
         return false;
     }
-    static bool AttendPoolLibre(int ATimeoutMs)
+    // Waits until no reference-update task runs.
+    static bool AttendFinDesMaj(int ATimeoutMs)
     {
         return WaitUntil(
             [] {

@@ -230,7 +230,7 @@ TEST_F(FrameConversationsMajTest, DestroyingTheScreenEndsALoaderThatRetries)
     ASSERT_TRUE(AttendLigne(QStringLiteral("[Error] appareils ")));
     Ecran.reset();
     // The pause before the next attempt is 5 s; the stop wakes it now.
-    EXPECT_TRUE(AttendPoolLibre(2500));
+    EXPECT_TRUE(AttendFinDesMaj(2500));
     EXPECT_EQ(Requetes(QStringLiteral("appareils_sdis")), 1);
 }
 
@@ -243,7 +243,7 @@ TEST_F(FrameConversationsMajTest, DestroyingTheScreenDuringADownloadStoresNothin
     Ecran->btMaj->click();
     ASSERT_TRUE(AttendLigne(QStringLiteral("/appareils_sdis?")));   // the request has left
     Ecran.reset();
-    EXPECT_TRUE(AttendPoolLibre(8000));
+    EXPECT_TRUE(AttendFinDesMaj(8000));
     EXPECT_EQ(Requetes(QStringLiteral("appareils_sdis")), 1);
     EXPECT_EQ(Compte(QStringLiteral("appareils")), 0);
     EXPECT_EQ(Compte(QStringLiteral("majlocal")), 0);

@@ -158,7 +158,7 @@ TEST_F(FrameConversationsTest, DestroyingAnUnstartedScreenDoesNotWaitForItsTasks
     EXPECT_LT(Chrono.elapsed(), 2500);
     EXPECT_EQ(InterfaceMain, nullptr);
     // The task's answer arrives after the screen is gone and is dropped.
-    EXPECT_TRUE(AttendPoolLibre(8000));
+    EXPECT_TRUE(AttendFinDesMaj(8000));
     EXPECT_EQ(Compte(QStringLiteral("majdistant")), 0);
 }
 

@@ -16,8 +16,7 @@
 // DRAVO_SOAK_PAUSE_MS: the refresh pause (default: the program's 2000 ms for
 // runs of two minutes or more, 250 ms for shorter ones, so that a short run
 // still sees many polls).
-#include "TDbConnection.h"
-#include "TDbQuery.h"
+#include "LectureCache.h"
 #include "TDravoConnexion.h"
 #include "TFormMain.h"
 #include "TFrameChat.h"
@@ -29,7 +28,6 @@
 #include "TLbiConversation.h"
 #include "TListBox.h"
 #include "TModStyleDravo.h"
-#include "TRunThreadPool.h"
 #include "TThreadRefresh.h"
 #include "TestServer.h"
 #include "TestSupport.h"
@@ -141,37 +139,6 @@ struct TComptes {
     std::atomic<int> EnvoisFautes{0};   // of them, send attempts
     std::array<std::atomic<int>, 5> ParGenre{};
 };
-
-// The first column of every row of ASql, read from the cache file through a
-// read-only connection of the test's own.
-std::vector<qint64> Lit(const QString& ACache, const QString& ASql)
-{
-    TDbConnection C;
-    C.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + ACache
-               << QStringLiteral("OpenMode=ReadOnly");
-    C.Open();
-    TDbQuery Q;
-    Q.SetConnection(&C);
-    Q.Open(ASql);
-    std::vector<qint64> R;
-    for (Q.First(); !Q.Eof(); Q.Next())
-        R.push_back(Q.Fields(0).AsInteger());
-    return R;
-}
-
-// Waits until no task of the shared pool runs any more.
-void AttendPoolLibre(int ATimeoutMs)
-{
-    WaitUntil(
-        [] {
-            TRunThreadPool* Pool = ThreadPool();
-            for (int i = 0; i < Pool->Count(); ++i)
-                if (Pool->Worker(i)->GetRunning())
-                    return false;
-            return true;
-        },
-        ATimeoutMs);
-}
 
 class FaultSoak : public ::testing::Test {
 protected:
@@ -293,7 +260,7 @@ protected:
     bool CacheEgalServeur(const std::map<qint64, int>& AServeur)
     {
         const std::vector<qint64> Ids =
-            Lit(CheminCache(), QStringLiteral("select idconversation_messages from conversation_messages"));
+            ColonneEntiers(CheminCache(), QStringLiteral("select idconversation_messages from conversation_messages"));
         if (Ids.size() != AServeur.size())
             return false;
         for (qint64 Id : Ids)
@@ -434,7 +401,7 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
 
     // The cache: every server message once, nothing else.
     const std::vector<qint64> Cache =
-        Lit(CheminCache(), QStringLiteral("select idconversation_messages from conversation_messages"));
+        ColonneEntiers(CheminCache(), QStringLiteral("select idconversation_messages from conversation_messages"));
     std::map<qint64, int> FoisEnCache;
     for (qint64 Id : Cache)
         ++FoisEnCache[Id];

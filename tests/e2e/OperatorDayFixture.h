@@ -7,8 +7,7 @@
 #pragma once
 
 #include "FakeNotificationService.h"
-#include "TDbConnection.h"
-#include "TDbQuery.h"
+#include "LectureCache.h"
 #include "TDravoConnexion.h"
 #include "TFormMain.h"
 #include "TCircle.h"
@@ -23,7 +22,6 @@
 #include "TListBox.h"
 #include "TModStyleDravo.h"
 #include "TNotificationCenter.h"
-#include "TRunThreadPool.h"
 #include "TThreadRefresh.h"
 #include "UiGuard.h"
 #include "TestServer.h"
@@ -107,19 +105,6 @@ protected:
         Form.reset();
         EXPECT_TRUE(AttendPoolLibre(10000 * KLent));
     }
-    static bool AttendPoolLibre(int ATimeoutMs)
-    {
-        return WaitUntil(
-            [] {
-                TRunThreadPool* Pool = ThreadPool();
-                for (int i = 0; i < Pool->Count(); ++i)
-                    if (Pool->Worker(i)->GetRunning())
-                        return false;
-                return true;
-            },
-            ATimeoutMs);
-    }
-
     TFrameMain* Main() const { return Form->FrameMain; }
     TFrameConversations* Ecran() const { return Main()->FrameConversation; }
     QWidget* Page() const { return Ecran()->TabControlMain->currentWidget(); }
@@ -315,17 +300,7 @@ protected:
     // the test's own.
     QStringList Cache(const QString& ASql) const
     {
-        TDbConnection C;
-        C.Params() << QStringLiteral("DriverID=SQLite")
-                   << QStringLiteral("Database=") + FDossier.filePath(QStringLiteral("conversations.sdb"));
-        C.Open();
-        TDbQuery Q;
-        Q.SetConnection(&C);
-        Q.Open(ASql);
-        QStringList R;
-        for (Q.First(); !Q.Eof(); Q.Next())
-            R << (Q.Fields(0).IsNull() ? QStringLiteral("<null>") : Q.Fields(0).AsString());
-        return R;
+        return ColonneTexte(FDossier.filePath(QStringLiteral("conversations.sdb")), ASql);
     }
 
     TFakeNotificationService Notifications;
