@@ -169,6 +169,79 @@ TEST_F(BaseServiceHttp, NewConversationHasCreatorAndRecipients)
     EXPECT_EQ(Listed.Value()[0].toObject().value("idappareils").toInt(), 106);
 }
 
+TEST_F(BaseServiceHttp, ConversationListFollowsEveryChangeOfTheTable)
+{
+    // Each list comes after one that read the table in its previous state.
+    const std::string List = Op("Conversations", "idAppareils=104&idConversation=0&DateHeure=2000-01-01T00:00:00.000");
+    auto Titles = [&] {
+        std::vector<QString> Result;
+        for (const QJsonValue& V : Get(List).Value())
+            Result.push_back(V.toObject().value("titre").toString());
+        return Result;
+    };
+    const std::string Seeded = Get(List).Body;
+    const std::vector<QString> SeedTitles = Titles();
+    ASSERT_FALSE(SeedTitles.empty());
+
+    QJsonArray Rows = Server->Store().Table("conversations");
+    QJsonObject First = Rows[0].toObject();
+    First["titre"] = QStringLiteral("Titre changé");
+    Rows[0] = First;
+    Server->Store().SetTable("conversations", Rows);
+    std::vector<QString> Expected = SeedTitles;
+    Expected[0] = QStringLiteral("Titre changé");
+    EXPECT_EQ(Titles(), Expected);
+
+    ASSERT_EQ(Get(Op("NouvelleConversation", "idAppareils=104&IdPositions=0&Titre=Nouvelle&Destinataires=101")).Status, 200);
+    Expected.push_back(QStringLiteral("Nouvelle"));
+    EXPECT_EQ(Titles(), Expected);
+
+    ASSERT_EQ(Post("/_test/reset", "").Status, 200);
+    EXPECT_EQ(Get(List).Body, Seeded);
+}
+
+TEST_F(BaseServiceHttp, ConversationListsReadWhileConversationsAreCreated)
+{
+    // Readers list the device's conversations while a client creates more:
+    // every answer is whole (increasing ids, each with its title) and none
+    // has fewer conversations than the one before.
+    constexpr int KCreated = 30;
+    const std::string List = Op("Conversations", "idAppareils=101&idConversation=0&DateHeure=2000-01-01T00:00:00.000");
+    std::atomic<bool> Writing{true};
+    std::atomic<int> BadReads{0};
+    std::vector<std::thread> Readers;
+    for (int R = 0; R < 3; ++R)
+        Readers.emplace_back([&] {
+            httplib::Client C("127.0.0.1", Server->Port());
+            qsizetype Previous = 0;
+            while (Writing) {
+                const auto A = C.Get(List);
+                const QJsonArray Rows = QJsonDocument::fromJson(QByteArray::fromStdString(A ? A->body : "")).object().value("value").toArray();
+                int Last = 0;
+                for (const QJsonValue& Row : Rows) {
+                    const int Id = Row.toObject().value("idconversation").toInt();
+                    const QString Title = Row.toObject().value("titre").toString();
+                    if (Id <= Last || Title.isEmpty() || (Id > 3 && Title != QStringLiteral("c%1").arg(Id)))
+                        ++BadReads;
+                    Last = Id;
+                }
+                if (!A || A->status != 200 || Rows.size() < Previous)
+                    ++BadReads;
+                Previous = Rows.size();
+            }
+        });
+    for (int I = 0; I < KCreated; ++I) {
+        const std::string Id = std::to_string(4 + I);
+        EXPECT_EQ(Get(Op("NouvelleConversation", "idAppareils=101&IdPositions=0&Titre=c" + Id + "&Destinataires=102")).Body,
+                  "{\"value\":" + Id + "}");
+    }
+    Writing = false;
+    for (std::thread& T : Readers)
+        T.join();
+    EXPECT_EQ(BadReads, 0);
+    EXPECT_EQ(Get(List).Value().size(), 2 + KCreated);
+}
+
 TEST_F(BaseServiceHttp, MissingMalformedOrUnknownParametersAreRefused)
 {
     const std::string D = Today();

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 
 namespace dravo::testserver {
 
@@ -45,21 +46,35 @@ QByteArray Record(const QJsonObject& ARow, qint32 AId, const QStringList& AMembe
 }
 
 // {"value":[items]}, written into one buffer.
-QByteArray ListBody(const std::vector<QByteArray>& AItems)
+template <typename Item>
+QByteArray ListBody(const std::vector<Item>& AItems)
 {
+    auto Text = [](const Item& AItem) -> const QByteArray& {
+        if constexpr (std::is_pointer_v<Item>)
+            return *AItem;
+        else
+            return AItem;
+    };
     qsizetype Size = 13;
-    for (const QByteArray& Item : AItems)
-        Size += Item.size() + 1;
+    for (const Item& I : AItems)
+        Size += Text(I).size() + 1;
     QByteArray Body;
     Body.reserve(Size);
     Body += "{\"value\":[";
     for (size_t I = 0; I < AItems.size(); ++I) {
         if (I > 0)
             Body += ',';
-        Body += AItems[I];
+        Body += Text(AItems[I]);
     }
     Body += "]}";
     return Body;
+}
+
+const QStringList& ConversationMembers()
+{
+    static const QStringList Members{QStringLiteral("idconversation"), QStringLiteral("idappareils"),
+                                     QStringLiteral("dateheure"), QStringLiteral("titre")};
+    return Members;
 }
 
 // The device's conversations dated at or after ADateHeure, by increasing id.
@@ -201,6 +216,30 @@ qint32 BaseService::AddMessage(qint32 AIdAppareils, qint32 AIdConversation, cons
     });
 }
 
+std::shared_ptr<const BaseService::ConversationTexts> BaseService::TextsOfConversations(const Tables& T)
+{
+    // The store's lock is held (shared at least), so the table cannot change
+    // meanwhile; this lock only keeps two readers from making the texts at once.
+    const quint64 Stamp = T.Stamp(KConversations);
+    std::lock_guard<std::mutex> Guard(FTextsLock);
+    if (!FTexts || FTextsStamp != Stamp) {
+        auto Texts = std::make_shared<ConversationTexts>();
+        const std::vector<QJsonObject>& Rows = T.Of(KConversations);
+        Texts->Rows.reserve(Rows.size());
+        for (const QJsonObject& Row : Rows) {
+            const QJsonValue Key = Row.value(QStringLiteral("idconversation"));
+            if (Key.isDouble() && !Texts->Positions.contains(Key.toDouble()))
+                Texts->Positions.insert(Key.toDouble(), Texts->Rows.size());
+            const qint32 Id = Key.toInt();
+            Texts->Rows.push_back(
+                ConversationText{Id, Row.value(QStringLiteral("dateheure")).toString(), Record(Row, Id, ConversationMembers())});
+        }
+        FTexts = std::move(Texts);
+        FTextsStamp = Stamp;
+    }
+    return FTexts;
+}
+
 QByteArray BaseService::Call(const QString& AOperation, const ParamMap& AParams)
 {
     const QString& Op = AOperation;
@@ -226,14 +265,21 @@ QByteArray BaseService::Call(const QString& AOperation, const ParamMap& AParams)
         const qint32 Device = RequireInt(AParams, QStringLiteral("idAppareils"));
         const qint32 After = RequireInt(AParams, QStringLiteral("idConversation"));
         const QString When = RequireDateTime(AParams, QStringLiteral("DateHeure"));
-        static const QStringList Members{QStringLiteral("idconversation"), QStringLiteral("idappareils"),
-                                         QStringLiteral("dateheure"), QStringLiteral("titre")};
         return FStore.WithTables([&](const Tables& T) {
-            std::vector<QByteArray> Items;
-            for (const QJsonObject* Row : DeviceConversations(T, Device, When)) {
-                const qint32 Id = Row->value(QStringLiteral("idconversation")).toInt();
-                if (Id > After)
-                    Items.push_back(Record(*Row, Id, Members));
+            // The device's conversations by increasing id, as DeviceConversations
+            // selects them, written from the texts made for the table's state.
+            const std::shared_ptr<const ConversationTexts> Texts = TextsOfConversations(T);
+            std::vector<qint32> Ids = T.ConversationsOf(Device);
+            std::sort(Ids.begin(), Ids.end());
+            std::vector<const QByteArray*> Items;
+            Items.reserve(Ids.size());
+            for (qint32 Id : Ids) {
+                const auto Position = Texts->Positions.constFind(double(Id));
+                if (Position == Texts->Positions.constEnd())
+                    continue;
+                const ConversationText& C = Texts->Rows[*Position];
+                if (C.DateHeure >= When && C.Id > After)
+                    Items.push_back(&C.Text);
             }
             return ListBody(Items);
         });

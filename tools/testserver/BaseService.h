@@ -8,8 +8,12 @@
 #include "WireFormat.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace dravo::testserver {
 
@@ -35,7 +39,29 @@ public:
     qint32 NewConversation(qint32 AIdAppareils, const QString& ATitre, const QString& ADestinataires);
 
 private:
+    // A conversation row as the Conversations operation reads it: its id, its
+    // date and its record text, which is all an answer needs.
+    struct ConversationText
+    {
+        qint32 Id = 0;
+        QString DateHeure;
+        QByteArray Text;
+    };
+    struct ConversationTexts
+    {
+        std::vector<ConversationText> Rows;  // by row position
+        QHash<double, size_t> Positions;     // the first row of each number id, as Tables::Find picks it
+    };
+
+    // The texts of the "conversations" rows, made once for each state of the
+    // table (its stamp) and shared by the readers; called under the store's
+    // lock.
+    std::shared_ptr<const ConversationTexts> TextsOfConversations(const Tables& T);
+
     DataStore& FStore;
+    std::mutex FTextsLock;
+    quint64 FTextsStamp = 0;
+    std::shared_ptr<const ConversationTexts> FTexts;
 };
 
 }  // namespace dravo::testserver

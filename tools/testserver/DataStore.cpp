@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
+#include <atomic>
 #include <stdexcept>
 
 namespace dravo::testserver {
@@ -118,8 +119,23 @@ std::optional<qint32> Tables::StoredMessage(qint32 AIdAppareils, qint32 AIdConve
     return *It;
 }
 
+quint64 Tables::Stamp(const QString& ATable) const
+{
+    const auto It = FStamps.find(ATable);
+    return It == FStamps.end() ? 0 : It->second;
+}
+
+void Tables::Restamp(const QString& ATable)
+{
+    // One counter for the whole process: the stamps of a table rebuilt from
+    // the seed never repeat those of the table it replaces.
+    static std::atomic<quint64> Counter{0};
+    FStamps[ATable] = ++Counter;
+}
+
 void Tables::Append(const QString& ATable, const QJsonObject& ARow)
 {
+    Restamp(ATable);
     auto& List = Rows.FMap[ATable];
     List.push_back(ARow);
     if (List.size() == 1)
@@ -130,6 +146,7 @@ void Tables::Append(const QString& ATable, const QJsonObject& ARow)
 
 void Tables::Replace(const QString& ATable, std::vector<QJsonObject> ARows)
 {
+    Restamp(ATable);
     Rows.FMap[ATable] = std::move(ARows);
     Rebuild(ATable);
 }
@@ -193,6 +210,7 @@ void Tables::Touch(const QString& AIdTable)
     for (QJsonObject& Row : Rows.FMap[Maj])
         if (Row.value(QStringLiteral("idtable")).toString() == AIdTable) {
             Row[QStringLiteral("dateheure")] = NowText();  // the key, and so the index, stays
+            Restamp(Maj);
             return;
         }
     Append(Maj, QJsonObject{{QStringLiteral("idtable"), AIdTable}, {QStringLiteral("dateheure"), NowText()}});

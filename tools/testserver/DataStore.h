@@ -61,6 +61,11 @@ struct Tables
     // The id of the first message stored with these four values, if any.
     std::optional<qint32> StoredMessage(qint32 AIdAppareils, qint32 AIdConversation, const QString& ADateHeure,
                                         const QString& AMessage) const;
+    // A number that changes whenever ATable's rows change, and is never the
+    // same for two states of a table in this process (a reset or a new seed
+    // included); 0 for a table that never held rows. Readers key what they
+    // derive from a table's rows (such as their answer texts) on it.
+    quint64 Stamp(const QString& ATable) const;
 
     // Adds a row at the end of ATable.
     void Append(const QString& ATable, const QJsonObject& ARow);
@@ -93,6 +98,7 @@ private:
 
     void Rebuild(const QString& ATable);
     void IndexRow(const QString& ATable, size_t APosition);
+    void Restamp(const QString& ATable);
 
     std::map<QString, KeyIndex> FKeys;
     QSet<quint64> FParticipantPairs;
@@ -100,6 +106,7 @@ private:
     QHash<qint32, std::vector<size_t>> FParticipantsByConversation;
     QHash<qint32, std::vector<size_t>> FMessagesByConversation;
     QHash<MessageKey, qint32> FStoredMessages;
+    std::map<QString, quint64> FStamps;
 };
 
 class DataStore
