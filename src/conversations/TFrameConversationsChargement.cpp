@@ -15,6 +15,7 @@
 
 #include "Exception.h"
 #include "IDravoBaseService.h"
+#include "MemoryRelease.h"
 #include "TCacheConversations.h"
 #include "TDbConnection.h"
 #include "TDbField.h"
@@ -165,6 +166,30 @@ public:
 
 private:
     std::mutex FVerrou;
+};
+
+// From this many messages in one answer (the first load of a day, a day
+// picked again: 50,000 messages are some 13 MB of answer and several times
+// that decoded), the memory the load freed goes back to the system at its
+// end; a poll's few messages are not worth it.
+constexpr size_t KMessagesGrosseReponse = 1000;
+
+// Hands the memory freed by a big load back to the system when it is left,
+// on every path, once armed.
+class TRestitutionMemoire {
+public:
+    TRestitutionMemoire() = default;
+    ~TRestitutionMemoire()
+    {
+        if (FArmee)
+            ReleaseFreeMemory();
+    }
+    void Arme() { FArmee = true; }
+    TRestitutionMemoire(const TRestitutionMemoire&) = delete;
+    TRestitutionMemoire& operator=(const TRestitutionMemoire&) = delete;
+
+private:
+    bool FArmee = false;
 };
 
 // Runs AEtape, a load's final step, on the UI thread through a TRelais and
@@ -475,9 +500,13 @@ void TFrameConversations::RechargeReponse()
     const QPointer<TFrameConversations> Garde(this);
     TFrameConversations* Ecran = this;
     TaskRun(QStringLiteral("Charge Reponses"), [C, Garde, Ecran, Jour, MaxIdLocal, IdCourante] {
+        // Declared first, so it acts last: when the answer and the records are gone.
+        TRestitutionMemoire Restitution;
         const std::shared_ptr<TDravoConnexion> Cnx = C.FabriqueConnexion();
         const TListeArray<Tmessages_conversation> Messages =
             Cnx->DravoBaseService().messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour);
+        if (Messages.size() >= KMessagesGrosseReponse)
+            Restitution.Arme();
         bool DansCourante = false;
         std::vector<TNotification> Notifications;
         {

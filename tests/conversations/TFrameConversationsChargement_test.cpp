@@ -102,6 +102,29 @@ TEST_F(ChargementTest, OverlappingLoadsStoreAndAnnounceEachMessageOnce)
     }
 }
 
+// Big answers hand their memory back to the system as each load ends, while
+// the others still decode and store theirs.
+TEST_F(ChargementTest, OverlappingBigLoadsStoreEveryMessageOnceUnderOneSummary)
+{
+    std::vector<TMessageServeur> Messages;
+    for (int i = 1; i <= 1500; ++i)
+        Messages.push_back({1000 + i, i % 3 ? 104 : 101, 1, QStringLiteral("lot n°%1").arg(i)});
+    MessagesServeur(Messages);
+    EcranArrete();
+    for (int i = 0; i < 3; ++i)
+        Ecran->RechargeReponse();
+    ASSERT_TRUE(AttendChargements(30000));
+    EXPECT_EQ(Colonne(QStringLiteral("select count(*) || ' ' || count(distinct idconversation_messages) || ' ' || "
+                                     "min(idconversation_messages) || ' ' || max(idconversation_messages) "
+                                     "from conversation_messages")),
+              QStringList{QStringLiteral("1500 1500 1001 2500")});
+    if (Notifications.Actif()) {
+        WaitUntil([&] { return !Notifications.Notified().isEmpty(); }, 3000);
+        WaitUntil([] { return false; }, 100);
+        EXPECT_EQ(Annonces(), QStringList{QStringLiteral("Nouveaux messages | Vous avez 1000 nouveaux messages")});
+    }
+}
+
 TEST_F(ChargementTest, AMessageThatCannotBeStoredIsSkippedAndLoadedLater)
 {
     // Message 302 comes without a date: the others are stored, it is asked again.

@@ -1,0 +1,13 @@
+#include "MemoryRelease.h"
+
+#include <cstdlib>   // defines __GLIBC__ on glibc systems
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void ReleaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
