@@ -41,6 +41,12 @@ TEST(Executable, StartsOnAFreePortServesAndStopsOnSigterm)
     ASSERT_TRUE(Answer);
     EXPECT_EQ(Answer->status, 200);
     EXPECT_NE(Answer->body.find("SDIS du Gard"), std::string::npos);
+    // Percent escapes, as the client writes date-times: the line shows the
+    // target as received ("%3A" must not turn into the status, "200A").
+    const std::string Escaped =
+        "/dravobase/DravoBaseService/stats_conversations?DateHeure=2024-05-01T08%3A15%3A00.000&idAppareils=104&x=%25%31";
+    const auto EscapedAnswer = Client.Get(Escaped, Headers);
+    ASSERT_TRUE(EscapedAnswer);
 
     Process.terminate();  // SIGTERM
     ASSERT_TRUE(Process.waitForFinished(20000));
@@ -49,6 +55,10 @@ TEST(Executable, StartsOnAFreePortServesAndStopsOnSigterm)
     EXPECT_EQ(Process.exitCode(), 0);
     const QString Text = QString::fromUtf8(Output);
     EXPECT_TRUE(Text.contains("GET /dravobase/sdis?") && Text.contains("-> 200")) << Output.toStdString();
+    const QString EscapedLine =
+        QStringLiteral("GET ") + QString::fromStdString(Escaped) + QStringLiteral(" -> ") +
+        QString::number(EscapedAnswer->status) + QStringLiteral(" (");
+    EXPECT_TRUE(Text.contains(EscapedLine)) << Output.toStdString();
     EXPECT_TRUE(Text.contains("stopping on SIGTERM\nstopped\n")) << Output.toStdString();
 }
 

@@ -204,3 +204,34 @@ TEST_F(TestControlsHttp, ControlsAnswerAtOnceWhileDelayedRequestsWait)
     for (std::thread& T : Delayed)
         T.join();
 }
+
+TEST_F(TestControlsHttp, StoreControlReadsATableAsStoredWithoutTheOperations)
+{
+    // A message of a device that no operation of device 101 would list
+    // (conversation 3 is yesterday's): the control shows every row.
+    ASSERT_EQ(Post("/_test/message", R"({"idappareils":201,"idconversation":3,"message":"50%3A \"cité\""})").Status, 200);
+    const HttpAnswer Messages = Get("/_test/store?table=conversation_messages");
+    ASSERT_EQ(Messages.Status, 200) << Messages.Body;
+    EXPECT_EQ(Messages.Value(), Server->Store().Table("conversation_messages"));
+    ASSERT_FALSE(Messages.Value().isEmpty());
+    EXPECT_EQ(Messages.Value().last().toObject().value("message").toString(), QStringLiteral("50%3A \"cité\""));
+    EXPECT_EQ(Get("/_test/store?table=participants").Value(), Server->Store().Table("participants"));
+
+    struct Case
+    {
+        const char* Path;
+        int Status;
+    };
+    const Case Refused[] = {{"/_test/store", 400}, {"/_test/store?table=", 404}, {"/_test/store?table=nothing", 404}};
+    for (const Case& C : Refused) {
+        SCOPED_TRACE(C.Path);
+        EXPECT_EQ(Get(C.Path).Status, C.Status);
+    }
+    EXPECT_EQ(Post("/_test/store?table=participants", "{}").Status, 405);
+    // A control is never faulted.
+    dravo::testserver::Fault Everything;
+    Everything.Kind = dravo::testserver::FaultKind::Status;
+    Server->AddFault(Everything);
+    EXPECT_EQ(Get("/dravobase/sdis").Status, 500);
+    EXPECT_EQ(Get("/_test/store?table=sdis").Status, 200);
+}

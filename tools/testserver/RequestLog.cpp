@@ -14,9 +14,12 @@ QString RequestLogEntry::Header(const QString& AName) const
 
 QString RequestLogEntry::Line() const
 {
-    QString Text = QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(Method, Target).arg(Status).arg(BodyLength);
+    // Put together piece by piece: the target is shown as received, and a
+    // percent escape in it ("%3A") is no placeholder of a later .arg().
+    QString Text = Method + QLatin1Char(' ') + Target + QStringLiteral(" -> ") + QString::number(Status) +
+                   QStringLiteral(" (") + QString::number(BodyLength) + QStringLiteral(" bytes)");
     if (!Fault.isEmpty())
-        Text += QStringLiteral(" [fault: %1]").arg(Fault);
+        Text += QStringLiteral(" [fault: ") + Fault + QLatin1Char(']');
     return Text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -478,6 +479,19 @@ TestServer::Answer TestServer::HandleTestControl(const httplib::Request& AReq, c
     if (APath == QLatin1String("/_test/log")) {
         RequireMethod("GET");
         return Answer{200, FLog.ToJson()};
+    }
+    if (APath == QLatin1String("/_test/store")) {
+        // The rows of one table as the store holds them, read under the
+        // store's lock: what a test compares a client's cache with, apart
+        // from the operations the client itself calls.
+        RequireMethod("GET");
+        if (!AReq.has_param("table"))
+            throw ServiceError::BadRequest(QStringLiteral("/_test/store needs the parameter 'table'"));
+        const QString Table = QString::fromStdString(AReq.get_param_value("table"));
+        const auto& Known = DataStore::KnownTables();
+        if (std::none_of(Known.begin(), Known.end(), [&](const auto& AKnown) { return AKnown.first == Table; }))
+            throw ServiceError::NotFound(QStringLiteral("No table '%1' in the store").arg(Table));
+        return Answer{200, ValueBody(QJsonDocument(FStore.Table(Table)).toJson(QJsonDocument::Compact))};
     }
     if (APath == QLatin1String("/_test/reset")) {
         RequireMethod("POST");
