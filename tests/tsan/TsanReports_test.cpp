@@ -1,0 +1,195 @@
+// How ThreadSanitizer's reports are judged (tsan_reports.py): races the
+// project's code takes part in count, wherever Qt lies further out on the
+// stack; a race wholly inside Qt does not. Each case is a report captured from
+// one of the small programs in races/ built with ThreadSanitizer; in a
+// ThreadSanitizer build the programs are also run afresh and their own
+// reports judged the same way.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct TCas {
+    const char* Programme;              // races/<name>.cpp, reports/<name>.txt
+    bool Compte;                        // the run must fail on it
+    std::vector<const char*> Indices;   // found in the reports kept
+};
+
+const TCas KCas[] = {
+    // A worker writes a QString that a UI timer handler reads.
+    {"worker_qstring_timer", true, {"Location is global 'Etat'", "QString::size()"}},
+    // A QThread counts in a plain int that a UI handler reads.
+    {"qthread_int_handler", true, {"TCompteur::run()"}},
+    // Two plain threads on a QString and a QList.
+    {"threads_qstring_qlist", true, {"Location is global 'Texte'", "Location is global 'Liste'"}},
+    // A queued call Qt makes, posts and frees under its own locks.
+    {"qt_posted_events", false, {}},
+};
+
+struct TSortie {
+    int Code = -1;
+    std::string Texte;
+};
+
+// Runs AArgs[0] with AArgs, extra environment AEnv (NAME=value), and returns
+// its exit code and standard output. posix_spawn rather than QProcess, whose
+// way of starting a child ThreadSanitizer does not follow.
+TSortie Lance(const std::vector<std::string>& AArgs, const std::vector<std::string>& AEnv = {})
+{
+    std::vector<std::string> Env;
+    for (char** E = environ; *E; ++E) {
+        const std::string V(*E);
+        bool Remplace = false;
+        for (const std::string& A : AEnv)
+            Remplace |= V.compare(0, A.find('=') + 1, A, 0, A.find('=') + 1) == 0;
+        if (!Remplace)
+            Env.push_back(V);
+    }
+    Env.insert(Env.end(), AEnv.begin(), AEnv.end());
+    std::vector<char*> Argv, Envp;
+    for (const std::string& A : AArgs)
+        Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    for (const std::string& E : Env)
+        Envp.push_back(const_cast<char*>(E.c_str()));
+    Envp.push_back(nullptr);
+
+    TSortie R;
+    int Tube[2];
+    if (pipe2(Tube, O_CLOEXEC) != 0)
+        return R;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Tube[1], STDOUT_FILENO);
+    pid_t Pid = 0;
+    const int Erreur = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Tube[1]);
+    if (Erreur == 0) {
+        char Tampon[4096];
+        for (ssize_t Lu; (Lu = read(Tube[0], Tampon, sizeof(Tampon))) != 0;)
+            if (Lu > 0)
+                R.Texte.append(Tampon, size_t(Lu));
+            else if (errno != EINTR)
+                break;
+        int Statut = 0;
+        if (waitpid(Pid, &Statut, 0) == Pid && WIFEXITED(Statut))
+            R.Code = WEXITSTATUS(Statut);
+    }
+    close(Tube[0]);
+    return R;
+}
+
+TSortie Filtre(const std::string& AChemin)
+{
+    return Lance({DRAVO_PYTHON, DRAVO_TSAN_FILTER, AChemin});
+}
+
+// The filter's verdict on APath (a report file or a folder of them) is the
+// case's.
+void VerifieVerdict(const TCas& ACas, const std::string& AChemin)
+{
+    const TSortie S = Filtre(AChemin);
+    ASSERT_NE(S.Code, -1) << "the filter did not run";
+    if (ACas.Compte) {
+        EXPECT_EQ(S.Code, 1) << S.Texte;
+        EXPECT_EQ(S.Texte.find("ThreadSanitizer: 0 report(s) that count"), std::string::npos) << S.Texte;
+    } else {
+        EXPECT_EQ(S.Code, 0) << S.Texte;
+        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, 1 lying inside"), std::string::npos)
+            << S.Texte;
+    }
+    for (const char* I : ACas.Indices)
+        EXPECT_NE(S.Texte.find(I), std::string::npos) << "'" << I << "' not among the reports kept:\n" << S.Texte;
+}
+
+TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
+{
+    for (const TCas& C : KCas) {
+        SCOPED_TRACE(C.Programme);
+        VerifieVerdict(C, std::string(DRAVO_TSAN_REPORTS) + "/" + C.Programme + ".txt");
+    }
+}
+
+// A report's verdict does not depend on which access is written first, nor
+// on frames of the sanitizer or of the C++ runtime before the access's own
+// frame; a report other than a race always counts; an access whose stack
+// was lost counts as the project's.
+TEST(TsanReports, EdgesOfTheRule)
+{
+    const std::string Qt = "    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> "
+                           "(libQt6Core.so.6+0x123aa0)\n";
+    const std::string Projet = "    #1 TCache::Lit() src/conversations/TCache.cpp:12 (TCache_test+0x2363)\n";
+    const std::string Intercepteur = "    #0 memcpy ../../../../src/libsanitizer/sanitizer_common/"
+                                     "sanitizer_common_interceptors.inc:827 (libtsan.so.2+0x3d4ba)\n";
+    const std::string Runtime = "    #0 std::_Rb_tree_insert_and_rebalance(bool, std::_Rb_tree_node_base*, "
+                                "std::_Rb_tree_node_base*, std::_Rb_tree_node_base&) <null> (libstdc++.so.6+0xcc87a)\n";
+    const auto Rapport = [](const std::string& AEntete, const std::string& A, const std::string& B) {
+        return "==================\nWARNING: ThreadSanitizer: " + AEntete + " (pid=1)\n  Write of size 8 at 0x1 by main thread:\n" +
+               A + "\n  Previous read of size 8 at 0x1 by thread T1:\n" + B +
+               "\n  Thread T1 (tid=2, running) created by main thread at:\n    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n\n"
+               "SUMMARY: ThreadSanitizer: " + AEntete + " x.cpp:1 in f\n==================\n";
+    };
+    struct TLigne {
+        const char* Cas;
+        std::string Texte;
+        bool Compte;
+    };
+    const TLigne Lignes[] = {
+        {"both in Qt", Rapport("data race", Intercepteur + Qt, Qt), false},
+        {"Qt, then the project", Rapport("data race", Qt, Projet), true},
+        {"the project, then Qt past an interceptor", Rapport("data race", Intercepteur + Projet, Qt), true},
+        {"the C++ runtime working for the project", Rapport("data race", Runtime + Projet, Qt), true},
+        {"the C++ runtime working for Qt", Rapport("data race", Runtime + Qt, Qt), false},
+        {"a stack not restored", Rapport("data race", Qt, "    [failed to restore the stack]\n"), true},
+        {"not a race", Rapport("lock-order-inversion (potential deadlock)", Qt, Qt), true},
+    };
+    QTemporaryDir Dossier;
+    ASSERT_TRUE(Dossier.isValid());
+    for (const TLigne& L : Lignes) {
+        SCOPED_TRACE(L.Cas);
+        const QString Chemin = Dossier.filePath(QStringLiteral("rapport"));
+        QFile F(Chemin);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(QByteArray::fromStdString(L.Texte));
+        F.close();
+        const TSortie S = Filtre(Chemin.toStdString());
+        EXPECT_EQ(S.Code, L.Compte ? 1 : 0) << S.Texte;
+    }
+}
+
+#if defined(__SANITIZE_THREAD__)
+// The same programs built here with ThreadSanitizer, run now: their reports
+// get the same verdicts.
+TEST(TsanReports, FreshReportsOfTheRacePrograms)
+{
+    for (const TCas& C : KCas) {
+        SCOPED_TRACE(C.Programme);
+        QTemporaryDir Rapports;
+        ASSERT_TRUE(Rapports.isValid());
+        const TSortie Course =
+            Lance({std::string(DRAVO_TSAN_RACES) + "/tsan_race_" + C.Programme},
+                  {"TSAN_OPTIONS=exitcode=0 history_size=7 log_path=" + Rapports.filePath("tsan").toStdString(),
+                   "QT_NO_GLIB=1"});
+        ASSERT_EQ(Course.Code, 0);
+        ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
+        VerifieVerdict(C, Rapports.path().toStdString());
+    }
+}
+#endif
+
+}  // namespace
