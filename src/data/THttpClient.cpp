@@ -58,31 +58,14 @@ public:
     template <class F>
     void Post(F&& AWork)
     {
-        HandOverPost(FContext);
-        QMetaObject::invokeMethod(
-            FContext,
-            [Work = std::forward<F>(AWork), Key = FContext]() mutable {
-                HandOverTake(Key);
-                Work();
-            },
-            Qt::QueuedConnection);
+        PostHandedOver(FContext, std::forward<F>(AWork), Qt::QueuedConnection);
     }
 
     // Runs AWork on the network thread and returns once it has run.
     template <class F>
     void Run(F&& AWork)
     {
-        const char Retour = 0;
-        HandOverPost(FContext);
-        QMetaObject::invokeMethod(
-            FContext,
-            [Work = std::forward<F>(AWork), Key = FContext, &Retour]() mutable {
-                HandOverTake(Key);
-                Work();
-                HandOverPost(&Retour);
-            },
-            Qt::BlockingQueuedConnection);
-        HandOverTake(&Retour);
+        PostHandedOver(FContext, std::forward<F>(AWork), Qt::BlockingQueuedConnection);
     }
 
 protected:

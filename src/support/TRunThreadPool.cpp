@@ -311,24 +311,19 @@ void TaskRun(const QString& ProcName, TProc proc) { ThreadPool()->Run(ProcName, 
 
 void ThreadSynchronize(const QString& ProcName, const TProc& proc, TZandrelLogger* ALogger)
 {
-    // Their addresses mark the hand-over to the UI thread and the return.
-    const char Aller = 0;
-    const char Retour = 0;
     auto closure = [&] {
-        HandOverTake(&Aller);
         RunLogged(
             proc, ALogger, [&] { return QStringLiteral("TThread.synchronize ") + ProcName; },
             QStringLiteral("FMX.task.ThreadSynchronize"));
-        HandOverPost(&Retour);
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         closure();
         return;
     }
-    HandOverPost(&Aller);
-    QMetaObject::invokeMethod(app, closure, Qt::BlockingQueuedConnection);
-    HandOverTake(&Retour);
+    // Marked for ThreadSanitizer both ways: what this thread wrote before is
+    // seen by the procedure, what the procedure wrote is seen here after.
+    PostHandedOver(app, closure, Qt::BlockingQueuedConnection);
 }
 
 void DumpLastException(const QString& StopAt) noexcept

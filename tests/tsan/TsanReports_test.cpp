@@ -127,8 +127,10 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 
 // A report's verdict does not depend on which access is written first, nor
 // on frames of the sanitizer or of the C++ runtime before the access's own
-// frame; a report other than a race always counts; an access whose stack
-// was lost counts as the project's.
+// frame; Qt's inline code is the project's on the project's memory, Qt's
+// own for its synchronization and on memory Qt made by itself; an access
+// whose stack was lost leaves the verdict to the others; a report other
+// than a race always counts.
 TEST(TsanReports, EdgesOfTheRule)
 {
     const std::string Qt = "    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> "
@@ -138,9 +140,24 @@ TEST(TsanReports, EdgesOfTheRule)
                                      "sanitizer_common_interceptors.inc:827 (libtsan.so.2+0x3d4ba)\n";
     const std::string Runtime = "    #0 std::_Rb_tree_insert_and_rebalance(bool, std::_Rb_tree_node_base*, "
                                 "std::_Rb_tree_node_base*, std::_Rb_tree_node_base&) <null> (libstdc++.so.6+0xcc87a)\n";
-    const auto Rapport = [](const std::string& AEntete, const std::string& A, const std::string& B) {
+    // Qt's inline code: a QString of whoever's memory it is, and a reference
+    // count (Qt's own synchronization).
+    const std::string QString_ = "    #1 QString::size() const /usr/include/x86_64-linux-gnu/qt6/QtCore/qstring.h:461 "
+                                 "(TCache_test+0x23a1)\n" + Projet;
+    const std::string Compte = "    #0 std::__atomic_base<int>::fetch_sub(int, std::memory_order) "
+                               "/usr/include/c++/12/bits/atomic_base.h:628 (TCache_test+0x22bd5c)\n"
+                               "    #1 bool QAtomicOps<int>::deref<int>(std::atomic<int>&) "
+                               "/usr/include/x86_64-linux-gnu/qt6/QtCore/qatomic_cxx11.h:265 (TCache_test+0x22bd5c)\n" + Projet;
+    const std::string AllocationQt = "    #0 malloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:647 "
+                                     "(libtsan.so.2+0x3ebb8)\n    #1 QArrayData::allocate(QArrayData**, long long, long long, "
+                                     "long long, QArrayData::AllocationOption) <null> (libQt6Core.so.6+0x1f72b2)\n";
+    const auto Bloc = [](const std::string& AAllocation) {
+        return "\n  Location is heap block of size 56 at 0x1 allocated by thread T1:\n" + AAllocation;
+    };
+    const auto Rapport = [](const std::string& AEntete, const std::string& A, const std::string& B,
+                            const std::string& ALieu = std::string()) {
         return "==================\nWARNING: ThreadSanitizer: " + AEntete + " (pid=1)\n  Write of size 8 at 0x1 by main thread:\n" +
-               A + "\n  Previous read of size 8 at 0x1 by thread T1:\n" + B +
+               A + "\n  Previous read of size 8 at 0x1 by thread T1:\n" + B + ALieu +
                "\n  Thread T1 (tid=2, running) created by main thread at:\n    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n\n"
                "SUMMARY: ThreadSanitizer: " + AEntete + " x.cpp:1 in f\n==================\n";
     };
@@ -155,7 +172,23 @@ TEST(TsanReports, EdgesOfTheRule)
         {"the project, then Qt past an interceptor", Rapport("data race", Intercepteur + Projet, Qt), true},
         {"the C++ runtime working for the project", Rapport("data race", Runtime + Projet, Qt), true},
         {"the C++ runtime working for Qt", Rapport("data race", Runtime + Qt, Qt), false},
-        {"a stack not restored", Rapport("data race", Qt, "    [failed to restore the stack]\n"), true},
+        {"a stack not restored, the other in Qt", Rapport("data race", Qt, "    [failed to restore the stack]\n"), false},
+        {"a stack not restored, the other the project's",
+         Rapport("data race", "    [failed to restore the stack]\n", Projet), true},
+        {"Qt's inline QString code on a global of the project's",
+         Rapport("data race", QString_, Qt, "\n  Location is global 'Etat' of size 24 at 0x1 (TCache_test+0x5170)\n"), true},
+        {"Qt's inline QString code on memory the project allocated",
+         Rapport("data race", QString_, Qt, Bloc(Intercepteur + QString_)), true},
+        {"Qt's inline QString code on memory Qt allocated by itself",
+         Rapport("data race", QString_, Qt, Bloc(AllocationQt)), false},
+        {"Qt's inline QString code where Qt made the memory, allocation not shown",
+         Rapport("data race", QString_, AllocationQt), false},
+        {"Qt's inline reference count", Rapport("data race", Compte, Intercepteur + Qt), false},
+        {"Qt's inline queued call",
+         Rapport("data race",
+                 "    #1 impl /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:405 (TCache_test+0x25fe09)\n" + Qt,
+                 Qt),
+         false},
         {"not a race", Rapport("lock-order-inversion (potential deadlock)", Qt, Qt), true},
     };
     QTemporaryDir Dossier;

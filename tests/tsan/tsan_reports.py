@@ -5,22 +5,36 @@ with ThreadSanitizer.
 
 Debian's Qt is not built with ThreadSanitizer: its atomics, its futex-based
 mutexes and the lock of its event queue are invisible to it, so two accesses
-that Qt's own code makes under its own locks look unordered. The C library's
-internal locks and cpp-httplib are invisible the same way. Each access of a
-race is judged by its innermost frame that is not the sanitizer's own (an
-interceptor such as memcpy or free) nor the C++ runtime's (libstdc++ and
-libgcc work on their caller's objects and lock through pthread calls that
-ThreadSanitizer sees): that frame lies either in the project's code (its test
-and program executables, Qt's inline header code compiled into them
-included: a QString or QList of the project's is the project's) or in a shared
-library. A race is put down to the libraries only when every access's
-innermost frame lies in one of them; any other race counts, whatever frames
-(a Qt event loop, a QThread's start) lie further out. An access whose stack
-ThreadSanitizer could not restore counts as the project's. Every report that
-is not a data race (a lock-order inversion, a use after free, a thread leak)
-counts.
+that Qt orders with its own locks look unordered. The C library's internal
+locks and cpp-httplib are invisible the same way.
 
-The project marks its own hand-overs through Qt's queue for ThreadSanitizer
+Each access of a race is judged by its own frame: the innermost one that is
+neither the sanitizer's (an interceptor such as memcpy or free) nor the C++
+runtime's (libstdc++, libgcc and the standard headers work on their caller's
+objects and lock through pthread calls that ThreadSanitizer sees). The access
+is the libraries' when that frame lies
+- in a shared library (Qt, cpp-httplib, the C library...: the project builds
+  only executables and static libraries);
+- in Qt's inline code that is its own synchronization: queued calls and
+  connections (qobjectdefs.h, qobjectdefs_impl.h: the call objects Qt
+  builds, posts, runs and frees under its own locks) and the atomic
+  reference counts of its shared data (qatomic*.h, qbasicatomic.h,
+  qrefcount.h);
+- in any other inline Qt code (QString, QList...) on memory of Qt's own: a
+  global of a library, a heap block allocated with no project frame on the
+  allocation's stack, or, where the report shows neither (a block freed
+  since), memory another access touched with library frames only (the bytes
+  of an answer Qt's network thread received, say).
+Any other access is the project's, Qt's inline code on the project's objects
+included (a QString or QList of the project's is the project's), whatever
+frames (a Qt event loop, a QThread's start) lie further out. A race is put
+down to the libraries only when every access is theirs. An access whose stack
+ThreadSanitizer could not restore (its history was overwritten) tells nothing
+either way: the accesses it restored decide, and a race with none restored
+counts. Every report that is not a data race (a lock-order inversion, a use
+after free, a thread leak) counts.
+
+The project marks its hand-overs through Qt's queue for ThreadSanitizer
 (src/support/ThreadHandOver.h), so that what it posts and what the posted
 work reads are ordered.
 
@@ -36,10 +50,18 @@ import sys
 MODULE = re.compile(r"\(([^()\s]+)\+0x[0-9a-f]+\)(?:\s+\(BuildId: [0-9a-f]+\))?\s*$")
 FRAME = re.compile(r"^\s+#\d+ ")
 ACCESS = re.compile(r"^  (Previous )?(atomic )?(read|write|Read|Write|Atomic read|Atomic write)\b")
-# Frames passed over to find an access's own frame.
+HEAP_BLOCK = re.compile(r"^  Location is heap block .* allocated by ")
+# An access that is itself the allocation of its memory.
+ALLOCATION = re.compile(r"^\s+#0 (malloc|calloc|realloc|operator new|posix_memalign|aligned_alloc)\b")
+# Frames passed over to find an access's own frame: the sanitizer's and the
+# C++ runtime's (its library and its inline code).
 SANITIZER = re.compile(r"^lib[a-z]*san\.so")
 CXX_RUNTIME = re.compile(r"^(libstdc\+\+|libgcc_s)\.so")
-
+CXX_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?c\+\+/")
+# Qt's inline code, and of it Qt's own synchronization.
+QT_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/")
+QT_SYNC = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/"
+                     r"(qobjectdefs|qobjectdefs_impl|qatomic|qatomic_cxx11|qbasicatomic|qrefcount)\.h:")
 
 def reports(text):
     """The reports of one file, each as its list of lines."""
@@ -56,12 +78,11 @@ def reports(text):
         yield current
 
 
-def access_stacks(report):
-    """The frames of every access of a race report, innermost first (an
-    access whose stack was not restored has none)."""
+def stacks_after(report, heading):
+    """The frames under every line of the report that heading matches."""
     stacks, current = [], None
     for line in report:
-        if ACCESS.match(line):
+        if heading.match(line):
             current = []
             stacks.append(current)
         elif current is not None and FRAME.match(line):
@@ -71,36 +92,78 @@ def access_stacks(report):
     return stacks
 
 
+def access_stacks(report):
+    """The frames of every access of a race report, innermost first (an
+    access whose stack was not restored has none)."""
+    return stacks_after(report, ACCESS)
+
+
 def module(frame):
     """The file name of the module a frame lies in ("" when not given)."""
     m = MODULE.search(frame)
     return os.path.basename(m.group(1)) if m else ""
 
 
+def passed_over(frame):
+    name = module(frame)
+    return bool(SANITIZER.match(name) or CXX_RUNTIME.match(name) or CXX_HEADERS.search(frame))
+
+
 def own_frame(stack):
     """The access's innermost frame past the sanitizer and the C++ runtime;
     None when the stack holds no other frame."""
     for frame in stack:
-        name = module(frame)
-        if not SANITIZER.match(name) and not CXX_RUNTIME.match(name):
+        if not passed_over(frame):
             return frame
     return None
 
 
 def in_library(frame):
-    """Whether a frame lies in a shared library (Qt, cpp-httplib, the C
-    library...): the project builds only executables and static libraries."""
-    return frame is not None and ".so" in module(frame)
+    return ".so" in module(frame)
+
+
+def libraries_only(stack):
+    """Whether a stack holds library frames only (past the sanitizer's and the
+    C++ runtime's): no project code was running."""
+    frames = [f for f in stack if not passed_over(f)]
+    return bool(frames) and all(in_library(f) or QT_HEADERS.search(f) for f in frames)
+
+
+def made_by_libraries(report):
+    """Whether the report's memory is the libraries' own: a global of a
+    library, or a heap block allocated with no project frame on the
+    allocation's stack (the block's, or the access that allocated it), or,
+    where the report tells neither (a block freed since), memory touched by
+    an access with library frames only. Globals and stacks of the project's
+    executables are the project's."""
+    for line in report:
+        if line.startswith("  Location is global ") or line.startswith("  Location is stack "):
+            return in_library(line)
+    blocks = stacks_after(report, HEAP_BLOCK)
+    allocation = blocks[0] if blocks and blocks[0] else None
+    if allocation is None:
+        allocation = next((s for s in access_stacks(report) if s and ALLOCATION.match(s[0])), None)
+    if allocation is not None:
+        return libraries_only(allocation)
+    return any(libraries_only(s) for s in access_stacks(report))
+
+
+def libraries_access(stack, report):
+    """Whether an access is the libraries' (see the module's description)."""
+    frame = own_frame(stack)
+    if frame is None:
+        return False
+    if in_library(frame) or QT_SYNC.search(frame):
+        return True
+    return bool(QT_HEADERS.search(frame)) and made_by_libraries(report)
 
 
 def rests_on_libraries(report):
-    """Whether a report is a race whose every access lies inside libraries."""
+    """Whether a report is a race whose every access is the libraries'."""
     if "data race" not in report[0]:
         return False
-    stacks = access_stacks(report)
-    if len(stacks) < 2:
-        return False
-    return all(in_library(own_frame(s)) for s in stacks)
+    restored = [s for s in access_stacks(report) if s]
+    return bool(restored) and all(libraries_access(s, report) for s in restored)
 
 
 def files(paths):
