@@ -9,7 +9,16 @@
 #include <QThread>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 const char* const KBusName = "dravo-fake-notifications";
@@ -80,12 +89,21 @@ namespace {
 
 // The process's private bus. Qt opens the session bus once per process, so
 // every fake of the process shares one daemon, stopped with the application.
+// The daemon is started with posix_spawn rather than QProcess: QProcess runs
+// its child's first steps in the parent's memory through interposed calls,
+// which leaves ThreadSanitizer's state of the starting thread broken, so that
+// the tests that use the bus could not run under it.
 struct TBusPrive {
     QTemporaryDir Dir;
-    QProcess Daemon;
+    pid_t Daemon = 0;
     QString Address;
     QString Erreur;   // why the bus is missing, for the test's message
 };
+
+bool EnVie(pid_t APid)
+{
+    return APid > 0 && waitpid(APid, nullptr, WNOHANG) == 0;
+}
 
 TBusPrive* Bus()
 {
@@ -97,6 +115,7 @@ TBusPrive* Bus()
         }
         const QString socket = b->Dir.filePath(QStringLiteral("bus"));
         const QString config = b->Dir.filePath(QStringLiteral("bus.conf"));
+        const QString journal = b->Dir.filePath(QStringLiteral("dbus-daemon.log"));
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly)) {
             b->Erreur = QStringLiteral("bus configuration not written: ") + f.errorString();
@@ -110,18 +129,30 @@ TBusPrive* Bus()
                     .arg(socket)
                     .toUtf8());
         f.close();
-        b->Daemon.start(QStringLiteral("dbus-daemon"),
-                        {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config});
-        if (!b->Daemon.waitForStarted(15000)) {
-            b->Erreur = QStringLiteral("dbus-daemon not started: ") + b->Daemon.errorString();
+        const QByteArray ConfigArg = (QStringLiteral("--config-file=") + config).toLocal8Bit();
+        const QByteArray JournalPath = journal.toLocal8Bit();
+        char* Args[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--nofork"),
+                        const_cast<char*>(ConfigArg.constData()), nullptr};
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, JournalPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
+        const int Erreur = posix_spawnp(&b->Daemon, "dbus-daemon", &Actions, nullptr, Args, environ);
+        posix_spawn_file_actions_destroy(&Actions);
+        if (Erreur != 0) {
+            b->Daemon = 0;
+            b->Erreur = QStringLiteral("dbus-daemon not started: ") + QString::fromLocal8Bit(std::strerror(Erreur));
             return b;
         }
         // A loaded machine may take seconds to bring the daemon up.
-        for (int i = 0; i < 1500 && !QFileInfo::exists(socket) && b->Daemon.state() == QProcess::Running; ++i)
+        for (int i = 0; i < 1500 && !QFileInfo::exists(socket) && EnVie(b->Daemon); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!QFileInfo::exists(socket)) {
+            QFile j(journal);
             b->Erreur = QStringLiteral("dbus-daemon did not open its socket: ")
-                        + QString::fromLocal8Bit(b->Daemon.readAllStandardError());
+                        + (j.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(j.readAll()) : QString());
             return b;
         }
         b->Address = QStringLiteral("unix:path=") + socket;
@@ -129,9 +160,16 @@ TBusPrive* Bus()
         qAddPostRoutine([] {
             QDBusConnection::disconnectFromBus(QString::fromLatin1(KBusName));
             TBusPrive* b = Bus();
-            b->Daemon.terminate();
-            if (!b->Daemon.waitForFinished(3000))
-                b->Daemon.kill(), b->Daemon.waitForFinished(3000);
+            if (b->Daemon <= 0)
+                return;
+            kill(b->Daemon, SIGTERM);
+            for (int i = 0; i < 300 && EnVie(b->Daemon); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (EnVie(b->Daemon)) {
+                kill(b->Daemon, SIGKILL);
+                waitpid(b->Daemon, nullptr, 0);
+            }
+            b->Daemon = 0;
         });
         return b;
     }();

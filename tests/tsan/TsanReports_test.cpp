@@ -129,8 +129,9 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 // on frames of the sanitizer or of the C++ runtime before the access's own
 // frame; Qt's inline code is the project's on the project's memory, Qt's
 // own for its synchronization and on memory Qt made by itself; an access
-// whose stack was lost leaves the verdict to the others; a report other
-// than a race always counts.
+// whose stack was lost leaves the verdict to the others; a lock-order
+// inversion counts unless every lock is taken inside libraries; any other
+// report counts.
 TEST(TsanReports, EdgesOfTheRule)
 {
     const std::string Qt = "    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> "
@@ -161,6 +162,16 @@ TEST(TsanReports, EdgesOfTheRule)
                "\n  Thread T1 (tid=2, running) created by main thread at:\n    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n\n"
                "SUMMARY: ThreadSanitizer: " + AEntete + " x.cpp:1 in f\n==================\n";
     };
+    const std::string Dbus = "    #1 dbus_connection_send_with_reply_and_block <null> (libdbus-1.so.3+0x1782e)\n";
+    const auto Inversion = [](const std::string& A, const std::string& B) {
+        const std::string Verrou = "    #0 pthread_mutex_lock ../../../../src/libsanitizer/sanitizer_common/"
+                                   "sanitizer_common_interceptors.inc:4324 (libtsan.so.2+0x558e1)\n";
+        return "==================\nWARNING: ThreadSanitizer: lock-order-inversion (potential deadlock) (pid=1)\n"
+               "  Cycle in lock order graph: M1 (0x1) => M2 (0x2) => M1\n\n"
+               "  Mutex M2 acquired here while holding mutex M1 in thread T1:\n" + Verrou + A +
+               "\n  Mutex M1 acquired here while holding mutex M2 in thread T1:\n" + Verrou + B +
+               "\nSUMMARY: ThreadSanitizer: lock-order-inversion (potential deadlock) x.cpp:1 in f\n==================\n";
+    };
     struct TLigne {
         const char* Cas;
         std::string Texte;
@@ -189,7 +200,9 @@ TEST(TsanReports, EdgesOfTheRule)
                  "    #1 impl /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:405 (TCache_test+0x25fe09)\n" + Qt,
                  Qt),
          false},
-        {"not a race", Rapport("lock-order-inversion (potential deadlock)", Qt, Qt), true},
+        {"a lock-order inversion inside a library", Inversion(Dbus, Dbus), false},
+        {"a lock-order inversion with a lock of the project's", Inversion(Dbus, Projet), true},
+        {"neither a race nor a lock order", Rapport("heap-use-after-free", Qt, Qt), true},
     };
     QTemporaryDir Dossier;
     ASSERT_TRUE(Dossier.isValid());

@@ -31,8 +31,9 @@ frames (a Qt event loop, a QThread's start) lie further out. A race is put
 down to the libraries only when every access is theirs. An access whose stack
 ThreadSanitizer could not restore (its history was overwritten) tells nothing
 either way: the accesses it restored decide, and a race with none restored
-counts. Every report that is not a data race (a lock-order inversion, a use
-after free, a thread leak) counts.
+counts. A lock-order inversion is put down to the libraries when every lock
+of its cycle is taken there (libdbus takes its own locks in an order of its
+own); every other report (a use after free, a thread leak) counts.
 
 The project marks its hand-overs through Qt's queue for ThreadSanitizer
 (src/support/ThreadHandOver.h), so that what it posts and what the posted
@@ -52,6 +53,7 @@ FRAME = re.compile(r"^\s+#\d+ ")
 ACCESS = re.compile(r"^  (Previous )?(atomic )?(read|write|Read|Write|Atomic read|Atomic write)\b")
 HEAP_BLOCK = re.compile(r"^  Location is heap block .* allocated by ")
 # An access that is itself the allocation of its memory.
+LOCKING = re.compile(r"^  Mutex M\d+ acquired here while holding mutex M\d+ ")
 ALLOCATION = re.compile(r"^\s+#0 (malloc|calloc|realloc|operator new|posix_memalign|aligned_alloc)\b")
 # Frames passed over to find an access's own frame: the sanitizer's and the
 # C++ runtime's (its library and its inline code).
@@ -159,7 +161,11 @@ def libraries_access(stack, report):
 
 
 def rests_on_libraries(report):
-    """Whether a report is a race whose every access is the libraries'."""
+    """Whether a report is a race whose every access is the libraries', or a
+    lock-order inversion whose every lock is taken inside libraries."""
+    if "lock-order-inversion" in report[0]:
+        locks = stacks_after(report, LOCKING)
+        return bool(locks) and all(in_library(own_frame(s) or "") for s in locks)
     if "data race" not in report[0]:
         return False
     restored = [s for s in access_stacks(report) if s]
