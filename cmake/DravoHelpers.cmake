@@ -20,9 +20,16 @@ function(dravo_add_test name)
   target_link_libraries(${name} PRIVATE dravo_test_main ${ARG_LIBS})
   # The project version, read back by the logger's start-up banner.
   dravo_embed_version(${name})
+  # Each test's time limit; the sanitizer builds run several times slower.
+  set(_timeout 120)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    set(_timeout 900)
+  elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+    set(_timeout 480)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_timeout})
 endfunction()
 
 # dravo_add_folder_tests(LIBS <targets>...)

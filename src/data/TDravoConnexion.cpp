@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -31,6 +32,7 @@ std::shared_ptr<TDravoConnexion> GShared;
 
 std::mutex GImposeeLock;
 QString GAdresseImposee;
+std::atomic<int> GTimeoutImpose{0};
 
 QStringList ProgramArguments()
 {
@@ -139,7 +141,7 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
 
     THttpClient& Http = FClientDravoBase->HttpClient();
     Http.OnSendingRequest = [Log](THttpRequest& ARequest) {
-        ARequest.Timeout = KTimeoutMs;
+        ARequest.Timeout = TimeoutMs();
         Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + ARequest.UriText(), logReduit);
         AjouteTotalEnvoye(ARequest.BodyLength());
     };
@@ -161,6 +163,17 @@ QString TDravoConnexion::AdresseImposee()
 {
     std::lock_guard<std::mutex> Guard(GImposeeLock);
     return GAdresseImposee;
+}
+
+void TDravoConnexion::SetTimeoutImpose(int AMs)
+{
+    GTimeoutImpose = std::max(AMs, 0);
+}
+
+int TDravoConnexion::TimeoutMs()
+{
+    const int Impose = GTimeoutImpose;
+    return Impose > 0 ? Impose : KTimeoutMs;
 }
 
 TDravoConnexion::~TDravoConnexion()

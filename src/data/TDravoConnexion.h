@@ -63,6 +63,12 @@ public:
     // say. For tests, whose test server listens on a port of its own.
     static void SetAdresseImposee(const QString& AUri);
     static QString AdresseImposee();
+    // Every request sent after this call waits at most AMs for its answer
+    // (0 or less: KTimeoutMs again). For tests run under a sanitizer, whose
+    // slowdown the program's time-out was not made for.
+    static void SetTimeoutImpose(int AMs);
+    // The time-out each request gets now.
+    static int TimeoutMs();
 
 private:
     std::unique_ptr<TXDataClient> FClientDravoBase;

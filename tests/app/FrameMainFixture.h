@@ -7,6 +7,7 @@
 #include "TFrameMain.h"
 #include "TModStyleDravo.h"
 #include "TestServer.h"
+#include "TestSupport.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,12 +25,16 @@ protected:
         Server = std::make_unique<dravo::testserver::TestServer>();
         Server->Start("127.0.0.1", 0);
         TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
+        // Look-ups slowed down by a sanitizer get a time-out scaled alike.
+        if (KLenteurSanitizer > 1)
+            TDravoConnexion::SetTimeoutImpose(TDravoConnexion::KTimeoutMs * KLenteurSanitizer);
         LibereConnexionPartagee();
     }
     void TearDown() override
     {
         Frame.reset();
         LibereConnexionPartagee();
+        TDravoConnexion::SetTimeoutImpose(0);
         TDravoConnexion::SetAdresseImposee(QString());
         Server->Stop();
     }

@@ -72,7 +72,10 @@ protected:
     }
 
     // Every look-up started has handed its answer over.
-    bool Attend() { return WaitUntil([this] { return Frame->RecherchesCarteEnCours() == 0; }, 10000); }
+    bool Attend()
+    {
+        return WaitUntil([this] { return Frame->RecherchesCarteEnCours() == 0; }, 10000 * KLenteurSanitizer);
+    }
 
     // A click on the map at a position, then the look-ups' answers.
     void Clique(double ALat, double ALng)

@@ -9,3 +9,14 @@ bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 5000);
 // Runs the event loop until no task of the program's shared pool runs (a task
 // may hand work to the UI thread before it ends); returns whether it came.
 bool AttendPoolLibre(int TimeoutMs);
+
+// How many times slower than a plain build the sanitizer builds run the
+// program: a test's waits for the program are scaled by it (the program's
+// own time-outs are not).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int KLenteurSanitizer = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int KLenteurSanitizer = 4;
+#else
+inline constexpr int KLenteurSanitizer = 1;
+#endif

@@ -64,8 +64,8 @@ using dravo::testserver::Fault;
 using dravo::testserver::FaultKind;
 using dravo::testserver::TestServer;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool KSousSanitizer = true;   // its shadow memory and quarantine make RSS meaningless
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool KSousSanitizer = true;   // their shadow memory and quarantine make RSS meaningless
 #else
 constexpr bool KSousSanitizer = false;
 #endif

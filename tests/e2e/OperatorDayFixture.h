@@ -56,11 +56,7 @@ inline void PrintTo(const QString& AText, std::ostream* AOs)
 
 class OperatorDayFixture : public ::testing::Test {
 protected:
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr int KLent = 4;   // sanitizer builds run several times slower
-#else
-    static constexpr int KLent = 1;
-#endif
+    static constexpr int KLent = KLenteurSanitizer;
     // Pause of the refresh thread between two polls.
     static constexpr int KPauseRefresh = 100;
 
