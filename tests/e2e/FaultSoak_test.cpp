@@ -5,33 +5,39 @@
 // the client's time-out), other devices post messages into the device's
 // conversations and the operator types and sends some, going from one
 // conversation to the other now and then. Then the faults stop, the program
-// settles, and what the operator relies on is checked: every message of the
-// device's conversations on the server is in the cache once and shown once,
-// every message the operator sent reached the server once, no notification
-// came twice, memory stayed flat after the warm-up, the error strip is hidden.
+// settles, and what the operator relies on is checked from the outside: the
+// server's store (read through its own test control, not through the
+// operations the program calls), the cache file, the notifications the
+// desktop received and the widgets, found by their names:
+// - every fault kind was injected at least a few times (a soak without
+//   faults proves nothing);
+// - the cache holds every message of the device's conversations on the
+//   server once, and no other;
+// - each conversation has one row, the open conversation shows each of its
+//   messages once;
+// - every message the operator sent is on the server once;
+// - every message of another device was announced exactly once, on its own
+//   or within a summary;
+// - the memory in use after the warm-up grew by no more than the bubbles
+//   and messages that arrived need (see MemoireAttendue);
+// - the error strip is hidden.
 // The figures are printed on one last line ("soak: ...").
 //
 // DRAVO_SOAK_SECONDES: length of the faulty period in seconds (default 25,
 // the CI run; scripts/soak runs longer ones).
 // DRAVO_SOAK_PAUSE_MS: the refresh pause (default: the program's 2000 ms for
-// runs of two minutes or more, 250 ms for shorter ones, so that a short run
+// runs of two minutes or more, 100 ms for shorter ones, so that a short run
 // still sees many polls).
+#include "FakeNotificationService.h"
 #include "LectureCache.h"
 #include "TDravoConnexion.h"
 #include "TFormMain.h"
-#include "TFrameChat.h"
-#include "TFrameConversationLbi.h"
-#include "TFrameConversations.h"
-#include "TFrameListeChat.h"
 #include "TFrameMain.h"
-#include "TLbiChat.h"
-#include "TLbiConversation.h"
-#include "TListBox.h"
+#include "TFrameConversations.h"
+#include "THTMLText.h"
 #include "TModStyleDravo.h"
-#include "TThreadRefresh.h"
 #include "TestServer.h"
 #include "TestSupport.h"
-#include "FakeNotificationService.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -42,17 +48,20 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,19 +74,36 @@ using dravo::testserver::FaultKind;
 using dravo::testserver::TestServer;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool KSousSanitizer = true;   // their shadow memory and quarantine make RSS meaningless
+// Their shadow memory, quarantine and own allocator make the figures meaningless.
+constexpr bool KSousSanitizer = true;
 #else
 constexpr bool KSousSanitizer = false;
 #endif
 
 constexpr int KAppareil = 104;
 constexpr double KPartFautes = 0.20;
-// Growth of resident memory allowed between the end of the warm-up and the
-// end of the faulty period: a fixed margin (allocator pools, caches filling
-// up) and a share for each message that arrived meanwhile (stored in the
-// cache, possibly shown as a bubble).
-constexpr double KMargeMemoireMo = 16.0;
-constexpr double KMemoireParMessageMo = 0.03;
+constexpr FaultKind KGenres[] = {FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop,
+                                 FaultKind::Delay};
+// Each kind of fault hits about 4 % of the answers; it must have hit at least
+// a quarter of that, and at least once. The injector's draws are seeded, so
+// the counts depend only on how many requests came.
+int FautesMinParGenre(int ARequetes)
+{
+    return std::max(1, int(ARequetes * KPartFautes / 5.0 / 4.0));
+}
+
+// What the memory in use may grow by after the warm-up: what each bubble
+// shown since takes (its widgets and rich text: 21 to 27 KB here), what each
+// message stored since takes (in the test server's store, which lives in
+// this process, and in the program's records: some 4 KB), and a margin for
+// the allocations of the moment (an exchange under way, Qt's caches), which
+// stay within a few hundred KB of the figure these give. A bubble lost at
+// every poll (15 to 21 KB each) adds 1.5 to 2 MB over the CI run's 100 or so
+// polls after its warm-up and 4 to 5.5 MB over a 10-minute soak's 270: more
+// than the margin either way.
+constexpr double KMoParBulle = 0.022;
+constexpr double KMoParMessage = 0.004;
+constexpr double KMargeMo = 1.0;
 
 int EntierEnv(const char* ANom, int ADefaut, int AMin, int AMax)
 {
@@ -93,6 +119,14 @@ double RssMo()
     long Taille = 0, Resident = 0;
     F >> Taille >> Resident;
     return double(Resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Memory the program holds from the allocator, in MiB: what it allocated and
+// did not free (the allocator's free lists and retained arenas not counted).
+double EnUsageMo()
+{
+    const struct mallinfo2 M = mallinfo2();
+    return double(M.uordblks + M.hblkhd) / (1024.0 * 1024.0);
 }
 
 // Faults of every kind that together hit AShare of the requests, each kind an
@@ -130,14 +164,24 @@ std::vector<Fault> Fautes(double AShare)
     return R;
 }
 
-// Requests under /dravobase and /osm answered while the faults are armed, and
-// how many of them a fault hit (counted from the serving threads).
+// What the server answered, counted from its serving threads: requests under
+// /dravobase and /osm while the faults are armed, the faults applied by
+// kind, and the polls (stats_conversations) answered without a fault.
 struct TComptes {
     std::atomic<bool> Actif{false};
     std::atomic<int> Requetes{0};
     std::atomic<int> Fautes{0};
     std::atomic<int> EnvoisFautes{0};   // of them, send attempts
     std::array<std::atomic<int>, 5> ParGenre{};
+    std::atomic<int> PassagesReussis{0};
+    std::atomic<int> Passages{0};
+};
+
+// A message of the server's store.
+struct TMessageServeur {
+    int Conversation = 0;
+    int Appareil = 0;
+    QString Texte;
 };
 
 class FaultSoak : public ::testing::Test {
@@ -148,11 +192,19 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         CreateModStyleDravo();
         Server.Start("127.0.0.1", 0);
+        Controle = std::make_unique<httplib::Client>("127.0.0.1", Server.Port());
+        Controle->set_read_timeout(30, 0);
         TDravoConnexion::SetAdresseImposee(Server.BaseUrl() + QStringLiteral("/dravobase"));
         LibereConnexionPartagee();
         Comptes = std::make_shared<TComptes>();
         const std::shared_ptr<TComptes> C = Comptes;
         Server.SetOnRequest([C](const dravo::testserver::RequestLogEntry& AEntry) {
+            const bool Poll = AEntry.Target.contains(QLatin1String("/stats_conversations?"));
+            if (Poll) {
+                ++C->Passages;
+                if (AEntry.Fault.isEmpty() && AEntry.Status == 200)
+                    ++C->PassagesReussis;
+            }
             if (!C->Actif || !(AEntry.Target.startsWith(QLatin1String("/dravobase")) ||
                                AEntry.Target.startsWith(QLatin1String("/osm"))))
                 return;
@@ -162,8 +214,7 @@ protected:
             ++C->Fautes;
             if (AEntry.Target.contains(QLatin1String("/nouveaumessages_conversation")))
                 ++C->EnvoisFautes;
-            for (FaultKind K : {FaultKind::Delay, FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated,
-                                FaultKind::Drop})
+            for (FaultKind K : KGenres)
                 if (Fault::KindName(K) == AEntry.Fault)
                     ++C->ParGenre[static_cast<size_t>(K)];
         });
@@ -171,125 +222,168 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        AttendPoolLibre(6000);
+        AttendPoolLibre(6000 * KLenteurSanitizer);
         LibereConnexionPartagee();
         TDravoConnexion::SetAdresseImposee(QString());
         Server.SetOnRequest({});
+        Controle.reset();
         Server.Stop();
     }
+
+    // ---- The widgets, by their names ------------------------------------------------------
+
+    template <class T = QWidget>
+    T* W(const char* ANom) const
+    {
+        T* R = Form->findChild<T*>(QString::fromLatin1(ANom));
+        EXPECT_NE(R, nullptr) << ANom;
+        return R;
+    }
+    QString Page() const
+    {
+        QWidget* P = W<QTabWidget>("TabControlMain")->currentWidget();
+        return P ? P->objectName() : QString();
+    }
+    // The rows of the conversation list that the operator sees, by title.
+    std::map<QString, QWidget*> Rangees(int* ANombre = nullptr) const
+    {
+        std::map<QString, QWidget*> R;
+        int N = 0;
+        QWidget* Liste = W("lbConversations");
+        for (QWidget* F : Liste->findChildren<QWidget*>(QStringLiteral("FrameConversationLbi")))
+            if (F->isVisibleTo(Liste)) {
+                ++N;
+                R[F->findChild<QLabel*>(QStringLiteral("TextTitre"))->text()] = F;
+            }
+        if (ANombre)
+            *ANombre = N;
+        return R;
+    }
+    // The texts of the bubbles shown, each as Compact gives it.
+    QStringList Bulles() const
+    {
+        QStringList R;
+        QWidget* Liste = W("lbChat");
+        for (THTMLText* H : Liste->findChildren<THTMLText*>(QStringLiteral("htMessage")))
+            if (H->parentWidget()->isVisibleTo(Liste))
+                R << Compact(H->HTMLText());
+        return R;
+    }
+    // A text without its line breaks (a bubble breaks its lines at its
+    // width) nor blanks, to compare a bubble with the text it shows.
+    static QString Compact(QString AText)
+    {
+        AText.remove(QStringLiteral("<br>"));
+        AText.remove(QRegularExpression(QStringLiteral("\\s")));
+        return AText;
+    }
+    bool BandeauErreurCache() const { return W("TextErreur")->isHidden() && W("LayoutData")->height() == 20; }
+
+    // ---- Driving like an operator --------------------------------------------------------
 
     // Login, SDIS, device, reference update, then the conversation list.
     void Demarre()
     {
         Form = std::make_unique<TFormMain>(QStringList{}, Dir.path());
         Form->show();
-        TFrameMain* Main = Form->FrameMain;
-        QTest::mouseClick(Main->findChild<QPushButton*>("btOk"), Qt::LeftButton);
-        auto* Sdis = Main->findChild<QComboBox*>("cbSdis");
+        QTest::mouseClick(W<QPushButton>("btOk"), Qt::LeftButton);
+        auto* Sdis = W<QComboBox>("cbSdis");
         ASSERT_NE(Sdis, nullptr);
         Sdis->setCurrentIndex(Sdis->findText("SDIS du Gard"));
-        auto* Appareils = Main->findChild<QComboBox*>("ComboBox1");
+        auto* Appareils = W<QComboBox>("ComboBox1");
         Appareils->setCurrentIndex(Appareils->findText("104 PC Colonne Céven"));
-        QTest::mouseClick(Main->findChild<QPushButton*>("btChargerInfos"), Qt::LeftButton);
-        Ecran = Main->FrameConversation;
-        ASSERT_NE(Ecran, nullptr);
-        ASSERT_EQ(Ecran->MonIdAppareil(), KAppareil);
-        ASSERT_TRUE(WaitUntil([&] { return Ecran->TabControlMain->currentWidget() == Ecran->TabMaj; }, 20000));
-        QTest::mouseClick(Ecran->findChild<QPushButton*>("btMaj"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return Ecran->TabControlMain->currentWidget() == Ecran->TabListeConversations &&
-                       Ecran->lbConversations->Count() == 2 && Ecran->ThreadRefresh;
-            },
-            30000));
-    }
-
-    // The row of conversation AId, nullptr when it is not listed.
-    TLbiConversation* Ligne(int AId) const
-    {
-        for (int i = 0; i < Ecran->lbConversations->Count(); ++i) {
-            auto* L = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i));
-            if (L->FrameConversationLbi()->idConversation() == AId)
-                return L;
-        }
-        return nullptr;
+        QTest::mouseClick(W<QPushButton>("btChargerInfos"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Form->findChild<QWidget*>("FrameConversations") && Page() == "TabMaj"; },
+                              20000 * KLenteurSanitizer));
+        QTest::mouseClick(W<QPushButton>("btMaj"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Page() == "TabListeConversations" && Rangees().size() == 2; },
+                              30000 * KLenteurSanitizer));
     }
     // A tap at the middle of AWidget, through the window, as the operator does.
     void Tape(QWidget* AWidget)
     {
-        if (auto* Rangee = qobject_cast<TListBoxItem*>(AWidget))
-            Rangee->ListBox()->ScrollTo(Rangee);
         QCoreApplication::processEvents();
-        const QPoint Point = AWidget->mapTo(Ecran->window(), AWidget->rect().center());
-        QTest::mouseClick(Ecran->window()->windowHandle(), Qt::LeftButton, {}, Point);
+        const QPoint Point = AWidget->mapTo(Form.get(), AWidget->rect().center());
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Point);
     }
-    // Opens conversation AId from the list (back to the list first).
-    bool Ouvre(int AId)
+    // Opens the conversation titled ATitre from the list (back to the list first).
+    bool Ouvre(const QString& ATitre)
     {
-        if (Ecran->TabControlMain->currentWidget() != Ecran->TabListeConversations)
-            QTest::mouseClick(Ecran->btRetourListe, Qt::LeftButton);
-        TLbiConversation* L = Ligne(AId);
-        if (!L)
+        if (Page() != "TabListeConversations")
+            QTest::mouseClick(W<QToolButton>("btRetourListe"), Qt::LeftButton);
+        const auto R = Rangees();
+        const auto L = R.find(ATitre);
+        if (L == R.end())
             return false;
-        Tape(L);
-        return WaitUntil([&] {
-            return Ecran->TabControlMain->currentWidget() == Ecran->TabMessages &&
-                   Ecran->IdConversationCourante == AId;
-        }, 5000);
+        Tape(L->second);
+        return WaitUntil([&] { return Page() == "TabMessages" && W<QLabel>("Text2")->text() == ATitre; }, 5000);
     }
 
-    // The messages of the device's conversations of the day, as the server
-    // holds them: id -> conversation.
-    std::map<qint64, int> MessagesServeur()
+    // ---- The server's store, through its test control -----------------------------------------
+
+    QJsonArray Table(const char* ANom)
     {
-        const QByteArray Corps = Server.Base().Call(
-            QStringLiteral("messages_conversation"),
-            {{QStringLiteral("idconversation"), QStringLiteral("0")},
-             {QStringLiteral("idconversation_messages"), QStringLiteral("0")},
-             {QStringLiteral("idAppareils"), QString::number(KAppareil)},
-             {QStringLiteral("DateHeure"),
-              QDate::currentDate().startOfDay().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"))}});
+        const auto R = Controle->Get(std::string("/_test/store?table=") + ANom);
+        EXPECT_TRUE(R && R->status == 200) << ANom;
+        if (!R || R->status != 200)
+            return {};
+        return QJsonDocument::fromJson(QByteArray::fromStdString(R->body)).object().value("value").toArray();
+    }
+    // The messages of the device's conversations of the day, by id.
+    std::map<qint64, TMessageServeur> MessagesServeur()
+    {
+        std::set<int> DuJour, Miennes;
+        const QString Minuit = QDate::currentDate().startOfDay().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
+        for (const QJsonValue& V : Table("conversations"))
+            if (V.toObject().value("dateheure").toString() >= Minuit)
+                DuJour.insert(V.toObject().value("idconversation").toInt());
+        for (const QJsonValue& V : Table("participants"))
+            if (V.toObject().value("idappareils").toInt() == KAppareil)
+                Miennes.insert(V.toObject().value("idconversation").toInt());
+        std::map<qint64, TMessageServeur> R;
+        for (const QJsonValue& V : Table("conversation_messages")) {
+            const QJsonObject O = V.toObject();
+            const int Conversation = O.value("idconversation").toInt();
+            if (DuJour.count(Conversation) && Miennes.count(Conversation))
+                R[O.value("idconversation_messages").toInteger()] = {Conversation, O.value("idappareils").toInt(),
+                                                                     O.value("message").toString()};
+        }
+        return R;
+    }
+
+    // ---- The cache file ------------------------------------------------------------------------
+
+    // The cached messages: id -> times present.
+    std::map<qint64, int> MessagesEnCache() const
+    {
         std::map<qint64, int> R;
-        for (const QJsonValue& V : QJsonDocument::fromJson(Corps).object().value(QStringLiteral("value")).toArray())
-            R[V.toObject().value(QStringLiteral("idconversation_messages")).toInteger()] =
-                V.toObject().value(QStringLiteral("idconversation")).toInt();
+        for (qint64 Id : ColonneEntiers(Dir.filePath(QStringLiteral("conversations.sdb")),
+                                        QStringLiteral("select idconversation_messages from conversation_messages")))
+            ++R[Id];
         return R;
     }
-    QString CheminCache() const { return Dir.filePath(QStringLiteral("conversations.sdb")); }
-    // Every server message is in the cache once, and the cache holds no other.
-    bool CacheEgalServeur(const std::map<qint64, int>& AServeur)
+    static bool CacheEgalServeur(const std::map<qint64, int>& ACache, const std::map<qint64, TMessageServeur>& AServeur)
     {
-        const std::vector<qint64> Ids =
-            ColonneEntiers(CheminCache(), QStringLiteral("select idconversation_messages from conversation_messages"));
-        if (Ids.size() != AServeur.size())
+        if (ACache.size() != AServeur.size())
             return false;
-        for (qint64 Id : Ids)
-            if (!AServeur.count(Id))
+        for (const auto& [Id, Fois] : ACache)
+            if (Fois != 1 || !AServeur.count(Id))
                 return false;
-        return std::set<qint64>(Ids.begin(), Ids.end()).size() == Ids.size();
-    }
-    // Ids of the bubbles shown, in list order.
-    std::vector<qint64> Bulles() const
-    {
-        std::vector<qint64> R;
-        for (int i = 0; i < Ecran->FrameListeChat->lbChat->Count(); ++i)
-            if (auto* L = dynamic_cast<TLbiChat*>(Ecran->FrameListeChat->lbChat->ListItems(i)))
-                R.push_back(L->FrameChat()->idMessage());
-        return R;
+        return true;
     }
 
     TFakeNotificationService Notifications;
     QTemporaryDir Dir;
     TestServer Server;
+    std::unique_ptr<httplib::Client> Controle;
     std::shared_ptr<TComptes> Comptes;
     std::unique_ptr<TFormMain> Form;
-    TFrameConversations* Ecran = nullptr;
 };
 
 TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
 {
     const int Secondes = EntierEnv("DRAVO_SOAK_SECONDES", 25, 5, 24 * 3600);
-    const int Pause = EntierEnv("DRAVO_SOAK_PAUSE_MS", Secondes >= 120 ? 2000 : 250, 10, 60000);
+    const int Pause = EntierEnv("DRAVO_SOAK_PAUSE_MS", Secondes >= 120 ? 2000 : 100, 10, 60000);
     // Warm-up: the first fifth of the run, at most one minute.
     const qint64 ChaudMs = std::min<qint64>(60000, Secondes * 1000LL / 5);
     constexpr int KPostePeriodeMs = 1000;    // another device posts
@@ -300,20 +394,26 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     Demarre();
     if (HasFatalFailure())
         return;
-    Ecran->SetPauseRefresh(Pause);
-    // The conversations and who is in them, from the server.
+    Form->FrameMain->FrameConversation->SetPauseRefresh(Pause);
+    // The conversations listed, with their titles and who else is in them.
+    std::map<int, QString> Titres;
+    for (const QJsonValue& V : Table("conversations"))
+        Titres[V.toObject().value("idconversation").toInt()] = V.toObject().value("titre").toString();
+    const auto Listees = Rangees();
     std::map<int, std::vector<int>> Participants;
-    for (const QJsonValue& V : Server.Store().Table(QStringLiteral("participants"))) {
+    for (const QJsonValue& V : Table("participants")) {
         const QJsonObject O = V.toObject();
-        const int Conversation = O.value(QStringLiteral("idconversation")).toInt();
-        if (Ligne(Conversation) && O.value(QStringLiteral("idappareils")).toInt() != KAppareil)
-            Participants[Conversation].push_back(O.value(QStringLiteral("idappareils")).toInt());
+        const int Conversation = O.value("idconversation").toInt();
+        if (Listees.count(Titres[Conversation]) && O.value("idappareils").toInt() != KAppareil)
+            Participants[Conversation].push_back(O.value("idappareils").toInt());
     }
     ASSERT_EQ(Participants.size(), 2u);
     std::vector<int> Conversations;
     for (const auto& P : Participants)
         Conversations.push_back(P.first);
-    ASSERT_TRUE(Ouvre(Conversations[0]));
+    ASSERT_TRUE(Ouvre(Titres[Conversations[0]]));
+    int Ouverte = Conversations[0];
+    const int AnnoncesAvant = Notifications.Notified().size();
 
     for (const Fault& F : Fautes(KPartFautes))
         Server.AddFault(F);
@@ -323,7 +423,8 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     std::set<QString> TextesAutres;   // the other devices' texts
     int Messages = 0;
     int MessagesApresChaud = 0;
-    double RssChaud = 0, RssMax = 0, RssFin = 0;
+    int BullesChaud = -1;
+    double RssChaud = 0, RssMax = 0, EnUsageChaud = 0;
     QElapsedTimer Horloge;
     Horloge.start();
     qint64 ProchainPoste = 0, ProchainEnvoi = 1000, ProchaineNavigation = KNavigationMs, ProchainEchantillon = ChaudMs;
@@ -339,23 +440,24 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
             Server.PostMessage(Appareil, Conversation, Texte);
             TextesAutres.insert(Texte);
             ++Messages;
-            if (T >= ChaudMs)
+            if (BullesChaud >= 0)
                 ++MessagesApresChaud;
             ProchainPoste = T + KPostePeriodeMs;
         }
-        if (T >= ProchainEnvoi && Ecran->TabControlMain->currentWidget() == Ecran->TabMessages) {
+        if (T >= ProchainEnvoi && Page() == "TabMessages") {
             const QString Texte = QStringLiteral("Envoi soak %1").arg(Envoyes.size() + 1);
-            QTest::keyClicks(Ecran->MemoChat2, Texte);
-            QTest::mouseClick(Ecran->btEnvoiMessage, Qt::LeftButton);
-            ASSERT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty()) << "the send did not take the text";
+            QTest::keyClicks(W<QPlainTextEdit>("MemoChat2"), Texte);
+            QTest::mouseClick(W<QToolButton>("btEnvoiMessage"), Qt::LeftButton);
+            ASSERT_TRUE(W<QPlainTextEdit>("MemoChat2")->toPlainText().isEmpty()) << "the send did not take the text";
             Envoyes << Texte;
-            if (T >= ChaudMs)
+            if (BullesChaud >= 0)
                 ++MessagesApresChaud;
             ProchainEnvoi = T + KEnvoiPeriodeMs;
         }
         if (T >= ProchaineNavigation) {
             IndexConversation = (IndexConversation + 1) % Conversations.size();
-            EXPECT_TRUE(Ouvre(Conversations[IndexConversation]));
+            EXPECT_TRUE(Ouvre(Titres[Conversations[IndexConversation]]));
+            Ouverte = Conversations[IndexConversation];
             ProchaineNavigation = Horloge.elapsed() + KNavigationMs;
         }
         if (T >= ProchainEchantillon) {
@@ -363,142 +465,174 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
             // that it does not count as the program's memory.
             Server.ClearLog();
             const double Rss = RssMo();
-            if (RssChaud == 0)
+            if (BullesChaud < 0) {
                 RssChaud = Rss;
+                EnUsageChaud = EnUsageMo();
+                BullesChaud = Bulles().size();
+            }
             RssMax = std::max(RssMax, Rss);
-            RssFin = Rss;
             ProchainEchantillon = T + KEchantillonMs;
         }
     }
     Server.ClearFaults();
     Comptes->Actif = false;
-    Server.ClearLog();
-    RssFin = RssMo();
-    RssMax = std::max(RssMax, RssFin);
 
-    // Settling: the outbox empties, every server message reaches the cache,
-    // polls succeed again (the last faulted exchange ends within the client's
-    // time-out), the open conversation shows its bubbles.
-    const int BeatFin = Ecran->ThreadRefresh->NbBeat();
-    std::map<qint64, int> Serveur;
-    const int KCalmeMs = 30000 + 5 * Pause;
+    // Settling: every operator text reaches the server, every server message
+    // the cache, polls succeed again (the last faulted exchange ends within
+    // the client's time-out), the open conversation shows its messages.
+    const int PassagesFin = Comptes->PassagesReussis;
+    std::map<qint64, TMessageServeur> Serveur;
+    const int KCalmeMs = (30000 + 5 * Pause) * KLenteurSanitizer;
+    const auto Recus = [&] {
+        std::map<QString, int> R;
+        for (const auto& [Id, M] : Serveur)
+            if (M.Appareil == KAppareil)
+                ++R[M.Texte];
+        return R;
+    };
+    const auto DeLOuverte = [&] {
+        int N = 0;
+        for (const auto& [Id, M] : Serveur)
+            N += M.Conversation == Ouverte;
+        return N;
+    };
     const bool Calme = WaitUntil(
         [&] {
-            if (Ecran->EnvoisEnAttente() != 0 || Ecran->ThreadRefresh->NbBeat() < BeatFin + 3 ||
-                !Ecran->TextErreur->isHidden())
+            if (Comptes->PassagesReussis < PassagesFin + 3 || !BandeauErreurCache())
                 return false;
             Serveur = MessagesServeur();
-            if (!CacheEgalServeur(Serveur))
-                return false;
-            size_t Attendues = 0;
-            for (const auto& M : Serveur)
-                Attendues += M.second == Ecran->IdConversationCourante;
-            return Bulles().size() == Attendues;
+            const auto SurServeur = Recus();
+            for (const QString& T : Envoyes)
+                if (!SurServeur.count(T))
+                    return false;
+            return CacheEgalServeur(MessagesEnCache(), Serveur) && Bulles().size() == DeLOuverte();
         },
         KCalmeMs);
     QTest::qWait(300);
     Serveur = MessagesServeur();
 
     // The cache: every server message once, nothing else.
-    const std::vector<qint64> Cache =
-        ColonneEntiers(CheminCache(), QStringLiteral("select idconversation_messages from conversation_messages"));
-    std::map<qint64, int> FoisEnCache;
-    for (qint64 Id : Cache)
-        ++FoisEnCache[Id];
+    const std::map<qint64, int> Cache = MessagesEnCache();
     int EnCacheUneFois = 0;
-    for (const auto& M : Serveur)
-        EnCacheUneFois += FoisEnCache[M.first] == 1;
+    for (const auto& M : Serveur) {
+        const auto C = Cache.find(M.first);
+        EnCacheUneFois += C != Cache.end() && C->second == 1;
+    }
     EXPECT_EQ(EnCacheUneFois, int(Serveur.size()));
-    EXPECT_EQ(Cache.size(), Serveur.size()) << "the cache holds messages the server does not";
+    int EnTrop = 0;
+    for (const auto& C : Cache)
+        EnTrop += !Serveur.count(C.first);
+    EXPECT_EQ(EnTrop, 0) << "the cache holds messages the server does not";
 
-    // Shown once: each conversation one row; the open one's bubbles are its
-    // messages, each once.
-    std::multiset<int> Rangees;
-    for (int i = 0; i < Ecran->lbConversations->Count(); ++i)
-        Rangees.insert(static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i))
-                           ->FrameConversationLbi()
-                           ->idConversation());
-    const std::vector<qint64> Affichees = Bulles();
-    std::set<qint64> Attendues;
-    for (const auto& M : Serveur)
-        if (M.second == Ecran->IdConversationCourante)
-            Attendues.insert(M.first);
-    const std::set<qint64> Uniques(Affichees.begin(), Affichees.end());
-    const bool AfficheUneFois = std::set<int>(Rangees.begin(), Rangees.end()).size() == Rangees.size() &&
-                                Rangees.size() == Conversations.size() && Uniques.size() == Affichees.size() &&
-                                Uniques == Attendues;
-    EXPECT_TRUE(AfficheUneFois) << "rows " << Rangees.size() << ", bubbles " << Affichees.size() << " ("
-                                << Uniques.size() << " distinct) for " << Attendues.size() << " messages";
+    // Shown once: each conversation one row; the open one shows its
+    // messages, the soak's texts each in one bubble.
+    int NombreRangees = 0;
+    const auto Rangees_ = Rangees(&NombreRangees);
+    bool RangeesUneFois = NombreRangees == int(Conversations.size());
+    for (int C : Conversations)
+        RangeesUneFois = RangeesUneFois && Rangees_.count(Titres[C]);
+    const QStringList Affichees = Bulles();
+    bool BullesUneFois = Affichees.size() == DeLOuverte();
+    for (const auto& [Id, M] : Serveur)
+        if (M.Conversation == Ouverte && (TextesAutres.count(M.Texte) || Envoyes.contains(M.Texte))) {
+            const int Fois = int(Affichees.count(Compact(M.Texte.toHtmlEscaped())));
+            BullesUneFois = BullesUneFois && Fois == 1;
+        }
+    const bool AfficheUneFois = RangeesUneFois && BullesUneFois;
+    EXPECT_TRUE(AfficheUneFois) << "rows " << NombreRangees << ", bubbles " << Affichees.size() << " for "
+                                << DeLOuverte() << " messages";
 
     // The operator's messages: each on the server once.
-    std::map<QString, int> SurServeur;
-    for (const QJsonValue& V : Server.Store().Table(QStringLiteral("conversation_messages"))) {
-        const QJsonObject O = V.toObject();
-        if (O.value(QStringLiteral("idappareils")).toInt() == KAppareil)
-            ++SurServeur[O.value(QStringLiteral("message")).toString()];
-    }
+    const auto SurServeur = Recus();
     int RecusUneFois = 0;
     for (const QString& T : Envoyes) {
-        EXPECT_EQ(SurServeur[T], 1) << T.toStdString();
-        RecusUneFois += SurServeur[T] == 1;
+        const auto S = SurServeur.find(T);
+        const int Fois = S == SurServeur.end() ? 0 : S->second;
+        EXPECT_EQ(Fois, 1) << T.toStdString();
+        RecusUneFois += Fois == 1;
     }
 
-    // Notifications: none of a message twice.
+    // Notifications: each message of another device announced once, on its
+    // own (its text) or within a summary ("Vous avez N nouveaux messages").
     std::map<QString, int> Annonces;
-    int NombreAnnonces = 0;
-    for (const TFakeNotification& N : Notifications.Notified()) {
-        ++NombreAnnonces;
-        if (TextesAutres.count(N.Body))
+    int DansResumes = 0, Etrangeres = 0;
+    const QVector<TFakeNotification> Recues = Notifications.Notified();
+    for (int i = AnnoncesAvant; i < Recues.size(); ++i) {
+        const TFakeNotification& N = Recues[i];
+        int Resume = 0;
+        if (std::sscanf(N.Body.toUtf8().constData(), "Vous avez %d nouveaux messages", &Resume) == 1)
+            DansResumes += Resume;
+        else if (TextesAutres.count(N.Body))
             ++Annonces[N.Body];
+        else
+            ++Etrangeres;
     }
-    int Doublons = 0;
-    for (const auto& A : Annonces)
+    int Doublons = 0, Seules = 0;
+    for (const auto& A : Annonces) {
         Doublons += A.second - 1;
-    EXPECT_EQ(Doublons, 0);
+        ++Seules;
+    }
+    EXPECT_EQ(Doublons, 0) << "messages announced twice";
+    EXPECT_EQ(Etrangeres, 0) << "notifications of no message of another device";
+    EXPECT_EQ(Seules + DansResumes, int(TextesAutres.size()))
+        << Seules << " announced on their own and " << DansResumes << " in summaries for " << TextesAutres.size()
+        << " messages of other devices";
+    const bool AnnoncesUneFois =
+        Doublons == 0 && Etrangeres == 0 && Seules + DansResumes == int(TextesAutres.size());
 
     // Memory after the warm-up.
-    const double Croissance = RssFin - RssChaud;
-    const double Borne = KMargeMemoireMo + KMemoireParMessageMo * MessagesApresChaud;
+    Server.ClearLog();
+    const double RssFin = RssMo();
+    const double EnUsageFin = EnUsageMo();
+    RssMax = std::max(RssMax, RssFin);
+    const int BullesEnPlus = std::max(0, int(Affichees.size()) - BullesChaud);
+    const double Croissance = EnUsageFin - EnUsageChaud;
+    const double Borne = KMargeMo + KMoParBulle * BullesEnPlus + KMoParMessage * MessagesApresChaud;
     if (!KSousSanitizer) {
-        EXPECT_LE(Croissance, Borne) << "resident memory grew by " << Croissance << " MB after the warm-up";
+        EXPECT_LE(Croissance, Borne) << "memory in use grew by " << Croissance << " MB after the warm-up ("
+                                     << BullesEnPlus << " more bubbles, " << MessagesApresChaud << " messages)";
     }
 
-    const bool Bandeau = Ecran->TextErreur->isHidden() && Ecran->LayoutData->height() == 20;
-    EXPECT_TRUE(Bandeau) << "the error strip still shows: " << Ecran->TextErreur->text().toStdString();
+    // Every kind of fault was injected.
+    const int FautesMin = FautesMinParGenre(Comptes->Requetes);
+    for (FaultKind K : KGenres)
+        EXPECT_GE(Comptes->ParGenre[size_t(K)].load(), FautesMin)
+            << Fault::KindName(K).toStdString() << " faults injected of " << Comptes->Requetes.load() << " answers";
+
+    const bool Bandeau = BandeauErreurCache();
+    EXPECT_TRUE(Bandeau) << "the error strip still shows: " << W<QLabel>("TextErreur")->text().toStdString();
     EXPECT_TRUE(Calme) << "the program did not settle within " << KCalmeMs << " ms";
 
     const int Requetes = Comptes->Requetes;
     const int Fautes_ = Comptes->Fautes;
     QString Genres;
-    for (FaultKind K : {FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop,
-                        FaultKind::Delay})
-        Genres += QStringLiteral("%1%2 %3").arg(Genres.isEmpty() ? QString() : QStringLiteral(", "),
-                                               Fault::KindName(K)).arg(Comptes->ParGenre[size_t(K)].load());
-    const QString Ligne_ =
-        QStringLiteral("soak: %1 s, faults %2/%3 answers (%4 %: %5), server messages %6 cached once %7, shown once %8, "
-                       "sent %9 (attempts faulted %19) received once %10, notifications %11 duplicates %12, RSS %13 MB after warm-up → %14 MB "
-                       "(peak %15, bound +%16%17), error strip %18")
-            .arg(Secondes)
-            .arg(Fautes_)
-            .arg(Requetes)
-            .arg(Requetes ? 100.0 * Fautes_ / Requetes : 0.0, 0, 'f', 1)
-            .arg(Genres)
-            .arg(Serveur.size())
-            .arg(EnCacheUneFois)
-            .arg(AfficheUneFois ? QStringLiteral("ok") : QStringLiteral("FAILED"))
-            .arg(Envoyes.size())
-            .arg(RecusUneFois)
-            .arg(NombreAnnonces)
-            .arg(Doublons)
-            .arg(RssChaud, 0, 'f', 1)
-            .arg(RssFin, 0, 'f', 1)
-            .arg(RssMax, 0, 'f', 1)
-            .arg(Borne, 0, 'f', 1)
-            .arg(KSousSanitizer ? QStringLiteral(", not checked under the sanitizer") : QString())
-            .arg(Bandeau ? QStringLiteral("hidden") : QStringLiteral("SHOWN"))
-            .arg(Comptes->EnvoisFautes.load());
+    for (FaultKind K : KGenres)
+        Genres += (Genres.isEmpty() ? QString() : QStringLiteral(", ")) + Fault::KindName(K) + QLatin1Char(' ') +
+                  QString::number(Comptes->ParGenre[size_t(K)].load());
+    const auto Mo = [](double V) { return QString::number(V, 'f', 1); };
+    const QString Ligne =
+        QStringLiteral("soak: ") + QString::number(Secondes) + QStringLiteral(" s, faults ") + QString::number(Fautes_) +
+        QLatin1Char('/') + QString::number(Requetes) + QStringLiteral(" answers (") +
+        QString::number(Requetes ? 100.0 * Fautes_ / Requetes : 0.0, 'f', 1) + QStringLiteral(" %: ") + Genres +
+        QStringLiteral("), polls ") + QString::number(Comptes->Passages.load()) +
+        QStringLiteral(", server messages ") + QString::number(Serveur.size()) + QStringLiteral(" cached once ") +
+        QString::number(EnCacheUneFois) + QStringLiteral(", shown once ") +
+        (AfficheUneFois ? QStringLiteral("ok") : QStringLiteral("FAILED")) + QStringLiteral(", sent ") +
+        QString::number(Envoyes.size()) + QStringLiteral(" (attempts faulted ") +
+        QString::number(Comptes->EnvoisFautes.load()) + QStringLiteral(") received once ") +
+        QString::number(RecusUneFois) + QStringLiteral(", other devices' messages ") +
+        QString::number(TextesAutres.size()) + QStringLiteral(" announced once ") +
+        (AnnoncesUneFois ? QStringLiteral("ok") : QStringLiteral("FAILED")) + QStringLiteral(" (") +
+        QString::number(Seules) + QStringLiteral(" alone, ") + QString::number(DansResumes) +
+        QStringLiteral(" in summaries), memory in use ") + Mo(EnUsageChaud) + QStringLiteral(" MB after warm-up → ") +
+        Mo(EnUsageFin) + QStringLiteral(" MB (+") + Mo(Croissance) + QStringLiteral(", bound +") + Mo(Borne) +
+        QStringLiteral(" for ") + QString::number(BullesEnPlus) + QStringLiteral(" bubbles and ") +
+        QString::number(MessagesApresChaud) + QStringLiteral(" messages") +
+        (KSousSanitizer ? QStringLiteral(", not checked under the sanitizer") : QString()) + QStringLiteral("), RSS ") +
+        Mo(RssChaud) + QStringLiteral(" → ") + Mo(RssFin) + QStringLiteral(" MB (peak ") + Mo(RssMax) +
+        QStringLiteral("), error strip ") + (Bandeau ? QStringLiteral("hidden") : QStringLiteral("SHOWN"));
     std::fflush(stderr);
-    std::printf("%s\n", Ligne_.toUtf8().constData());
+    std::printf("%s\n", Ligne.toUtf8().constData());
     std::fflush(stdout);
 }
 
