@@ -453,10 +453,23 @@ TEST_F(OperatorDay, ADayOfWorkThenARestartForTheSameDevice)
     EXPECT_EQ(Ecran()->CheckedListBox->item(0)->text(), QStringLiteral("zones_interdites ????"));
     Clique(Ecran()->findChild<QPushButton*>("btPlustard"));
     EXPECT_EQ(Page(), Ecran()->TabListeConversations);
-    // The list comes from the cache with the first poll.
+    // The list is the evening's, from the cache: it shows once the first
+    // poll's counts and its conversation load have been answered (the
+    // screen's counters start empty), and every conversation load answered
+    // by then brought nothing.
     ASSERT_TRUE(WaitUntil([&] { return ListeVue() == Soir.Liste; }, 10000 * KLent))
         << ListeVue().join(" / ").toStdString();
     const qint64 DureeListe = Chrono.elapsed();
+    const auto LogListe = Server->Log();
+    int ListesDuServeur = 0;
+    for (size_t i = DebutLog; i < LogListe.size(); ++i)
+        if (LogListe[i].Target.contains(QStringLiteral("/Conversations?"))) {
+            ++ListesDuServeur;
+            EXPECT_EQ(LogListe[i].Status, 200) << LogListe[i].Line().toStdString();
+            EXPECT_EQ(LogListe[i].BodyLength, qint64(QByteArrayLiteral("{\"value\":[]}").size()))
+                << "a conversation load brought rows: " << LogListe[i].Line().toStdString();
+        }
+    EXPECT_GE(ListesDuServeur, 1);
     ASSERT_TRUE(WaitUntil([&] { return BadgeTotal() == Soir.Badge; }, 5000 * KLent)) << BadgeTotal().toStdString();
     ASSERT_TRUE(AttendPassages(3));
     EXPECT_EQ(BadgeLanceur(), Soir.Badge);
