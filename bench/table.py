@@ -36,6 +36,12 @@ import sys
 # higher: the value is a rate (higher is better); the ratio column then shows
 #   the project's share of the bare rate.
 # highest: take the highest value over the repetitions, not their median.
+# also: (label, value name) of a second figure of the same benchmarks shown
+#   beside each side's figure ("105.3 ms (p99 3.1 ms)"); the goal is judged
+#   on the first.
+# versus: what the comparison column holds when it is not bare code: "rule as
+#   written" where it is the rule followed word for word; the cell says so.
+# diagnostic: a figure that explains another line's; shown, never a goal.
 
 MEASURES = [
     # Database layer and request manager (statement reuse, field access)
@@ -64,14 +70,15 @@ MEASURES = [
          project=("mapframe", "BM_MapFramePanFromDisk_FullHd/iterations:10/manual_time", "median_frame_ms"),
          bare=("mapframe", "BM_Baseline_BareTilesDecodedBefore_FullHd/iterations:10/manual_time", "median_frame_ms"),
          goal=("max", 4.0)),
-    dict(measure="Map pan 1920×1080: slowest step (least of 10 pans)", unit="ms",
-         project=("mapframe", "BM_MapFramePanFromDisk_FullHd/iterations:10/manual_time", "max_step_least_ms"),
-         bare=("mapframe", "BM_Baseline_BareTilesDecodedBefore_FullHd/iterations:10/manual_time", "max_step_least_ms"),
-         goal=("max", 16.0)),
-    dict(measure="Map pan 1920×1080: slowest step (raw, any pan)", unit="ms",
+    dict(measure="Map pan 1920×1080: slowest frame (any pan)", unit="ms",
          project=("mapframe", "BM_MapFramePanFromDisk_FullHd/iterations:10/manual_time", "max_frame_ms"),
          bare=("mapframe", "BM_Baseline_BareTilesDecodedBefore_FullHd/iterations:10/manual_time", "max_frame_ms"),
+         also=("p99", "p99_frame_ms"),
          goal=("max", 16.0)),
+    dict(measure="Map pan 1920×1080: slowest step, least of 10 pans", unit="ms",
+         project=("mapframe", "BM_MapFramePanFromDisk_FullHd/iterations:10/manual_time", "max_step_least_ms"),
+         bare=("mapframe", "BM_Baseline_BareTilesDecodedBefore_FullHd/iterations:10/manual_time", "max_step_least_ms"),
+         diagnostic=True, goal=None),
     # Logger
     dict(measure="Log call, live stream to a drained pipe + file", unit="µs",
          project=("logger", "BM_LogCallLiveAndFile/1", "time"),
@@ -107,16 +114,16 @@ MEASURES = [
          bare=("testserver", "BM_Ratio_MessagePosts_After100000_to_Empty/iterations:1/real_time",
                "posts/s_empty"),
          goal=("min_ref", 0.50)),
-    # Chat bubbles (bare: the rule as written, where it ends in reasonable time)
+    # Chat bubbles (compared with the rule as written, where it ends in reasonable time)
     dict(measure="Chat: load 1,000 bubbles", unit="ms",
          project=("chat", "ChargeChat/Rapide/1000/iterations:3/manual_time", "time"),
          bare=None, goal=("max", 300.0)),
     dict(measure="Chat: load 5,000 bubbles", unit="ms",
          project=("chat", "ChargeChat/Rapide/5000/iterations:3/manual_time", "time"),
          bare=None, goal=("max", 1500.0)),
-    dict(measure="Chat: load 300 bubbles (bare: rule as written)", unit="ms",
+    dict(measure="Chat: load 300 bubbles", unit="ms",
          project=("chat", "ChargeChat/Rapide/300/iterations:3/manual_time", "time"),
-         bare=("chat", "ChargeChat/Litterale/300/iterations:1/manual_time", "time"),
+         bare=("chat", "ChargeChat/Litterale/300/iterations:1/manual_time", "time"), versus="rule as written",
          goal=None),
     # The first load takes fresh memory; later repetitions reuse it: highest.
     dict(measure="Chat: resident memory added by 5,000 bubbles", unit="MB", highest=True,
@@ -124,11 +131,11 @@ MEASURES = [
          bare=None, goal=None),
     dict(measure="Chat: one more bubble on 1,000", unit="ms",
          project=("chat", "AjouteUne/Rapide/iterations:50/manual_time", "time"),
-         bare=("chat", "AjouteUne/Litterale/iterations:3/manual_time", "time"),
+         bare=("chat", "AjouteUne/Litterale/iterations:3/manual_time", "time"), versus="rule as written",
          goal=("max", 5.0)),
     dict(measure="Chat: width change of 1,000 bubbles", unit="ms",
          project=("chat", "ChangeLargeur/Rapide/iterations:10/manual_time", "time"),
-         bare=("chat", "ChangeLargeur/Litterale/iterations:3/manual_time", "time"),
+         bare=("chat", "ChangeLargeur/Litterale/iterations:3/manual_time", "time"), versus="rule as written",
          goal=("max", 100.0)),
     # Loading
     dict(measure="Load 10,000 new messages: rate", unit="msg/s", higher=True,
@@ -139,9 +146,9 @@ MEASURES = [
          project=("loading", "Stocke/10000/real_time", "rate"),
          bare=("loading", "SqliteBrut/10000/real_time", "rate"),
          goal=("share_min", 0.20)),
-    dict(measure="Load bringing nothing new, 50,000 cached (bare: read all)", unit="ms",
+    dict(measure="Load bringing nothing new, 50,000 cached", unit="ms",
          project=("loading", "RienDeNouveau/50000/real_time", "time"),
-         bare=("loading", "LitteralTousMessages/50000/real_time", "time"),
+         bare=("loading", "LitteralTousMessages/50000/real_time", "time"), versus="rule as written",
          goal=("max", 20.0)),
     dict(measure="One poll, 1,000 conversations (UI-thread CPU)", unit="ms",
          project=("loading", "Passe/1000/manual_time", "time"),
@@ -155,7 +162,7 @@ MEASURES = [
          project=("program", "rss_idle_mb"), bare=None, goal=("max", 80.0)),
     dict(measure="Resident memory, 50,000 cached + 1,000 open", unit="MB",
          project=("program", "rss_50k_mb"), bare=None, goal=("max", 150.0)),
-    dict(measure="CPU idle on the list (polling every 2 s)", unit="%",
+    dict(measure="CPU idle on the list, Release build (/proc, polling every 2 s)", unit="%",
          project=("program", "cpu_idle_pct"), bare=None, goal=("max", 1.0)),
 ]
 
@@ -266,6 +273,17 @@ def row(m, benches, program):
 
     p = get(m["project"])
     b = get(m.get("bare"))
+
+    def with_also(v, ref):
+        """The cell of a side: its figure, and the second figure if any."""
+        if v is None:
+            return "—"
+        text = f"{fmt(v)} {m['unit']}"
+        if m.get("also") and ref is not None:
+            a = get(ref[:2] + (m["also"][1],))
+            if a is not None:
+                text += f" ({m['also'][0]} {fmt(a)} {m['unit']})"
+        return text
     higher = m.get("higher", False)
     goal = m.get("goal")
     # project / bare: when both sides are counters of one benchmark (timed in
@@ -284,7 +302,7 @@ def row(m, benches, program):
             ratio_text = fmt_ratio(q)
     unit = m["unit"]
     met = "—"
-    goal_text = "— (reported)"
+    goal_text = "— (diagnostic)" if m.get("diagnostic") else "— (reported)"
     if goal is not None:
         kind = goal[0]
         ok = None
@@ -308,8 +326,10 @@ def row(m, benches, program):
             goal_text = f"≤ {goal[2]} ({fmt(r)} {unit})"
             ok = p is not None and r is not None and p <= r
         met = "yes" if ok else ("no" if p is not None else "no (not measured)")
-    return [m["measure"], f"{fmt(p)} {unit}" if p is not None else "—",
-            f"{fmt(b)} {unit}" if b is not None else "—", ratio_text, goal_text, met]
+    bare_text = with_also(b, m.get("bare"))
+    if b is not None and m.get("versus"):
+        bare_text += f" ({m['versus']})"
+    return [m["measure"], with_also(p, m["project"]), bare_text, ratio_text, goal_text, met]
 
 
 def main():
@@ -318,7 +338,7 @@ def main():
     folder = sys.argv[1]
     benches = load_benchmarks(folder)
     program = load_program(folder)
-    header = ["measure", "project", "bare (same run)", "ratio", "goal", "met"]
+    header = ["measure", "project", "bare or rule as written (same run)", "ratio", "goal", "met"]
     rows = [row(m, benches, program) for m in MEASURES]
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
 

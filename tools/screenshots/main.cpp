@@ -4,11 +4,16 @@
 //
 // usage: dravo-screenshots OUTPUT_FOLDER [client switches, e.g. -ip 127.0.0.1]
 //
-// Measurements (scripts/measure): DRAVO_MESURE=plancher shows a bare window
-// with one label and prints the time from process start to its first paint;
-// otherwise the time to the login page's first paint is printed, and with
-// DRAVO_MESURE_SECONDES=N the program then idles N seconds on the
-// conversation list and prints its resident memory and CPU use.
+// Measurements (scripts/measure, scripts/bench): DRAVO_MESURE=plancher shows
+// a bare window with one label and prints the time from process start to
+// its first paint; otherwise the time to the login page's first paint is
+// printed, and with DRAVO_MESURE_SECONDES=N the program then idles N seconds
+// on the conversation list and prints its resident memory. Its CPU use is
+// read from outside, as a system monitor reads it: when the idle time begins
+// the walk writes its process id into the file DRAVO_MESURE_PRET names, and
+// the caller reads the process's CPU time in /proc/<pid>/stat then and N
+// seconds later. While it idles, nothing of the walk runs: only the
+// program's window and Qt's event loop.
 #include "TFormMain.h"
 #include "TFrameConversations.h"
 #include "TFrameMain.h"
@@ -34,7 +39,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -63,13 +67,6 @@ double RssMo()
         if (l.startsWith("VmRSS:"))
             return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
-}
-
-double CpuSecondes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Records the time of a widget's first paint.
@@ -182,15 +179,17 @@ int main(int argc, char** argv)
             Save(form, out, QStringLiteral("05-messages.png"));
         }
         const double rss0 = RssMo();
-        const double cpu0 = CpuSecondes();
-        QElapsedTimer t;
-        t.start();
-        // The event loop as the program runs it (qWait would poll every 10 ms).
-        QEventLoop idle;
-        QTimer::singleShot(secondes * 1000, &idle, &QEventLoop::quit);
-        idle.exec();
-        const double cpu = (CpuSecondes() - cpu0) / (double(t.elapsed()) / 1000.0) * 100.0;
-        std::printf("rss_mo_debut %.1f\nrss_mo_fin %.1f\ncpu_pourcent %.2f\n", rss0, RssMo(), cpu);
+        if (const QString pret = qEnvironmentVariable("DRAVO_MESURE_PRET"); !pret.isEmpty()) {
+            QFile f(pret);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(QByteArray::number(qint64(getpid())) + '\n');
+            else
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(pret));
+        }
+        // The program's own event loop, as app.exec() runs it.
+        QTimer::singleShot(secondes * 1000, &app, &QCoreApplication::quit);
+        app.exec();
+        std::printf("rss_mo_debut %.1f\nrss_mo_fin %.1f\n", rss0, RssMo());
     }
     return 0;
 }
