@@ -16,14 +16,13 @@
 // clock at the press, to the millisecond), so the server recognises a repeat
 // after an answer that was lost and stores the message once.
 //
-// The functions below use the cache connection given; the caller holds the
-// cache's ProtectionBaseSqlite around each call.
+// The functions below use the cache connection given; TCacheConversations
+// calls them under its lock.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 
-#include <mutex>
 #include <optional>
 
 class TDbConnection;
@@ -54,66 +53,3 @@ void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi);
 int Nombre(TDbConnection& AConnexion, qint32 AIdAppareil);
 
 }  // namespace TBoiteEnvoi
-
-// What the sends of one screen share with its pool task (by std::shared_ptr,
-// so a task that outlives the screen still holds valid locks).
-//
-// One task at a time sends ("the send lane"): it takes the pending sends of
-// the outbox one by one, oldest first, and leaves when the outbox is empty.
-// A send pressed while the lane runs is picked up by the same task, so sends
-// reach the server in the order they were pressed, each one's call and local
-// storage done before the next one's first attempt.
-class TEtatEnvois {
-public:
-    // Asks for the lane: true when the caller must start the task, false when
-    // a task runs already (it will see the new send before it leaves).
-    bool Demande()
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        if (FEnCours) {
-            FRelance = true;
-            return false;
-        }
-        FEnCours = true;
-        FRelance = false;
-        return true;
-    }
-    // Called by the task when it found the outbox empty: true when it must
-    // look again (a send was asked for meanwhile), false when the lane is
-    // released.
-    bool Relance()
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        if (FRelance) {
-            FRelance = false;
-            return true;
-        }
-        FEnCours = false;
-        return false;
-    }
-    // The task leaves without emptying the outbox (the screen stopped).
-    void Abandonne()
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        FEnCours = false;
-        FRelance = false;
-    }
-    bool EnCours() const
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        return FEnCours;
-    }
-
-    // Held by a send from the start of each attempt until the accepted
-    // message is stored locally (never while waiting between attempts, never
-    // by the UI thread). Whoever compares the server's message counts with
-    // the local ones takes it first, before ProtectionBaseSqlite and
-    // ProtectionRefresh, so a message accepted but not yet stored is never
-    // counted as one to load.
-    std::mutex ProtectionEnvoi;
-
-private:
-    mutable std::mutex FVerrou;
-    bool FEnCours = false;
-    bool FRelance = false;
-};

@@ -7,19 +7,18 @@
 // takes the outbox's sends of this device oldest first; for each it calls the
 // server every 500 ms until it is accepted (each attempt with the date-time
 // of the press, so a repeat after a lost answer is one message on the
-// server), then, in one hold of the store lock and one transaction, stores the
-// accepted message and removes it from the outbox; only then the own bubble
-// is handed to the UI thread. The UI thread never waits for the server nor for
-// the lane: it only takes the store lock for the short outbox writes.
+// server), then, in one transaction, the cache stores the accepted message
+// and removes it from the outbox, and the counters count it as a local
+// message at once (an own message never shows as one to load); only then the
+// own bubble is handed to the UI thread. No lock is held across the server
+// call: polls that overlap a send leave the counters alone instead
+// (TEtatTaches::SeqEnvoi). The UI thread never waits for the server nor for
+// the lane: it only has the cache make the short outbox writes.
 #include "TFrameConversations.h"
 
 #include "Exception.h"
 #include "TBoiteEnvoi.h"
 #include "TCacheConversations.h"
-#include "TDbConnection.h"
-#include "TDbField.h"
-#include "TDbParam.h"
-#include "TDbQuery.h"
 #include "TDravoConnexion.h"
 #include "TFonctionsGPS.h"
 #include "TFrameChat.h"
@@ -27,8 +26,8 @@
 #include "THTMLText.h"
 #include "TCircle.h"
 #include "TLbiChat.h"
+#include "TJetonUi.h"
 #include "TMessageDecode.h"
-#include "TRqAuto.h"
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
@@ -83,63 +82,66 @@ private:
     QObject* FPage;
 };
 
-// The answered message's text and sender, read from the store.
-struct TReponse {
-    QString Texte;
-    QString Nom;
-};
-
-TReponse LitReponse(TDbConnection& AConnexion, qint32 AIdMessage)
-{
-    TReponse R;
-    if (AIdMessage < 1)
-        return R;
-    TDbQuery Q;
-    Q.SetConnection(&AConnexion);
-    Q.SetSQL(QStringLiteral("select message, nom from conversation_messages where idconversation_messages = :id"));
-    Q.ParamByName(QStringLiteral("id")).SetAsInteger(AIdMessage);
-    Q.Open();
-    if (!Q.IsEmpty()) {
-        R.Texte = Q.Fields(0).AsString();
-        R.Nom = Q.Fields(1).AsString();
+// Marks a send's server call for the counters: SeqEnvoi is odd from before
+// the call until the message is stored (or the attempt failed), and made even
+// again under the counters' lock.
+class TEnvoiEnVol {
+public:
+    explicit TEnvoiEnVol(TEtatTaches& AEtat) : FEtat(AEtat) { ++FEtat.SeqEnvoi; }
+    ~TEnvoiEnVol() { Pose(); }
+    // The message is stored and counted (call under ProtectionRefresh).
+    void Pose()
+    {
+        if (FPose)
+            return;
+        std::lock_guard<std::recursive_mutex> Guard(FEtat.ProtectionRefresh);
+        ++FEtat.SeqEnvoi;
+        FPose = true;
     }
-    return R;
-}
+    TEnvoiEnVol(const TEnvoiEnVol&) = delete;
+    TEnvoiEnVol& operator=(const TEnvoiEnVol&) = delete;
+
+private:
+    TEtatTaches& FEtat;
+    bool FPose = false;
+};
 
 // What a send brings back once the server accepted it and it is stored.
 struct TEnvoiFait {
     qint32 IdMessage = 0;
-    TReponse Reponse;
+    TCacheConversations::TReponseA Reponse;
 };
 
 // Sends one outbox entry until the server accepts it, then stores it and
 // takes it out of the outbox in one transaction. Nothing when the screen
 // stopped first (the entry stays pending for the next start).
-std::optional<TEnvoiFait> EnvoieUn(const TContexteTache& C, TEtatEnvois& AEtat, TFrameConversations* AEcran,
-                                   const QString& ANom, const TEnvoi& AEnvoi)
+std::optional<TEnvoiFait> EnvoieUn(const TContexteTache& C, const TEnvoi& AEnvoi)
 {
+    TEtatTaches& E = *C.Etat;
     std::shared_ptr<TDravoConnexion> Cnx;
     while (!C.Stop->Stopped()) {
         try {
             if (!Cnx)
-                Cnx = C.FabriqueConnexion();
-            std::lock_guard<std::mutex> Tentative(AEtat.ProtectionEnvoi);
+                Cnx = C.Connexion();
+            TEnvoiEnVol EnVol(E);
             TEnvoiFait Fait;
             Fait.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
                 AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
-            std::lock_guard<std::recursive_mutex> Base(C.Cache->ProtectionBaseSqlite);
-            // The screen is alive while it has not stopped: its destructor
-            // stops first, then waits for this lock.
-            if (C.Stop->Stopped())
-                return std::nullopt;
-            TDbConnection& Connexion = *C.Cache->SqliteConnexion();
-            Fait.Reponse = LitReponse(Connexion, AEnvoi.reponsea);
-            AEcran->AjouteMessage(nullptr, Fait.IdMessage, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.DateHeure,
-                                  AEnvoi.Texte, 0, 0, ANom, AEnvoi.reponsea,
-                                  [&] { TBoiteEnvoi::Retire(Connexion, AEnvoi.IdEnvoi); });
+            Fait.Reponse = C.Cache->StockeEnvoi(AEnvoi, Fait.IdMessage, C.NomAppareil, [&](bool ANouveau) {
+                // Counted as a local message in the same step as it is stored.
+                std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+                if (ANouveau) {
+                    const auto Stat = E.ListeStat.find(AEnvoi.IdConversation);
+                    if (Stat != E.ListeStat.end())
+                        Stat->second->SetnbMessagesInternes(Stat->second->nbMessagesInternes() + 1);
+                }
+                EnVol.Pose();
+            });
             return Fait;
-        } catch (const std::exception& E) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), E);
+        } catch (const std::exception& Erreur) {
+            if (C.Stop->Stopped())
+                break;
+            C.Logger->SendException(QStringLiteral("envoimessage"), Erreur);
         } catch (...) {
             C.Logger->SendException(QStringLiteral("envoimessage"), Exception(QStringLiteral("erreur inconnue")));
         }
@@ -151,39 +153,36 @@ std::optional<TEnvoiFait> EnvoieUn(const TContexteTache& C, TEtatEnvois& AEtat, 
 
 // The send lane: the outbox's sends of this device, oldest first, one at a
 // time, until the outbox is empty or the screen stops.
-void TacheEnvoi(const TContexteTache& C, const std::shared_ptr<TEtatEnvois>& AEtat, TFrameConversations* AEcran,
-                const QString& ANom)
+void TacheEnvoi(const TContexteTache& C)
 {
+    TTacheUnique& Lane = C.Etat->Envois;
     while (!C.Stop->Stopped()) {
         std::optional<TEnvoi> Envoi;
         try {
-            std::lock_guard<std::recursive_mutex> Base(C.Cache->ProtectionBaseSqlite);
-            if (C.Stop->Stopped())
-                break;
-            Envoi = TBoiteEnvoi::Premier(*C.Cache->SqliteConnexion(), C.MonIdAppareil);
-        } catch (const std::exception& E) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), E);
+            Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil);
+        } catch (const std::exception& Erreur) {
+            C.Logger->SendException(QStringLiteral("envoimessage"), Erreur);
             if (C.Stop->WaitFor(500))
                 break;
             continue;
         }
         if (!Envoi) {
-            if (AEtat->Relance())
+            if (Lane.Encore())
                 continue;
             return;
         }
-        const std::optional<TEnvoiFait> Fait = EnvoieUn(C, *AEtat, AEcran, ANom, *Envoi);
+        const std::optional<TEnvoiFait> Fait = EnvoieUn(C, *Envoi);
         if (!Fait)
             break;
-        ThreadSynchronize(
-            QString(),
-            [&] {
-                if (!C.Stop->Stopped())
-                    AEcran->FinEnvoi(*Envoi, Fait->IdMessage, Fait->Reponse.Texte, Fait->Reponse.Nom);
+        RemetUi(
+            C.Jeton, QString(),
+            [Jeton = C.Jeton, Envoi = *Envoi, Fait = *Fait] {
+                if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->FinEnvoi(Envoi, Fait.IdMessage, Fait.Reponse.Texte, Fait.Reponse.Nom);
             },
-            C.Logger.get());
+            C.Logger);
     }
-    AEtat->Abandonne();
+    Lane.Abandonne();
 }
 
 }  // namespace
@@ -192,8 +191,6 @@ void TacheEnvoi(const TContexteTache& C, const std::shared_ptr<TEtatEnvois>& AEt
 
 void TFrameConversations::CreeComposantsEnvoi()
 {
-    FEnvois = std::make_shared<TEtatEnvois>();
-
     // The drawer's master button, at the right of the title bar.
     auto* LigneNom = static_cast<QBoxLayout*>(TextNom->layout()->itemAt(0)->layout());
     btMultiView1 = new QToolButton(TextNom);
@@ -383,13 +380,9 @@ void TFrameConversations::btReponseAClick()
     idReponseA = IdMessageCourant;
     QString Nom;
     QString Message;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversation_messages();
-        if (Q.Active() && Q.Locate(QStringLiteral("idconversation_messages"), IdMessageCourant)) {
-            Nom = Q.FieldByName(QStringLiteral("nom")).AsString();
-            Message = Q.FieldByName(QStringLiteral("message")).AsString();
-        }
+    if (const std::optional<TLigneMessage> Ligne = FCache->Message(IdMessageCourant)) {
+        Nom = Ligne->Nom;
+        Message = Ligne->Message;
     }
     auto* Apercu = new TFrameChat(LayoutApercuReponseA, IdMessageCourant, IdConversationCourante, 0);
     Apercu->setObjectName(QStringLiteral("FrameChatReponseA"));
@@ -408,6 +401,15 @@ void TFrameConversations::btEffaceReponseAClick()
 {
     ModifieSaisie(!LayoutInfosCoordonnees->isHidden(), false);
     idReponseA = 0;
+}
+
+void TFrameConversations::EffaceReponse()
+{
+    idReponseA = 0;
+    delete FrameChatReponseA;
+    FrameChatReponseA = nullptr;
+    if (!LayoutReponseA->isHidden())
+        ModifieSaisie(!LayoutInfosCoordonnees->isHidden(), false);
 }
 
 void TFrameConversations::btVoirPositionClick()
@@ -453,13 +455,7 @@ void TFrameConversations::TabControlMultiView1Change()
 void TFrameConversations::btMessages_raccourcisClick()
 {
     lvMessagesCourts->clear();
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqMessages_raccourcis();
-        if (Q.Active())
-            for (Q.First(); !Q.Eof(); Q.Next())
-                lvMessagesCourts->addItem(Q.FieldByName(QStringLiteral("message")).AsString());
-    }
+    lvMessagesCourts->addItems(FMessagesCourts);
     TabControlMultiView1->setCurrentWidget(TabMessagesCourts);
 }
 
@@ -513,20 +509,19 @@ void TFrameConversations::EnvoiMessage()
     Envoi.IdAppareil = FMonIdAppareil;
     Envoi.reponsea = idReponseA;
     Envoi.DateHeure = QDateTime::currentDateTime();
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversations();
-        if (Q.Active() && !Q.IsEmpty())
-            Envoi.IdConversation = Q.FieldByName(QStringLiteral("idconversation")).AsInteger();
-        // A message without a conversation could never be accepted and would
-        // hold every later send back.
-        if (Envoi.IdConversation <= 0)
-            throw Exception(QStringLiteral("Aucune conversation ouverte : le message n'est pas envoyé"));
-        // Kept before the memo is cleared: from now on the message survives
-        // a lost network, a closed program or a crash.
-        Envoi.IdEnvoi = TBoiteEnvoi::Ajoute(*SqliteConnexion(), Envoi);
-    }
+    // The open conversation, as the operator opened it.
+    Envoi.IdConversation = IdConversationCourante;
+    // A message without a conversation could never be accepted and would
+    // hold every later send back.
+    if (Envoi.IdConversation <= 0)
+        throw Exception(QStringLiteral("Aucune conversation ouverte : le message n'est pas envoyé"));
+    // Kept before the memo is cleared: from now on the message survives a
+    // lost network, a closed program or a crash.
+    Envoi.IdEnvoi = FCache->AjouteEnvoi(Envoi);
     MemoChat2->clear();
+    // The answer went with this message: its preview goes too.
+    if (Envoi.reponsea != 0)
+        EffaceReponse();
     idReponseA = 0;
     MajEnAttente();
     LanceEnvois();
@@ -545,13 +540,10 @@ void TFrameConversations::LanceEnvois()
     // SuiteDuDemarrage resumes them.
     if (!OkDemarre || FStop->Stopped())
         return;
-    if (!FEnvois->Demande())
+    if (!FEtat->Envois.Demande())
         return;
     const TContexteTache C = Contexte();
-    const std::shared_ptr<TEtatEnvois> Etat = FEnvois;
-    TFrameConversations* Ecran = this;
-    const QString Nom = FNomAppareil;
-    TaskRun(QStringLiteral("EnvoiMessage"), [C, Etat, Ecran, Nom] { TacheEnvoi(C, Etat, Ecran, Nom); });
+    TaskRun(QStringLiteral("EnvoiMessage"), [C] { TacheEnvoi(C); });
 }
 
 void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA,
@@ -559,15 +551,9 @@ void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, cons
 {
     MajEnAttente();
     // The own bubble joins the list only when the list shows that
-    // conversation; otherwise the stored message shows when it is opened.
-    int Ouverte = 0;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversations();
-        if (Q.Active() && !Q.IsEmpty())
-            Ouverte = Q.FieldByName(QStringLiteral("idconversation")).AsInteger();
-    }
-    if (Ouverte != AEnvoi.IdConversation)
+    // conversation (and does not show the message yet); otherwise the stored
+    // message shows when it is opened.
+    if (AEnvoi.IdConversation != IdConversationCourante || FrameListeChat->ListeParId.contains(AIdMessage))
         return;
     LastItem = FrameListeChat->AjouteChat(
         false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil,
@@ -577,8 +563,7 @@ void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, cons
 
 int TFrameConversations::EnvoisEnAttente() const
 {
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-    return TBoiteEnvoi::Nombre(*SqliteConnexion(), FMonIdAppareil);
+    return FCache->NombreEnvois(FMonIdAppareil);
 }
 
 void TFrameConversations::MajEnAttente()
@@ -587,9 +572,4 @@ void TFrameConversations::MajEnAttente()
     TextEnAttente->setText(QStringLiteral("%1 message(s) en attente").arg(N));
     TextEnAttente->setVisible(N > 0);
     ResizeSaisie();
-}
-
-std::mutex& TFrameConversations::ProtectionEnvoi() const
-{
-    return FEnvois->ProtectionEnvoi;
 }

@@ -3,10 +3,7 @@
 #include "TFrameConversations.h"
 
 #include "TCacheConversations.h"
-#include "TDbField.h"
 #include "TDravoConnexion.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
 #include "UiGuard.h"
 
 #include <QFrame>
@@ -55,15 +52,10 @@ void TFrameConversations::LieNavigation()
 void TFrameConversations::ChargeDestinataires()
 {
     lvAppareils->clear();
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-    TRqAuto& Q = *rqAppareils();
-    DBConversation()->appareils(Q);
-    for (Q.First(); !Q.Eof(); Q.Next()) {
-        const int Id = Q.FieldByName(QStringLiteral("idappareils")).AsInteger();
+    for (const TLigneAppareil& Appareil : FCache->Appareils())
         // This device is never its own recipient.
-        if (Id != FMonIdAppareil)
-            AjouteAppareils(Id, Q.FieldByName(QStringLiteral("nom")).AsString(), false);
-    }
+        if (Appareil.IdAppareil != FMonIdAppareil)
+            AjouteAppareils(Appareil.IdAppareil, Appareil.Nom, false);
 }
 
 QString TFrameConversations::Destinataires() const
@@ -108,7 +100,7 @@ void TFrameConversations::btDemarrerConversationClick()
     TabControlMain->setCurrentWidget(TabListeConversations);
     // A synchronous call: the operator waits at most the connection's
     // time-out. The new conversation comes with the next refresh.
-    const std::shared_ptr<TDravoConnexion> Connexion = FFabriqueConnexion();
+    const std::shared_ptr<TDravoConnexion> Connexion = Contexte().Connexion();
     Connexion->DravoBaseService().NouvelleConversation(FMonIdAppareil, 0, EditTitre->text(), Destinataires());
 }
 

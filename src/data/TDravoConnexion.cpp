@@ -151,6 +151,11 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
     };
 }
 
+void TDravoConnexion::SetStopSignal(std::shared_ptr<TStopSignal> AStop)
+{
+    FClientDravoBase->HttpClient().SetStopSignal(std::move(AStop));
+}
+
 void TDravoConnexion::SetAdresseImposee(const QString& AUri)
 {
     std::lock_guard<std::mutex> Guard(GImposeeLock);

@@ -4,11 +4,14 @@ namespace {
 
 QString RequestErrorText(const QString& AUri, int AStatusCode, const QString& AErrorCode, const QString& AErrorMessage)
 {
-    QString Text = QStringLiteral("XData server request error. Uri: %1. Status code: %2.").arg(AUri).arg(AStatusCode);
+    // Pieces are joined, never substituted in turn: an address or a server
+    // text may itself hold "%1"-like sequences (percent-encoded characters).
+    QString Text = QStringLiteral("XData server request error. Uri: ") + AUri + QStringLiteral(". Status code: ") +
+                   QString::number(AStatusCode) + QLatin1Char('.');
     if (!AErrorCode.isEmpty())
-        Text += QStringLiteral(" Error code: %1.").arg(AErrorCode);
+        Text += QStringLiteral(" Error code: ") + AErrorCode + QLatin1Char('.');
     if (!AErrorMessage.isEmpty())
-        Text += QStringLiteral(" Message: %1").arg(AErrorMessage);
+        Text += QStringLiteral(" Message: ") + AErrorMessage;
     return Text;
 }
 
@@ -25,15 +28,20 @@ EXDataClientRequestException::EXDataClientRequestException(const QString& AUri, 
 }
 
 EXDataTimeoutException::EXDataTimeoutException(const QString& AUri, int ATimeoutMs)
-    : EXDataHttpException(QStringLiteral("Time-out: the server did not answer within %1 ms. Uri: %2").arg(ATimeoutMs).arg(AUri),
+    : EXDataHttpException(QStringLiteral("Time-out: the server did not answer within %1 ms. Uri: %2").arg(QString::number(ATimeoutMs), AUri),
                           AUri),
       FTimeoutMs(ATimeoutMs)
 {
 }
 
+EXDataAbortedException::EXDataAbortedException(const QString& AUri)
+    : EXDataHttpException(QStringLiteral("Request given up: stopping. Uri: ") + AUri, AUri)
+{
+}
+
 EXDataAnswerTooLargeException::EXDataAnswerTooLargeException(const QString& AUri, qint64 ALimit)
     : EXDataHttpException(
-          QStringLiteral("The server's answer is larger than the limit of %1 bytes: refused. Uri: %2").arg(ALimit).arg(AUri),
+          QStringLiteral("The server's answer is larger than the limit of %1 bytes: refused. Uri: %2").arg(QString::number(ALimit), AUri),
           AUri),
       FLimit(ALimit)
 {

@@ -8,6 +8,7 @@
 // refused, connection lost, malformed answer...).
 // EXDataTimeoutException: the server did not answer within the request's
 // time-out.
+// EXDataAbortedException: the caller stopped waiting (its stop signal).
 // EXDataAnswerTooLargeException: the answer announced or brought more bytes
 // than the client accepts; it was cut off.
 #pragma once
@@ -50,6 +51,14 @@ public:
 
 private:
     int FTimeoutMs;
+};
+
+// The wait for the answer was given up because the client's stop signal was
+// raised (its screen or the program is going away).
+class EXDataAbortedException : public EXDataHttpException {
+public:
+    explicit EXDataAbortedException(const QString& AUri);
+    QString ClassName() const override { return QStringLiteral("EXDataAbortedException"); }
 };
 
 class EXDataAnswerTooLargeException : public EXDataHttpException {

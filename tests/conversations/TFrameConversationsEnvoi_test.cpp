@@ -471,12 +471,7 @@ TEST_F(EnvoiTest, ChildProcessRole)
     Ecran->resize(1000, 700);
     Ecran->show();
     // The child works on the parent's cache folder.
-    const auto Ouvre = [&] {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        Ecran->DBConversation()->conversations(*Ecran->rqConversations(),
-                                               std::make_unique<TPdt_dateheure>(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
-        ASSERT_TRUE(Ecran->rqConversations()->Locate(QStringLiteral("idconversation"), KConversation));
-    };
+    const auto Ouvre = [&] { OuvreConversation(*Ecran); };
     Ecran->SetPauseRefresh(3600000);
     if (Role == "envoie" || Role == "envoie-attend") {
         MetToutAJour(*Ecran);
