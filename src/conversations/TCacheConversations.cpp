@@ -24,10 +24,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
-using TVerrou = std::lock_guard<std::recursive_mutex>;
 
 // One prepared statement of the cache connection, from its statement cache.
 class TRequeteCache {
@@ -161,6 +162,18 @@ QDateTime DateDe(const QVariant& AValue)
 
 }  // namespace
 
+TCacheConversations::TAcces::TAcces(TCacheConversations& ACache) : FCache(ACache)
+{
+    ++FCache.FAttentes;
+    FCache.ProtectionBaseSqlite.lock();
+    --FCache.FAttentes;
+}
+
+TCacheConversations::TAcces::~TAcces()
+{
+    FCache.ProtectionBaseSqlite.unlock();
+}
+
 TCacheConversations::TCacheConversations()
 {
     FSqliteConnexion = std::make_unique<TDbConnection>();
@@ -181,7 +194,7 @@ TCacheConversations::~TCacheConversations()
 
 void TCacheConversations::Ouvre(const QString& APath)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TDbConnection& Connexion = *FSqliteConnexion;
     // The page size is not a power of two: SQLite ignores it, and a new file
     // keeps the engine's default. The open mode is read as CreateUTF8.
@@ -200,19 +213,19 @@ void TCacheConversations::Ouvre(const QString& APath)
 
 int TCacheConversations::GetDatabaseVersion()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return TConversationSteps::GetDatabaseVersion(*FSqliteConnexion);
 }
 
 void TCacheConversations::SetDatabaseVersion(int AValue)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TConversationSteps::SetDatabaseVersion(*FSqliteConnexion, AValue);
 }
 
 bool TCacheConversations::VerifieAppareil(qint32 AIdAppareil, qint32 AIdSdis)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TDbConnection& Connexion = *FSqliteConnexion;
     int IdAppareil = 0;
     {
@@ -237,7 +250,7 @@ bool TCacheConversations::VerifieAppareil(qint32 AIdAppareil, qint32 AIdSdis)
 
 std::vector<TLigneConversation> TCacheConversations::Conversations(const QDate& AJour)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     const std::unique_ptr<TRqAuto> Q =
         FDBConversation->rq_conversations(std::make_unique<TPdt_dateheure>(AJour.startOfDay()));
     std::vector<TLigneConversation> Lignes;
@@ -252,20 +265,20 @@ std::vector<TLigneConversation> TCacheConversations::Conversations(const QDate& 
 
 int TCacheConversations::MaxIdConversations()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return MaxId(*FDBConversation->rq_maxid_conversations());
 }
 
 bool TCacheConversations::ConversationExiste(qint32 AIdConversation)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return Existe(*FSqliteConnexion, KSqlConversationExiste, AIdConversation);
 }
 
 bool TCacheConversations::StockeConversation(const Tconversations& AConversation,
                                              const TListeArray<Tparticipants>& AParticipants)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TDbConnection& Connexion = *FSqliteConnexion;
     if (Existe(Connexion, KSqlConversationExiste, AConversation.idconversation))
         return false;
@@ -299,7 +312,7 @@ bool TCacheConversations::StockeConversation(const Tconversations& AConversation
 
 int TCacheConversations::MaxIdMessages()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return MaxId(*FDBConversation->rq_maxid_conversation_messages());
 }
 
@@ -309,7 +322,7 @@ bool TCacheConversations::AjouteMessage(qint32 AIdMessage, qint32 ASenderDevice,
                                         qint32 AMonIdAppareil, const std::function<void()>& ADansLaTransaction)
 {
     VerifieMessage(AIdMessage, AIdConversation, ADateheure);
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TDbConnection& Connexion = *FSqliteConnexion;
     std::optional<TTransactionCache> Transaction;
     std::optional<TPointDeSauvegarde> Point;
@@ -343,7 +356,13 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
             break;
         }
         const size_t Fin = std::min(AMessages.size(), Debut + Lot);
-        TVerrou Guard(ProtectionBaseSqlite);
+        if (Debut > 0) {
+            // Whoever waited during the last batch (the UI thread, a send)
+            // goes first: the lock is not taken straight back.
+            for (int i = 0; i < 200 && FAttentes.load() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const TAcces Guard(*this);
         TDbConnection& Connexion = *FSqliteConnexion;
         TTransactionCache Transaction(Connexion);
         for (size_t i = Debut; i < Fin; ++i) {
@@ -373,7 +392,7 @@ std::vector<TLigneMessage> TCacheConversations::MessagesConversation(qint32 AIdC
     // Id 0 would read every conversation's messages.
     if (AIdConversation <= 0)
         return Lignes;
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     const std::unique_ptr<TRqAuto> Q =
         FDBConversation->rq_conversation_messages(std::make_unique<TPi_idconversation>(AIdConversation));
     const TDbField& IdMessage = Q->FieldByName(QStringLiteral("idconversation_messages"));
@@ -398,7 +417,7 @@ std::optional<TLigneMessage> TCacheConversations::Message(qint32 AIdMessage)
 {
     if (AIdMessage <= 0)
         return std::nullopt;
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TRequeteCache S(*FSqliteConnexion, KSqlMessage);
     S->BindInt64(1, AIdMessage);
     if (!S->Step())
@@ -419,14 +438,14 @@ std::optional<TLigneMessage> TCacheConversations::Message(qint32 AIdMessage)
 
 void TCacheConversations::MarqueLu(qint32 AIdMessage)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     FDBConversation->rq_update_message_nonlu(std::make_unique<TPi_idconversation_messages>(AIdMessage));
 }
 
 std::vector<TCompteConversation> TCacheConversations::Compteurs(
     const QDate& AJour, const std::function<void(const std::vector<TCompteConversation>&)>& ASousVerrou)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     std::vector<TCompteConversation> Comptes;
     {
         const std::unique_ptr<TRqAuto> Q =
@@ -446,7 +465,7 @@ std::vector<TCompteConversation> TCacheConversations::Compteurs(
 
 QStringList TCacheConversations::MessagesRaccourcis(qint32 AIdSdis)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_messages_raccourcis(std::make_unique<TPi_idsdis>(AIdSdis));
     QStringList Textes;
     const TDbField& Message = Q->FieldByName(QStringLiteral("message"));
@@ -457,7 +476,7 @@ QStringList TCacheConversations::MessagesRaccourcis(qint32 AIdSdis)
 
 std::vector<TLigneMasque> TCacheConversations::Masques()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_masquedesaisie();
     std::vector<TLigneMasque> Lignes;
     const TDbField& Id = Q->FieldByName(QStringLiteral("idmasquedesaisie"));
@@ -469,7 +488,7 @@ std::vector<TLigneMasque> TCacheConversations::Masques()
 
 std::vector<TLigneAppareil> TCacheConversations::Appareils()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_appareils();
     std::vector<TLigneAppareil> Lignes;
     const TDbField& Id = Q->FieldByName(QStringLiteral("idappareils"));
@@ -481,7 +500,7 @@ std::vector<TLigneAppareil> TCacheConversations::Appareils()
 
 std::vector<TLigneMaj> TCacheConversations::Maj()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_maj();
     std::vector<TLigneMaj> Lignes;
     const TDbField& Id = Q->FieldByName(QStringLiteral("idtable"));
@@ -494,7 +513,7 @@ std::vector<TLigneMaj> TCacheConversations::Maj()
 
 void TCacheConversations::EnregistreMajDistant(const TListeArray<Tmaj_conversations>& AStamps)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TTransactionCache Transaction(*FSqliteConnexion);
     FDBConversation->rq_delete_majdistant();
     const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_majdistant();
@@ -508,7 +527,7 @@ void TCacheConversations::EnregistreMajDistant(const TListeArray<Tmaj_conversati
 
 void TCacheConversations::EffaceMajLocal()
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     FDBConversation->rq_delete_majlocal(std::make_unique<TPs_idtable>(QString()));
 }
 
@@ -517,7 +536,7 @@ void TCacheConversations::Remplace(const QString& AIdTable, const TListeArray<TR
                                    const std::function<void(TRqConversation&)>& AEfface,
                                    const std::function<std::unique_ptr<TRqAuto>(TRqConversation&)>& AOuvre)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TRqConversation& Db = *FDBConversation;
     TTransactionCache Transaction(*FSqliteConnexion);
     AEfface(Db);
@@ -584,7 +603,7 @@ void TCacheConversations::RemplaceMessagesRaccourcis(qint32 AIdSdis, const TList
 
 std::unique_ptr<TMasqueDeSaisieDB> TCacheConversations::ChargeMasque(qint32 AIdMasque)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TRequetesMasqueConversation Requetes(*FDBConversation);
     return std::make_unique<TMasqueDeSaisieDB>(AIdMasque, &Requetes);
 }
@@ -593,7 +612,7 @@ void TCacheConversations::InterpreteMasque(const TMasqueJSON& AMasque, QString& 
 {
     std::unique_ptr<TMasqueDeSaisieDB> Masque;
     {
-        TVerrou Guard(ProtectionBaseSqlite);
+        const TAcces Guard(*this);
         TRequetesMasqueConversation Requetes(*FDBConversation);
         Masque = std::make_unique<TMasqueDeSaisieDB>(AMasque.idmasquedesaisie(), &Requetes);
     }
@@ -604,19 +623,19 @@ void TCacheConversations::InterpreteMasque(const TMasqueJSON& AMasque, QString& 
 
 qint64 TCacheConversations::AjouteEnvoi(const TEnvoi& AEnvoi)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
 }
 
 std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return TBoiteEnvoi::Premier(*FSqliteConnexion, AIdAppareil);
 }
 
 int TCacheConversations::NombreEnvois(qint32 AIdAppareil)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     return TBoiteEnvoi::Nombre(*FSqliteConnexion, AIdAppareil);
 }
 
@@ -624,7 +643,7 @@ TCacheConversations::TReponseA TCacheConversations::StockeEnvoi(const TEnvoi& AE
                                                                const QString& ANom,
                                                                const std::function<void(bool)>& ADansLaTransaction)
 {
-    TVerrou Guard(ProtectionBaseSqlite);
+    const TAcces Guard(*this);
     TReponseA Reponse;
     if (const std::optional<TLigneMessage> Repondu = Message(AEnvoi.reponsea)) {
         Reponse.Texte = Repondu->Message;

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,8 +110,22 @@ public:
 
     // Held by each operation for one short step. Re-entrant. Public for the
     // rare caller that must group its own work with a store step (and for
-    // tests that hold the store).
+    // tests that hold the store); such a caller takes it through TAcces.
     std::recursive_mutex ProtectionBaseSqlite;
+
+    // Holds ProtectionBaseSqlite for a scope, and says while it waits for it:
+    // a long store (a load's batches) lets whoever waits through between two
+    // batches instead of taking the lock straight back.
+    class TAcces {
+    public:
+        explicit TAcces(TCacheConversations& ACache);
+        ~TAcces();
+        TAcces(const TAcces&) = delete;
+        TAcces& operator=(const TAcces&) = delete;
+
+    private:
+        TCacheConversations& FCache;
+    };
 
     // ---- Opening ----------------------------------------------------------------
     // Opens the cache file APath (created when missing), brings it up to the
@@ -235,6 +250,9 @@ private:
     void Remplace(const QString& AIdTable, const TListeArray<TRec>& ARecords, const QDateTime& AStamp,
                   const std::function<void(TRqConversation&)>& AEfface,
                   const std::function<std::unique_ptr<class TRqAuto>(TRqConversation&)>& AOuvre);
+
+    // Threads waiting for ProtectionBaseSqlite through TAcces.
+    std::atomic<int> FAttentes{0};
 
     // Declared first, freed last: everything below uses it.
     std::unique_ptr<TDbConnection> FSqliteConnexion;

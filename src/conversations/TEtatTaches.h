@@ -46,6 +46,8 @@ struct TEtatTaches {
     std::atomic<qint64> Jour{0};
     // Pause of the refresh thread after each pass, in milliseconds.
     std::atomic<int> PauseRefresh{2000};
+    // Messages a load stores per transaction and hold of the cache's lock.
+    std::atomic<int> TailleLotMessages{500};
 
     // ---- Sends ---------------------------------------------------------------
     // Odd from the start of a send's server call until its message is stored

@@ -158,7 +158,7 @@ void RondeMessages(const TContexteTache& C)
         if (Messages.size() >= KMessagesGrosseReponse)
             Restitution.Arme();
         const TCacheConversations::TBilanMessages Bilan =
-            C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get());
+            C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
 
         // Messages that could not be stored: asked for again by the next
         // loads, then given up with one line (the counters then leave them out).
@@ -292,15 +292,13 @@ void TFrameConversations::AjouteLbiConversations(const TLigneConversation& ALign
         if (Stat != ListeStat().end())
             Compte = Stat->second->nonlus() + Stat->second->Acharger();
     }
+    // The row's frame is made when the row is first shown.
     auto* Ligne = new TLbiConversation(lbConversations);
-    auto* Frame = new TFrameConversationLbi(Ligne);
-    Ligne->SetFrameConversationLbi(Frame);
-    Frame->SetidConversation(ALigne.IdConversation);
-    Frame->SetDateHeure(ALigne.DateHeure);
-    Frame->SetTitre(ALigne.Titre);
-    Frame->SetDestinataires(ALigne.Participants);
-    Frame->SetNbNonLus(Compte);
-    Ligne->SetHauteur(Frame->height());
+    Ligne->SetidConversation(ALigne.IdConversation);
+    Ligne->SetDateHeure(ALigne.DateHeure);
+    Ligne->SetTitre(ALigne.Titre);
+    Ligne->SetDestinataires(ALigne.Participants);
+    Ligne->SetNbNonLus(Compte);
     Ligne->SetOnClick([this](TListBoxItem* ASender) {
         GuardUi(QStringLiteral("LbiConversationsClick"),
                 [&] { LbiConversationsClick(static_cast<TLbiConversation*>(ASender)); }, this);
@@ -310,17 +308,16 @@ void TFrameConversations::AjouteLbiConversations(const TLigneConversation& ALign
 
 void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
 {
-    TFrameConversationLbi* Frame = ALbi ? ALbi->FrameConversationLbi() : nullptr;
-    if (!Frame)
+    if (!ALbi)
         return;
     // An answer prepared in another conversation does not follow.
-    if (Frame->idConversation() != IdConversationCourante)
+    if (ALbi->idConversation() != IdConversationCourante)
         EffaceReponse();
-    IdConversationCourante = Frame->idConversation();
-    Text2->setText(Frame->Titre());
-    TextParticipants->setText(Frame->Destinataires());
-    CircleQC->setVisible(Frame->NbNonLus() > 0);
-    TextQC->setText(QString::number(Frame->NbNonLus()));
+    IdConversationCourante = ALbi->idConversation();
+    Text2->setText(ALbi->Titre());
+    TextParticipants->setText(ALbi->Destinataires());
+    CircleQC->setVisible(ALbi->NbNonLus() > 0);
+    TextQC->setText(QString::number(ALbi->NbNonLus()));
     // The bubbles go: nothing may keep pointing at them.
     FrameChatCourant = nullptr;
     LastItem = nullptr;
@@ -440,7 +437,7 @@ void TFrameConversations::OnMessageLu(TFrameChat* AFrameChat)
             // lock: a rebuild of the counters (which reads the cache under
             // that lock) then counts the message either still unread and is
             // followed by the decrement, or already read and is not.
-            std::lock_guard<std::recursive_mutex> Base(FCache->ProtectionBaseSqlite);
+            const TCacheConversations::TAcces Base(*FCache);
             FCache->MarqueLu(IdMessage);
             NotificationCenter1->CancelNotification(QStringLiteral("NM") + QString::number(IdMessage));
             std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());

@@ -117,14 +117,13 @@ void TFrameConversations::RefreshIndicateurConversations()
     std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
     for (int i = 0; i < lbConversations->Count(); ++i) {
         auto* Ligne = qobject_cast<TLbiConversation*>(lbConversations->ListItems(i));
-        TFrameConversationLbi* Frame = Ligne ? Ligne->FrameConversationLbi() : nullptr;
-        if (!Frame)
+        if (!Ligne)
             continue;
-        const auto Stat = ListeStat().find(Frame->idConversation());
+        const auto Stat = ListeStat().find(Ligne->idConversation());
         if (Stat == ListeStat().end())
             continue;
         const int Compte = Stat->second->nonlus() + Stat->second->Acharger();
-        if (Frame->NbNonLus() != Compte)
-            Frame->SetNbNonLus(Compte);
+        if (Ligne->NbNonLus() != Compte)
+            Ligne->SetNbNonLus(Compte);
     }
 }
