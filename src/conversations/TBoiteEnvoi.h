@@ -16,6 +16,15 @@
 // clock at the press, to the millisecond), so the server recognises a repeat
 // after an answer that was lost and stores the message once.
 //
+// A send is pending until the server accepts or refuses it. Accepted, it
+// gets the server's message id here at once, in a write of its own: from
+// then on it is never posted again, only stored (a send whose id is known is
+// stored by the next lane, also after a restart). Refused for good (the
+// server turned it down: it will never accept it as it is), it stays here,
+// marked refused with the server's reason, until the operator sends it again
+// (back to pending, at the end of the lane) or deletes it: nothing typed is
+// ever lost, and a refused send never holds the ones after it back.
+//
 // The functions below use the cache connection given; TCacheConversations
 // calls them under its lock.
 #pragma once
@@ -24,6 +33,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class TDbConnection;
 
@@ -35,21 +45,36 @@ struct TEnvoi {
     qint32 reponsea = 0;       // the answered message, 0 for none
     QString Texte;
     QDateTime DateHeure;       // local clock at the press, milliseconds kept
+    qint32 IdMessage = 0;      // the server's id once it accepted the send, else 0
+    bool Refuse = false;       // refused for good by the server
+    QString Raison;            // why the server refused it
 };
 
 namespace TBoiteEnvoi {
 
 inline const QString NomTable = QStringLiteral("boite_envoi");
 
-// Creates the table when missing; touches nothing else.
+// Creates the table when missing, and the columns an older table lacks;
+// touches nothing else.
 void CreeTable(TDbConnection& AConnexion);
-// Appends a send; returns its row id (AEnvoi.IdEnvoi is ignored).
+// Appends a pending send; returns its row id (AEnvoi.IdEnvoi is ignored).
 qint64 Ajoute(TDbConnection& AConnexion, const TEnvoi& AEnvoi);
-// The oldest pending send of AIdAppareil.
+// The oldest pending send of AIdAppareil (refused ones are not pending).
 std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil);
 // Removes a send (nothing when it is gone already).
 void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi);
 // The number of pending sends of AIdAppareil.
 int Nombre(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The number of refused sends of AIdAppareil.
+int NombreRefuses(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The refused sends of AIdAppareil in conversation AIdConversation, oldest first.
+std::vector<TEnvoi> Refuses(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation);
+// Records the server's id of an accepted send.
+void MarqueAccepte(TDbConnection& AConnexion, qint64 AIdEnvoi, qint32 AIdMessage);
+// Marks a send refused for good, with the reason.
+void MarqueRefuse(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
+// A refused send back to pending, at the end of the lane (a new row id);
+// returns its new row id, 0 when it is gone.
+qint64 Renvoie(TDbConnection& AConnexion, qint64 AIdEnvoi);
 
 }  // namespace TBoiteEnvoi

@@ -639,6 +639,45 @@ int TCacheConversations::NombreEnvois(qint32 AIdAppareil)
     return TBoiteEnvoi::Nombre(*FSqliteConnexion, AIdAppareil);
 }
 
+int TCacheConversations::NombreRefuses(qint32 AIdAppareil)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::NombreRefuses(*FSqliteConnexion, AIdAppareil);
+}
+
+std::vector<TEnvoi> TCacheConversations::EnvoisRefuses(qint32 AIdAppareil, qint32 AIdConversation)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Refuses(*FSqliteConnexion, AIdAppareil, AIdConversation);
+}
+
+void TCacheConversations::MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarqueAccepte(*FSqliteConnexion, AIdEnvoi, AIdMessage);
+}
+
+void TCacheConversations::MarqueRefuse(qint64 AIdEnvoi, const QString& ARaison)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarqueRefuse(*FSqliteConnexion, AIdEnvoi, ARaison);
+}
+
+qint64 TCacheConversations::Renvoie(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    TTransactionCache Transaction(*FSqliteConnexion);
+    const qint64 Id = TBoiteEnvoi::Renvoie(*FSqliteConnexion, AIdEnvoi);
+    Transaction.Commit();
+    return Id;
+}
+
+void TCacheConversations::SupprimeEnvoi(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::Retire(*FSqliteConnexion, AIdEnvoi);
+}
+
 TCacheConversations::TReponseA TCacheConversations::StockeEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage,
                                                                const QString& ANom,
                                                                const std::function<void(bool)>& ADansLaTransaction)

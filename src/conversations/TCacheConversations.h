@@ -227,8 +227,20 @@ public:
 
     // ---- Outbox (TBoiteEnvoi) ------------------------------------------------------
     qint64 AjouteEnvoi(const TEnvoi& AEnvoi);
+    // The oldest pending send of AIdAppareil.
     std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil);
+    // Pending sends of AIdAppareil.
     int NombreEnvois(qint32 AIdAppareil);
+    // Sends of AIdAppareil the server refused for good.
+    int NombreRefuses(qint32 AIdAppareil);
+    std::vector<TEnvoi> EnvoisRefuses(qint32 AIdAppareil, qint32 AIdConversation);
+    // Records the server's id of an accepted send (a write of its own).
+    void MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage);
+    void MarqueRefuse(qint64 AIdEnvoi, const QString& ARaison);
+    // A refused send back to pending, at the end of the lane; its new row id
+    // (0 when it is gone).
+    qint64 Renvoie(qint64 AIdEnvoi);
+    void SupprimeEnvoi(qint64 AIdEnvoi);
     // The answered message of a send, as its own bubble quotes it.
     struct TReponseA {
         QString Texte;

@@ -157,6 +157,9 @@ void TFrameConversations::Go()
     TabControlMain->setCurrentWidget(TabListeConversations);
     // Only the device counts: the same device under another SDIS keeps its cache.
     FCache->VerifieAppareil(FMonIdAppareil, FMonIdSdis);
+    // Sends left pending by an earlier run go now, while the update runs.
+    FEnvoisPermis = true;
+    ReprendEnvois();
     RechargeMAJ([this] { ChargeInfos(); });
 }
 
@@ -197,7 +200,6 @@ void TFrameConversations::SuiteDuDemarrage()
     FJour = DatePickerConversation->date();
     FEtat->Jour = FJour.toJulianDay();
     DemarreRefresh();
-    // Sends left pending by an earlier run of this device go first.
     ReprendEnvois();
 }
 

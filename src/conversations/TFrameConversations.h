@@ -48,6 +48,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -56,10 +57,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 class QDateEdit;
+class QMessageBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -315,6 +318,24 @@ public:
     void ReprendEnvois();
     // The completion of a send, on the UI thread: pending text, own bubble.
     void FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA, const QString& ANomReponseA);
+    // A send the server refused for good (UI thread): the counts, and its
+    // bubble marked "Non envoyé" when its conversation is open.
+    void FinRefus(const TEnvoi& AEnvoi);
+    // Refused sends show as own bubbles (grey, "Non envoyé") under the id
+    // -idenvoi; a tap shows why, with "Renvoyer" and "Supprimer" in the menu.
+    QLabel* TextRefus = nullptr;
+    QPushButton* btRenvoyer = nullptr;
+    QPushButton* btSupprimer = nullptr;
+    // Sends the refused message of the bubble tapped last again (pending, at
+    // the end of the lane).
+    void btRenvoyerClick();
+    // Asks (without blocking) whether to delete the refused message of the
+    // bubble tapped last, and deletes it from the outbox when confirmed.
+    void btSupprimerClick();
+    // The confirmation box of the last deletion asked for (null when none).
+    QMessageBox* ConfirmationSuppression() const;
+    // Refused sends of this device.
+    int EnvoisRefuses() const;
 
     // ---- New conversations and page navigation (TFrameConversationsNavigation.cpp)
     QLineEdit* EditRechercheAppareils = nullptr;   // search box of lvAppareils
@@ -325,7 +346,13 @@ public:
     void btNouvelleConversationClick();
     void lvAppareilsItemClick(QListWidgetItem* AItem);
     void EditTitreChangeTracking();
+    // Asks the server for the new conversation off the UI thread; the button
+    // stays off until the answer. After an answer that was lost, the same
+    // conversation asked for again is first looked for on the server, so it
+    // is never made twice.
     void btDemarrerConversationClick();
+    // A creation is under way.
+    bool CreationEnCours() const { return FCreationEnCours; }
     void TabControlMainChange();
     void btRetourListeClick();
     // Roles of a device row of lvAppareils.
@@ -506,6 +533,13 @@ private:
     void PlaceMultiView1();
     void MajEnAttente();
     void LanceEnvois();
+    // The bubble of refused send AEnvoi in the list (when not there yet).
+    void AjouteBulleRefusee(const TEnvoi& AEnvoi);
+    // Takes bubble AIdMessage out of the list.
+    void RetireBulle(qint32 AIdMessage);
+    // Why each refused send shown is refused, by its bubble id (-idenvoi).
+    std::map<qint32, QString> FRaisonsRefus;
+    QPointer<QMessageBox> FConfirmation;
 
     std::shared_ptr<TCacheConversations> FCache;
     std::shared_ptr<TEtatTaches> FEtat;
@@ -519,6 +553,18 @@ private:
     // number and stops quietly.
     quint64 FGenerationMaj = 0;
     bool FRefreshDemarre = false;
+    // Go has made the cache this device's: its pending sends may go.
+    bool FEnvoisPermis = false;
+    bool FCreationEnCours = false;
+    // A creation whose answer was lost: what was asked, and the highest
+    // conversation id known before it (the one made, if any, lies above).
+    struct TCreationIncertaine {
+        QString Titre;
+        QString Destinataires;
+        int MaxIdAvant = 0;
+    };
+    std::optional<TCreationIncertaine> FCreationIncertaine;
+    void FinCreation(bool AReussie, bool AIncertaine, const QString& AMessage, const TCreationIncertaine& ADemande);
     // The day shown (UI thread); FEtat->Jour holds it for the threads.
     QDate FJour;
     // Restarted at each change of the date picker; the date is taken when it

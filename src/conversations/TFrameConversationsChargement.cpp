@@ -360,8 +360,10 @@ void TFrameConversations::ChargeChat()
 {
     if (IdConversationCourante > 0) {
         const std::vector<TLigneMessage> Lignes = FCache->MessagesConversation(IdConversationCourante);
+        // The sends the server refused show after the stored messages.
+        const std::vector<TEnvoi> Refuses = FCache->EnvoisRefuses(FMonIdAppareil, IdConversationCourante);
         const TListBox::TUpdateBracket Bracket(FrameListeChat->lbChat);
-        if (int(Lignes.size()) != FrameListeChat->lbChat->Count()) {
+        if (int(Lignes.size() + Refuses.size()) != FrameListeChat->lbChat->Count()) {
             for (const TLigneMessage& M : Lignes) {
                 if (FrameListeChat->ListeParId.contains(M.IdMessage))
                     continue;
@@ -371,6 +373,8 @@ void TFrameConversations::ChargeChat()
                     M.IdAppareil == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, M.IdMessage,
                     M.IdConversation, M.ReponseA, false);
             }
+            for (const TEnvoi& Envoi : Refuses)
+                AjouteBulleRefusee(Envoi);
         }
     }
     FrameListeChat->FrameResize();
@@ -412,7 +416,14 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             const bool Trouve = Rangee && Rangee->FrameChat() == AFrameChat;
             const bool Position = AFrameChat->Coordonnees() != nullptr;
             const bool Autre = Trouve && Rangee->ChatPosition() == TChatPosition::cpLeft;
-            LayoutMenu->setVisible(Trouve && (Autre || Position));
+            // A send the server refused: why, and what can be done with it.
+            const auto Refus = FRaisonsRefus.find(IdMessageCourant);
+            const bool Refuse = Trouve && IdMessageCourant < 0 && Refus != FRaisonsRefus.end();
+            TextRefus->setText(Refuse ? QStringLiteral("Non envoyé : ") + Refus->second : QString());
+            TextRefus->setVisible(Refuse);
+            btRenvoyer->setVisible(Refuse);
+            btSupprimer->setVisible(Refuse);
+            LayoutMenu->setVisible(Trouve && (Autre || Position || Refuse));
             btReponseA->setVisible(Autre);
             btVoirPosition->setVisible(Trouve && Position);
         },

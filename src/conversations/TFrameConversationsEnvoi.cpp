@@ -27,7 +27,9 @@
 #include "TCircle.h"
 #include "TLbiChat.h"
 #include "TJetonUi.h"
+#include "TJournalEssais.h"
 #include "TMessageDecode.h"
+#include "XDataExceptions.h"
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
@@ -39,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -82,14 +85,14 @@ private:
     QObject* FPage;
 };
 
-// Marks a send's server call for the counters: SeqEnvoi is odd from before
-// the call until the message is stored (or the attempt failed), and made even
-// again under the counters' lock.
+// Marks a send for the counters: SeqEnvoi is odd from before its server call
+// until its message is stored (or the attempt failed), and made even again
+// under the counters' lock.
 class TEnvoiEnVol {
 public:
     explicit TEnvoiEnVol(TEtatTaches& AEtat) : FEtat(AEtat) { ++FEtat.SeqEnvoi; }
     ~TEnvoiEnVol() { Pose(); }
-    // The message is stored and counted (call under ProtectionRefresh).
+    // The message is stored and counted, or the attempt is over.
     void Pose()
     {
         if (FPose)
@@ -106,79 +109,140 @@ private:
     bool FPose = false;
 };
 
-// What a send brings back once the server accepted it and it is stored.
-struct TEnvoiFait {
-    qint32 IdMessage = 0;
-    TCacheConversations::TReponseA Reponse;
-};
-
-// Sends one outbox entry until the server accepts it, then stores it and
-// takes it out of the outbox in one transaction. Nothing when the screen
-// stopped first (the entry stays pending for the next start).
-std::optional<TEnvoiFait> EnvoieUn(const TContexteTache& C, const TEnvoi& AEnvoi)
+// The reason of a refusal for good: an answer 4xx other than 408 (time-out)
+// and 429 (too many requests), which say "try again later". Anything else
+// (no answer, 5xx, 408, 429) is transient.
+std::optional<QString> RefusDefinitif(const std::exception& AErreur)
 {
-    TEtatTaches& E = *C.Etat;
-    std::shared_ptr<TDravoConnexion> Cnx;
+    const auto* Refus = dynamic_cast<const EXDataClientRequestException*>(&AErreur);
+    if (!Refus)
+        return std::nullopt;
+    const int Statut = Refus->StatusCode();
+    if (Statut < 400 || Statut >= 500 || Statut == 408 || Statut == 429)
+        return std::nullopt;
+    QString Raison = QStringLiteral("refusé par le serveur (") + QString::number(Statut) + QLatin1Char(')');
+    if (!Refus->ErrorMessage().isEmpty())
+        Raison += QStringLiteral(" : ") + Refus->ErrorMessage();
+    return Raison;
+}
+
+// Runs AEtape until it succeeds or the screen stops, 500 ms between
+// attempts, its failures logged through AJournal. True when it succeeded.
+template <class F>
+bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, F&& AEtape)
+{
     while (!C.Stop->Stopped()) {
         try {
-            if (!Cnx)
-                Cnx = C.Connexion();
-            TEnvoiEnVol EnVol(E);
-            TEnvoiFait Fait;
-            Fait.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
-                AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
-            Fait.Reponse = C.Cache->StockeEnvoi(AEnvoi, Fait.IdMessage, C.NomAppareil, [&](bool ANouveau) {
-                // Counted as a local message in the same step as it is stored.
-                std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
-                if (ANouveau) {
-                    const auto Stat = E.ListeStat.find(AEnvoi.IdConversation);
-                    if (Stat != E.ListeStat.end())
-                        Stat->second->SetnbMessagesInternes(Stat->second->nbMessagesInternes() + 1);
-                }
-                EnVol.Pose();
-            });
-            return Fait;
+            AEtape();
+            AJournal.Reussite();
+            return true;
         } catch (const std::exception& Erreur) {
             if (C.Stop->Stopped())
                 break;
-            C.Logger->SendException(QStringLiteral("envoimessage"), Erreur);
-        } catch (...) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), Exception(QStringLiteral("erreur inconnue")));
+            AJournal.Echec(Erreur);
         }
         if (C.Stop->WaitFor(500))
             break;
     }
-    return std::nullopt;
+    return false;
 }
 
-// The send lane: the outbox's sends of this device, oldest first, one at a
-// time, until the outbox is empty or the screen stops.
+// What became of one send.
+struct TIssue {
+    bool Stocke = false;       // accepted and stored
+    qint32 IdMessage = 0;
+    TCacheConversations::TReponseA Reponse;
+    std::optional<QString> Refus;   // refused for good, with the reason
+};
+
+// Takes one outbox entry to its end: posted until the server accepts or
+// refuses it (never again once accepted: the server's id is recorded first),
+// then stored. Nothing when the screen stopped first (the entry stays for
+// the next start).
+std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJournalEssais& AJournal)
+{
+    TEtatTaches& E = *C.Etat;
+    TIssue Issue;
+    TEnvoiEnVol EnVol(E);
+    if (AEnvoi.IdMessage == 0) {
+        std::shared_ptr<TDravoConnexion> Cnx;
+        const bool Repondu = JusquaReussite(C, AJournal, [&] {
+            try {
+                if (!Cnx)
+                    Cnx = C.Connexion();
+                AEnvoi.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
+                    AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
+            } catch (const std::exception& Erreur) {
+                Issue.Refus = RefusDefinitif(Erreur);
+                if (!Issue.Refus)
+                    throw;
+                C.Logger->SendException(QStringLiteral("envoimessage refusé"), Erreur);
+            }
+        });
+        if (!Repondu)
+            return std::nullopt;
+        if (Issue.Refus) {
+            if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueRefuse(AEnvoi.IdEnvoi, *Issue.Refus); }))
+                return std::nullopt;
+            return Issue;
+        }
+        // Accepted: recorded before anything else, so that it is never
+        // posted again, whatever fails next.
+        if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); }))
+            return std::nullopt;
+    }
+    Issue.IdMessage = AEnvoi.IdMessage;
+    const bool Range = JusquaReussite(C, AJournal, [&] {
+        Issue.Reponse = C.Cache->StockeEnvoi(AEnvoi, AEnvoi.IdMessage, C.NomAppareil, [&](bool ANouveau) {
+            // Counted as a local message in the same step as it is stored.
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+            if (ANouveau) {
+                const auto Stat = E.ListeStat.find(AEnvoi.IdConversation);
+                if (Stat != E.ListeStat.end())
+                    Stat->second->SetnbMessagesInternes(Stat->second->nbMessagesInternes() + 1);
+            }
+            EnVol.Pose();
+        });
+    });
+    if (!Range)
+        return std::nullopt;
+    Issue.Stocke = true;
+    return Issue;
+}
+
+// The send lane: the outbox's pending sends of this device, oldest first,
+// one at a time, until none is left or the screen stops.
 void TacheEnvoi(const TContexteTache& C)
 {
     TTacheUnique& Lane = C.Etat->Envois;
+    TJournalEssais Journal(C.Logger, QStringLiteral("envoimessage"));
     while (!C.Stop->Stopped()) {
         std::optional<TEnvoi> Envoi;
-        try {
-            Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil);
-        } catch (const std::exception& Erreur) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), Erreur);
-            if (C.Stop->WaitFor(500))
-                break;
-            continue;
-        }
+        if (!JusquaReussite(C, Journal, [&] { Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil); }))
+            break;
         if (!Envoi) {
             if (Lane.Encore())
                 continue;
             return;
         }
-        const std::optional<TEnvoiFait> Fait = EnvoieUn(C, *Envoi);
-        if (!Fait)
+        const std::optional<TIssue> Issue = TraiteEnvoi(C, *Envoi, Journal);
+        if (!Issue)
             break;
+        TEnvoi Fait = *Envoi;
+        if (Issue->Refus) {
+            Fait.Refuse = true;
+            Fait.Raison = *Issue->Refus;
+        }
         RemetUi(
             C.Jeton, QString(),
-            [Jeton = C.Jeton, Envoi = *Envoi, Fait = *Fait] {
-                if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
-                    Ecran->FinEnvoi(Envoi, Fait.IdMessage, Fait.Reponse.Texte, Fait.Reponse.Nom);
+            [Jeton = C.Jeton, Fait, Issue = *Issue] {
+                TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton);
+                if (!Ecran)
+                    return;
+                if (Issue.Refus)
+                    Ecran->FinRefus(Fait);
+                else
+                    Ecran->FinEnvoi(Fait, Issue.IdMessage, Issue.Reponse.Texte, Issue.Reponse.Nom);
             },
             C.Logger);
     }
@@ -253,6 +317,25 @@ void TFrameConversations::CreeComposantsEnvoi()
             break;
         }
 
+    // The bubble menu of a refused send: why, and what the operator can do.
+    auto* LMenu = static_cast<QBoxLayout*>(LayoutMenu->layout());
+    TextRefus = new QLabel(LayoutMenu);
+    TextRefus->setObjectName(QStringLiteral("TextRefus"));
+    TextRefus->setWordWrap(true);
+    QPalette PR = TextRefus->palette();
+    PR.setColor(QPalette::WindowText, QColor(0xf4, 0xa4, 0x60));
+    TextRefus->setPalette(PR);
+    btRenvoyer = new QPushButton(QStringLiteral("Renvoyer"), LayoutMenu);
+    btRenvoyer->setObjectName(QStringLiteral("btRenvoyer"));
+    btSupprimer = new QPushButton(QStringLiteral("Supprimer"), LayoutMenu);
+    btSupprimer->setObjectName(QStringLiteral("btSupprimer"));
+    LMenu->insertWidget(0, TextRefus, 1);
+    LMenu->addWidget(btRenvoyer);
+    LMenu->addWidget(btSupprimer);
+    for (QWidget* W : {static_cast<QWidget*>(TextRefus), static_cast<QWidget*>(btRenvoyer),
+                       static_cast<QWidget*>(btSupprimer)})
+        W->hide();
+
     // Under the memo: how many sends wait for the server.
     TextEnAttente = new QLabel(LayoutSaisie);
     TextEnAttente->setObjectName(QStringLiteral("TextEnAttente"));
@@ -285,6 +368,8 @@ void TFrameConversations::LieEnvoi()
     connect(btEffaceReponseA, &QToolButton::clicked, this, [this] { btEffaceReponseAClick(); });
     connect(btReponseA, &QPushButton::clicked, this, Protege("btReponseAClick", [this] { btReponseAClick(); }));
     connect(btVoirPosition, &QPushButton::clicked, this, Protege("btVoirPositionClick", [this] { btVoirPositionClick(); }));
+    connect(btRenvoyer, &QPushButton::clicked, this, Protege("btRenvoyerClick", [this] { btRenvoyerClick(); }));
+    connect(btSupprimer, &QPushButton::clicked, this, Protege("btSupprimerClick", [this] { btSupprimerClick(); }));
     connect(btMultiView1, &QToolButton::clicked, this, [this] { MontreMultiView1(MultiView1->isHidden()); });
     connect(TabControlMultiView1, &QTabWidget::currentChanged, this, [this] { TabControlMultiView1Change(); });
     connect(btMessages_raccourcis, &QPushButton::clicked, this,
@@ -536,9 +621,9 @@ void TFrameConversations::ReprendEnvois()
 
 void TFrameConversations::LanceEnvois()
 {
-    // Before the start (device check, update) the sends wait in the outbox;
-    // SuiteDuDemarrage resumes them.
-    if (!OkDemarre || FStop->Stopped())
+    // Until Go has made the cache this device's, the sends wait in the
+    // outbox; from then on they go, whatever page shows.
+    if (!FEnvoisPermis || FStop->Stopped())
         return;
     if (!FEtat->Envois.Demande())
         return;
@@ -561,15 +646,122 @@ void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, cons
         ANomReponseA, TChatPosition::cpRight, AIdMessage, AEnvoi.IdConversation, AEnvoi.reponsea, true);
 }
 
+void TFrameConversations::FinRefus(const TEnvoi& AEnvoi)
+{
+    MajEnAttente();
+    if (AEnvoi.IdConversation == IdConversationCourante)
+        AjouteBulleRefusee(AEnvoi);
+}
+
+void TFrameConversations::AjouteBulleRefusee(const TEnvoi& AEnvoi)
+{
+    const qint32 Id = qint32(-AEnvoi.IdEnvoi);
+    FRaisonsRefus[Id] = AEnvoi.Raison;
+    if (FrameListeChat->ListeParId.contains(Id))
+        return;
+    QString TexteReponseA;
+    QString NomReponseA;
+    if (const std::optional<TLigneMessage> Repondu = FCache->Message(AEnvoi.reponsea)) {
+        TexteReponseA = Repondu->Message;
+        NomReponseA = Repondu->Nom;
+    }
+    TLbiChat* Rangee = FrameListeChat->AjouteChat(
+        false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil, QStringLiteral("Non envoyé"),
+        AEnvoi.Texte, TexteReponseA, NomReponseA, TChatPosition::cpRight, Id, AEnvoi.IdConversation,
+        AEnvoi.reponsea, true);
+    // Grey: not a message of the conversation, a message that did not go.
+    Rangee->FrameChat()->SetCouleur(QColor(0xA9, 0xA9, 0xA9));
+    Rangee->FrameChat()->setToolTip(QStringLiteral("Non envoyé : ") + AEnvoi.Raison);
+    LastItem = Rangee;
+}
+
+void TFrameConversations::RetireBulle(qint32 AIdMessage)
+{
+    TLbiChat* Rangee = FrameListeChat->ListeParId.take(AIdMessage);
+    if (!Rangee)
+        return;
+    if (LastItem == Rangee)
+        LastItem = nullptr;
+    if (FrameChatCourant == Rangee->FrameChat())
+        FrameChatCourant = nullptr;
+    delete Rangee;
+    FrameListeChat->FrameResize();
+}
+
+void TFrameConversations::btRenvoyerClick()
+{
+    const qint32 Id = IdMessageCourant;
+    if (Id >= 0)
+        return;
+    AfficheMenuMessage(false);
+    FCache->Renvoie(-qint64(Id));
+    FRaisonsRefus.erase(Id);
+    RetireBulle(Id);
+    MajEnAttente();
+    LanceEnvois();
+}
+
+void TFrameConversations::btSupprimerClick()
+{
+    const qint32 Id = IdMessageCourant;
+    if (Id >= 0)
+        return;
+    AfficheMenuMessage(false);
+    // Asked without blocking: the screen goes on while the box is open.
+    delete FConfirmation;
+    auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"),
+                                  QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré."),
+                                  QMessageBox::Yes | QMessageBox::No, this);
+    Boite->setObjectName(QStringLiteral("ConfirmationSuppression"));
+    Boite->button(QMessageBox::Yes)->setText(QStringLiteral("Supprimer"));
+    Boite->button(QMessageBox::No)->setText(QStringLiteral("Garder"));
+    Boite->setDefaultButton(QMessageBox::No);
+    Boite->setAttribute(Qt::WA_DeleteOnClose);
+    Boite->setWindowModality(Qt::NonModal);
+    connect(Boite, &QMessageBox::finished, this, [this, Id, Boite] {
+        GuardUi(
+            QStringLiteral("btSupprimerClick"),
+            [&] {
+                if (Boite->clickedButton() != Boite->button(QMessageBox::Yes))
+                    return;
+                FCache->SupprimeEnvoi(-qint64(Id));
+                FRaisonsRefus.erase(Id);
+                RetireBulle(Id);
+                MajEnAttente();
+            },
+            this);
+    });
+    FConfirmation = Boite;
+    Boite->show();
+}
+
+QMessageBox* TFrameConversations::ConfirmationSuppression() const
+{
+    return FConfirmation.data();
+}
+
 int TFrameConversations::EnvoisEnAttente() const
 {
     return FCache->NombreEnvois(FMonIdAppareil);
 }
 
+int TFrameConversations::EnvoisRefuses() const
+{
+    return FCache->NombreRefuses(FMonIdAppareil);
+}
+
 void TFrameConversations::MajEnAttente()
 {
-    const int N = EnvoisEnAttente();
-    TextEnAttente->setText(QStringLiteral("%1 message(s) en attente").arg(N));
-    TextEnAttente->setVisible(N > 0);
+    // Waiting and refused messages are counted apart: the first will go by
+    // themselves, the second need the operator.
+    const int EnAttente = EnvoisEnAttente();
+    const int Refuses = EnvoisRefuses();
+    QStringList Parties;
+    if (EnAttente > 0)
+        Parties << QString::number(EnAttente) + QStringLiteral(" message(s) en attente");
+    if (Refuses > 0)
+        Parties << QString::number(Refuses) + QStringLiteral(" message(s) non envoyé(s)");
+    TextEnAttente->setText(Parties.join(QStringLiteral(" · ")));
+    TextEnAttente->setVisible(!Parties.isEmpty());
     ResizeSaisie();
 }

@@ -114,6 +114,23 @@ QString TDravoConnexion::AdresseDeBase(const QStringList& AArguments, QString* A
     return Address;
 }
 
+namespace {
+
+// The address of a request as the log shows it: a long one (a message's text
+// travels in it) is cut, so that a send retried for hours does not fill the
+// log with its text at every attempt.
+QString AdresseJournal(const THttpRequest& ARequest)
+{
+    constexpr qsizetype KLongueurMax = 400;
+    const QString Adresse = ARequest.UriText();
+    if (Adresse.size() <= KLongueurMax)
+        return Adresse;
+    return Adresse.left(KLongueurMax) + QStringLiteral("… (") + QString::number(Adresse.size()) +
+           QStringLiteral(" caractères)");
+}
+
+}  // namespace
+
 TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership)
     : TDravoConnexion(Ownership, ProgramArguments(), nullptr)
 {
@@ -140,12 +157,12 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
     THttpClient& Http = FClientDravoBase->HttpClient();
     Http.OnSendingRequest = [Log](THttpRequest& ARequest) {
         ARequest.Timeout = KTimeoutMs;
-        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + ARequest.UriText(), logReduit);
+        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest), logReduit);
         AjouteTotalEnvoye(ARequest.BodyLength());
     };
     Http.OnResponseReceived = [Log](const THttpRequest& ARequest, const THttpResponse& AResponse) {
         const qint64 Length = AResponse.ReceivedLength();
-        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + ARequest.UriText(),
+        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest),
                     QString::fromLatin1(AResponse.ContentType) + QLatin1Char(' ') + QString::number(Length), logReduit);
         AjouteTotalRecu(Length);
     };

@@ -307,7 +307,7 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
     if (Ex.TooLarge)
         throw EXDataAnswerTooLargeException(UriText, KMaxAnswerBytes);
     if (Ex.Error != QNetworkReply::NoError && !IsStatusAnswer(Ex.Error, Ex.Status))
-        throw EXDataHttpException(QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Ex.ErrorText, UriText), UriText);
+        throw EXDataHttpException(QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Ex.ErrorText, UriCourte(UriText)), UriText);
 
     THttpResponse Response;
     Response.StatusCode = Ex.Status.toInt();

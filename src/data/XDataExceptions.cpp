@@ -1,12 +1,20 @@
 #include "XDataExceptions.h"
 
+QString UriCourte(const QString& AUri)
+{
+    constexpr qsizetype KLongueurMax = 400;
+    if (AUri.size() <= KLongueurMax)
+        return AUri;
+    return AUri.left(KLongueurMax) + QStringLiteral("... (") + QString::number(AUri.size()) + QStringLiteral(" characters)");
+}
+
 namespace {
 
 QString RequestErrorText(const QString& AUri, int AStatusCode, const QString& AErrorCode, const QString& AErrorMessage)
 {
     // Pieces are joined, never substituted in turn: an address or a server
     // text may itself hold "%1"-like sequences (percent-encoded characters).
-    QString Text = QStringLiteral("XData server request error. Uri: ") + AUri + QStringLiteral(". Status code: ") +
+    QString Text = QStringLiteral("XData server request error. Uri: ") + UriCourte(AUri) + QStringLiteral(". Status code: ") +
                    QString::number(AStatusCode) + QLatin1Char('.');
     if (!AErrorCode.isEmpty())
         Text += QStringLiteral(" Error code: ") + AErrorCode + QLatin1Char('.');
@@ -28,20 +36,20 @@ EXDataClientRequestException::EXDataClientRequestException(const QString& AUri, 
 }
 
 EXDataTimeoutException::EXDataTimeoutException(const QString& AUri, int ATimeoutMs)
-    : EXDataHttpException(QStringLiteral("Time-out: the server did not answer within %1 ms. Uri: %2").arg(QString::number(ATimeoutMs), AUri),
+    : EXDataHttpException(QStringLiteral("Time-out: the server did not answer within %1 ms. Uri: %2").arg(QString::number(ATimeoutMs), UriCourte(AUri)),
                           AUri),
       FTimeoutMs(ATimeoutMs)
 {
 }
 
 EXDataAbortedException::EXDataAbortedException(const QString& AUri)
-    : EXDataHttpException(QStringLiteral("Request given up: stopping. Uri: ") + AUri, AUri)
+    : EXDataHttpException(QStringLiteral("Request given up: stopping. Uri: ") + UriCourte(AUri), AUri)
 {
 }
 
 EXDataAnswerTooLargeException::EXDataAnswerTooLargeException(const QString& AUri, qint64 ALimit)
     : EXDataHttpException(
-          QStringLiteral("The server's answer is larger than the limit of %1 bytes: refused. Uri: %2").arg(QString::number(ALimit), AUri),
+          QStringLiteral("The server's answer is larger than the limit of %1 bytes: refused. Uri: %2").arg(QString::number(ALimit), UriCourte(AUri)),
           AUri),
       FLimit(ALimit)
 {

@@ -14,6 +14,10 @@
 #pragma once
 #include "Exception.h"
 
+// The address as an error's text gives it: a long one (a message's text
+// travels in it) is cut; the exceptions keep it whole (Uri()).
+QString UriCourte(const QString& AUri);
+
 class EXDataClientRequestException : public Exception {
 public:
     EXDataClientRequestException(const QString& AUri, int AStatusCode, const QString& AErrorCode,

@@ -52,4 +52,12 @@ bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidge
     return false;
 }
 
+void MontreErreurUi(const QString& AMessage, QWidget* AParent)
+{
+    try {
+        ShowFailure(AMessage, AParent);
+    } catch (...) {
+    }
+}
+
 QMessageBox* LastGuardUiMessageBox() { return GLastBox.data(); }

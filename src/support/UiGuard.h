@@ -18,6 +18,10 @@ class QWidget;
 // True when the handler ended normally.
 bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidget* AParent = nullptr);
 
+// Shows AMessage to the operator in the same non-blocking box (a failure
+// that reaches the UI thread from a task, already logged).
+void MontreErreurUi(const QString& AMessage, QWidget* AParent = nullptr);
+
 // The message box of the last failure, for tests (null when none was shown).
 class QMessageBox;
 QMessageBox* LastGuardUiMessageBox();

@@ -252,13 +252,23 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
     EXPECT_TRUE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("1 message(s) en attente"));
 
-    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 4));
-    const auto Lignes = LignesAvec(QStringLiteral("envoimessage"));
+    // Attempts go out twice a second; the failure is logged in full once,
+    // not at every attempt.
+    const auto Tentatives = [&] {
+        std::vector<TLigne> R;
+        for (const TLigne& L : LignesAvec(QStringLiteral("/") + KEnvoi + QStringLiteral("?")))
+            if (L.Texte.contains(QStringLiteral("] GET ")))
+                R.push_back(L);
+        return R;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Tentatives().size() >= 4; }, 10000));
+    const auto Lignes = Tentatives();
     for (size_t i = 1; i < Lignes.size(); ++i) {
         const qint64 Ecart = Lignes[i].Ms - Lignes[i - 1].Ms;
         EXPECT_GE(Ecart, 450);
         EXPECT_LE(Ecart, 1000 * KFacteurLenteur);
     }
+    EXPECT_EQ(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
     EXPECT_TRUE(Bulles(Texte).empty());
     EXPECT_TRUE(SurServeur(Texte).empty());
 
@@ -305,7 +315,7 @@ TEST_F(EnvoiTest, ThreeSendsDuringAnOutageReachTheServerInOrderEachOnce)
         Envoie();
     }
     EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("3 message(s) en attente"));
-    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 2));
+    ASSERT_TRUE(AttendLigne(QStringLiteral("/") + KEnvoi + QStringLiteral("?"), 10000, 2));
     Server->ClearFaults();
     ASSERT_TRUE(WaitUntil([&] { return EnAttente() == 0 && Bulles(Textes.last()).size() == 1; }, 15000));
     EXPECT_EQ(OrdreSurServeur(Textes), Textes);

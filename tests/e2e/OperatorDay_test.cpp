@@ -284,6 +284,9 @@ protected:
         QTest::keyClicks(Ecran()->EditTitre, ATitre);
         Clique(Ecran()->btDemarrerConversation);
         EXPECT_EQ(Page(), Ecran()->TabListeConversations);
+        // Asked off the UI thread; the button waits for the answer.
+        EXPECT_FALSE(Ecran()->btDemarrerConversation->isEnabled());
+        EXPECT_TRUE(WaitUntil([&] { return !Ecran()->CreationEnCours(); }, 10000 * KLent));
 
         const QJsonObject Cree = Server->Store().Table(QStringLiteral("conversations")).last().toObject();
         EXPECT_EQ(Cree.value("titre").toString(), ATitre);
