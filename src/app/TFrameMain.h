@@ -2,9 +2,13 @@
 // tabs are never shown — login, SDIS and device choice, the conversations
 // screen (made here, once) and the map page.
 //
-// The server lists (users, SDIS, devices) are read through the shared
-// connection on the UI thread; their failures are logged and shown to the
-// operator, and the page stays usable.
+// The server lists (users, SDIS, devices) are read by pool tasks, each on a
+// private connection, and handed back through the frame's token: the window
+// never waits for the server. While a list loads, its controls wait (off,
+// "Chargement..."); an answer that comes after the operator has moved on is
+// dropped. A failure is logged in full and told in one plain sentence, and
+// the page stays usable: "Réessayer" (or picking the SDIS again) asks for the
+// failed list again.
 #pragma once
 
 #include "Exception.h"
@@ -31,6 +35,8 @@ class TCoordonnees;
 class TFrameCarteDravo;
 class TFrameConversations;
 class TImageList;
+class TJetonUi;
+class TStopSignal;
 class TTileMap;
 
 // A map-page drawing call made outside the UI thread.
@@ -65,6 +71,11 @@ public:
     QComboBox* cbSdis = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QPushButton* btChargerInfos = nullptr;
+    // What the login and device pages are waiting for, or what failed.
+    QLabel* TextEtatConnexion = nullptr;
+    QLabel* TextEtatListes = nullptr;
+    // Asks again for the list that failed.
+    QPushButton* btReessayer = nullptr;
     QWidget* TabConversations = nullptr;
     QWidget* TabCarte = nullptr;
     QWidget* LayoutCarte = nullptr;
@@ -111,6 +122,9 @@ public:
     void btOkClick();
     void ChargeSdis(const QString& ListeSdis);
     void adsSDISAfterScroll();
+    void btReessayerClick();
+    // Lists being read from the server (users, SDIS, devices).
+    int ListesEnCours() const { return FListesEnCours; }
     // nomcombine of a device: its id, a blank and its name, cut to 20 characters.
     static QString adsAppareilsCalcFields(uDravoServeurEntities::Tappareils& AAppareil);
     void btChargerInfosClick();
@@ -171,6 +185,30 @@ public:
     static QString ValeurSwitchId(const QStringList& AArguments);
 
 private:
+    // What a list request may be, for "Réessayer".
+    enum class TListe { Aucune, Sdis, Appareils };
+    // Reads a list of entities T with AQuery on a pool task and hands it to
+    // AFin on the UI thread (null list and the failure's text when it
+    // failed), unless a later request of the same kind came meanwhile.
+    template <class T>
+    void LitListe(const QString& ANom, const QString& AQuery, quint64& AGeneration,
+                  std::function<void(std::unique_ptr<std::vector<std::unique_ptr<T>>>, const QString&)> AFin);
+    void FinChargeSdis();
+    void ApresChargeAppareils();
+    void ListeEchouee(TListe AListe, const QString& ATexte);
+    void MontreAttente();
+    std::shared_ptr<TJetonUi> FJetonListes;
+    std::shared_ptr<TStopSignal> FStopListes;
+    quint64 FGenerationUtilisateurs = 0;
+    quint64 FGenerationSdis = 0;
+    quint64 FGenerationAppareils = 0;
+    int FListesEnCours = 0;
+    bool FConnexionEnCours = false;
+    bool FChargeAppareilsEnCours = false;
+    TListe FListeEchouee = TListe::Aucune;
+    QString FListeSdisDemandee;
+    // The switch "id" is applied to the first device list after the login.
+    bool FSwitchIdAApplique = false;
     void BuildPages();
     void FillSdis();
     void FillAppareils();

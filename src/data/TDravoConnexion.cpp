@@ -1,6 +1,7 @@
 #include "TDravoConnexion.h"
 
 #include "DravoModelRegistration.h"
+#include "XDataExceptions.h"
 #include "TZandrelLogger.h"
 
 #include <QCoreApplication>
@@ -116,17 +117,12 @@ QString TDravoConnexion::AdresseDeBase(const QStringList& AArguments, QString* A
 
 namespace {
 
-// The address of a request as the log shows it: a long one (a message's text
-// travels in it) is cut, so that a send retried for hours does not fill the
-// log with its text at every attempt.
+// The address of a request as the log shows it: no password, and a long one
+// (a message's text travels in it) cut, so that a send retried for hours
+// does not fill the log with its text at every attempt.
 QString AdresseJournal(const THttpRequest& ARequest)
 {
-    constexpr qsizetype KLongueurMax = 400;
-    const QString Adresse = ARequest.UriText();
-    if (Adresse.size() <= KLongueurMax)
-        return Adresse;
-    return Adresse.left(KLongueurMax) + QStringLiteral("… (") + QString::number(Adresse.size()) +
-           QStringLiteral(" caractères)");
+    return UriCourte(ARequest.UriText());
 }
 
 }  // namespace

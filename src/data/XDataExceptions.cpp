@@ -1,11 +1,21 @@
 #include "XDataExceptions.h"
 
+#include <QRegularExpression>
+
 QString UriCourte(const QString& AUri)
 {
+    // A password compared in a query filter ("motdepasse eq '...'", encoded
+    // or not) never reaches a text.
+    static const QRegularExpression Secret(
+        QStringLiteral(R"((motdepasse(?:%20|\+|\s)+eq(?:%20|\+|\s)+(?:'|%27))(.*?)('|%27))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString Texte = AUri;
+    Texte.replace(Secret, QStringLiteral("\\1***\\3"));
     constexpr qsizetype KLongueurMax = 400;
-    if (AUri.size() <= KLongueurMax)
-        return AUri;
-    return AUri.left(KLongueurMax) + QStringLiteral("... (") + QString::number(AUri.size()) + QStringLiteral(" characters)");
+    if (Texte.size() <= KLongueurMax)
+        return Texte;
+    return Texte.left(KLongueurMax) + QStringLiteral("... (") + QString::number(Texte.size()) +
+           QStringLiteral(" characters)");
 }
 
 namespace {

@@ -14,8 +14,9 @@
 #pragma once
 #include "Exception.h"
 
-// The address as an error's text gives it: a long one (a message's text
-// travels in it) is cut; the exceptions keep it whole (Uri()).
+// The address as an error's text or a log line gives it: a password in a
+// query filter is masked, and a long address (a message's text travels in
+// it) is cut; the exceptions keep it whole (Uri()).
 QString UriCourte(const QString& AUri);
 
 class EXDataClientRequestException : public Exception {

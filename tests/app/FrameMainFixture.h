@@ -7,6 +7,7 @@
 #include "TFrameMain.h"
 #include "TModStyleDravo.h"
 #include "TestServer.h"
+#include "TestSupport.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,6 +40,13 @@ protected:
         Frame = std::make_unique<TFrameMain>(nullptr, AArguments, Dir.path());
         Frame->resize(1070, 692);
         Frame->show();
+    }
+
+    // Waits until no server list is being read (the login and the SDIS and
+    // device lists are read off the UI thread).
+    bool AttendListes(int ATimeoutMs = 10000)
+    {
+        return WaitUntil([&] { return Frame->ListesEnCours() == 0; }, ATimeoutMs);
     }
 
     QTemporaryDir Dir;

@@ -50,6 +50,7 @@ protected:
     {
         ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabSelectionUtilisateur);
         Clique(Main()->findChild<QPushButton*>("btOk"));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000 * KLent));
         ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabSelectionExpediteur);
         auto* Sdis = Main()->findChild<QComboBox*>("cbSdis");
         QStringList Noms;
@@ -62,6 +63,7 @@ protected:
     void ChoisitLAppareil()
     {
         Choisit(Main()->findChild<QComboBox*>("cbSdis"), QStringLiteral("SDIS du Gard"));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000 * KLent));
         Choisit(Main()->findChild<QComboBox*>("ComboBox1"), QStringLiteral("104 PC Colonne Céven"));
         Clique(Main()->findChild<QPushButton*>("btChargerInfos"));
         ASSERT_NE(Ecran(), nullptr);
