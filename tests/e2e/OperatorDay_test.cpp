@@ -561,6 +561,14 @@ TEST_F(OperatorDay, APositionMessageDescribesOnePlace)
         F.Count = 1;
         Server->AddFault(F);
     };
+    // A click on Alès, its look-ups, then AAvant and a click on Saint-Privat.
+    const auto DAlesASaintPrivat = [&](const std::function<void()>& AAvant) {
+        OuvreLaCarte();
+        CliqueSurLaCarte(KAlesLat, KAlesLng);
+        ASSERT_TRUE(AttendLaCarte());
+        AAvant();
+        CliqueSurLaCarte(KPrivatLat, KPrivatLng);
+    };
     using dravo::testserver::FaultKind;
     const struct {
         const char* Cas;
@@ -576,12 +584,10 @@ TEST_F(OperatorDay, APositionMessageDescribesOnePlace)
          KAlesLat, KAlesLng, false, false},
         {"deux clics, Envoyer pressé avant les réponses du second",
          [&] {
-             OuvreLaCarte();
-             CliqueSurLaCarte(KAlesLat, KAlesLng);
-             ASSERT_TRUE(AttendLaCarte());
-             Faute("GetCommune", FaultKind::Delay, 700);
-             Faute("GetDFCI", FaultKind::Delay, 700);
-             CliqueSurLaCarte(KPrivatLat, KPrivatLng);
+             DAlesASaintPrivat([&] {
+                 Faute("GetCommune", FaultKind::Delay, 700);
+                 Faute("GetDFCI", FaultKind::Delay, 700);
+             });
              // The press does nothing while Saint-Privat is looked up.
              EXPECT_FALSE(Main()->btEnvoyerCoordonnees->isEnabled());
              QTest::mouseClick(Main()->btEnvoyerCoordonnees, Qt::LeftButton);
@@ -590,31 +596,13 @@ TEST_F(OperatorDay, APositionMessageDescribesOnePlace)
          },
          KPrivatLat, KPrivatLng, false, false},
         {"contour en échec",
-         [&] {
-             OuvreLaCarte();
-             CliqueSurLaCarte(KAlesLat, KAlesLng);
-             ASSERT_TRUE(AttendLaCarte());
-             Faute("GetContoursCommune", FaultKind::Status);
-             CliqueSurLaCarte(KPrivatLat, KPrivatLng);
-         },
+         [&] { DAlesASaintPrivat([&] { Faute("GetContoursCommune", FaultKind::Status); }); },
          KPrivatLat, KPrivatLng, false, false},
         {"commune en échec",
-         [&] {
-             OuvreLaCarte();
-             CliqueSurLaCarte(KAlesLat, KAlesLng);
-             ASSERT_TRUE(AttendLaCarte());
-             Faute("GetCommune", FaultKind::Malformed);
-             CliqueSurLaCarte(KPrivatLat, KPrivatLng);
-         },
+         [&] { DAlesASaintPrivat([&] { Faute("GetCommune", FaultKind::Malformed); }); },
          KPrivatLat, KPrivatLng, true, false},
         {"DFCI en échec",
-         [&] {
-             OuvreLaCarte();
-             CliqueSurLaCarte(KAlesLat, KAlesLng);
-             ASSERT_TRUE(AttendLaCarte());
-             Faute("GetDFCI", FaultKind::Status);
-             CliqueSurLaCarte(KPrivatLat, KPrivatLng);
-         },
+         [&] { DAlesASaintPrivat([&] { Faute("GetDFCI", FaultKind::Status); }); },
          KPrivatLat, KPrivatLng, false, true},
         {"Voir la position puis Envoyer",
          [&] {
