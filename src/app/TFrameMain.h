@@ -31,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class TAniIndicator;
 class TCoordonnees;
 class TFrameCarteDravo;
 class TFrameConversations;
@@ -88,6 +89,8 @@ public:
     QLabel* TextLatitude = nullptr;
     QLabel* TextLongitude = nullptr;
     QLabel* TextCS = nullptr;
+    // Turns while the look-ups of the position shown run.
+    TAniIndicator* AniIndicatorCarte = nullptr;
     TImageList* ImageListPointSelectionne = nullptr;
 
     TObjectDataSet<uDravoServeurEntities::Tutilisateurs> adsUtilisateur;
@@ -96,17 +99,20 @@ public:
 
     TFrameCarteDravo* FrameCarteDravo = nullptr;
     TFrameConversations* FrameConversation = nullptr;
+    // The last position picked by a click or a search result ("Voir la
+    // position" shows a position without changing it).
     std::unique_ptr<TCoordonnees> PositionCourante;
 
     // ---- Map page state (UI thread only) ----
-    // The position last shown by HighLight.
+    // The position last shown by HighLight: what the send button hands over.
     double FLatitude = 0.0;
     double FLongitude = 0.0;
-    // The look-up texts last shown: what the send button hands over.
+    // The look-up texts of that position, empty until its look-ups answer
+    // and when one fails: what the send button hands over with it.
     QString FCommune;
     QString FLieuxDit;
     QString FDfci;
-    // The look-up results shown for the last position, or none.
+    // The look-up results of the position shown, or none.
     std::unique_ptr<uDravotoolsService::Tcommunes> CommuneCourante;
     std::unique_ptr<uDravotoolsService::TContourscommunes> Contourscommunes;
     std::unique_ptr<uDravotoolsService::Tcarres2x2_dfci> CurrentDFCI;
@@ -144,13 +150,14 @@ public:
     // Look-up bodies, run on a worker with a private connection of their own.
     // GetCommune: the commune at the point (none outside every commune; a
     // failed request is logged and taken as none) and, for a commune, its
-    // outline (a failed outline request raises).
+    // outline (a failed outline request is logged and leaves it without).
     struct TReponseCommune {
         std::unique_ptr<uDravotoolsService::Tcommunes> Commune;
         std::unique_ptr<uDravotoolsService::TContourscommunes> Contours;
     };
     static TReponseCommune GetCommune(double Lat, double Lng);
-    // The DFCI square at the point, or none; a failed request raises.
+    // The DFCI square at the point, or none; a failed request raises (the
+    // page then shows no square).
     static std::unique_ptr<uDravotoolsService::Tcarres2x2_dfci> GetDFCI(double Lat, double Lng);
     // Shows a commune look-up (texts and outlines); the frame keeps it.
     void AfficheCommune(TReponseCommune AReponse);
@@ -172,8 +179,12 @@ public:
     TMapShapeGroup* GroupeDFCI() const;           // "DFCI"
     void RechercheCommune();
     void RechercheLieuxDits();
+    // Hands the position shown and its look-up texts to OnEnvoiCoordonnees,
+    // once they have all answered; before that it does nothing.
     void btEnvoyerCoordonneesClick(QObject* Sender);
     void Button1Click(QObject* Sender);
+    // A position is shown and its look-ups have all answered.
+    bool PositionPrete() const { return FPositionMontree && !FAttendCommune && !FAttendDfci; }
     // Look-up tasks started and not yet ended (for tests and shutdown).
     int RecherchesCarteEnCours() const { return FRecherchesEnCours->load(); }
 
@@ -218,6 +229,15 @@ private:
     void InitPageCarte();
     // The result handler of both search overlays.
     void ResultatRecherche(double ALatitude, double ALongitude, bool AChoisi);
+    // Drops what was found for the previous position: results, texts, outline.
+    void OublieRecherches();
+    // The send button and the busy indicator follow the look-ups.
+    void MetAJourEnvoi();
+    // Runs ACalcul on the worker pool for the position just shown and hands
+    // its result to AAffiche on the UI thread; a failure is logged under ANom
+    // and hands over an empty result.
+    template <class TCalcul, class TAffiche>
+    void Recherche(const QString& ANom, TCalcul ACalcul, TAffiche AAffiche);
     // Raises EAssertionFailed "Erreur de thread" outside the UI thread.
     static void VerifieThreadUi();
 
@@ -232,5 +252,9 @@ private:
         quint64 Pick = 0;
     };
     std::shared_ptr<TJetonCarte> FJetonCarte = std::make_shared<TJetonCarte>();
+    // A position is shown; its commune and DFCI look-ups have not answered.
+    bool FPositionMontree = false;
+    bool FAttendCommune = false;
+    bool FAttendDfci = false;
     std::shared_ptr<std::atomic<int>> FRecherchesEnCours = std::make_shared<std::atomic<int>>(0);
 };
