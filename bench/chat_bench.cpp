@@ -1,15 +1,23 @@
-// Loading and laying out the bubbles of a conversation, offscreen.
+// Loading, laying out and opening the bubbles of a conversation, offscreen.
 //
-//  ChargeChat/N      a conversation of N bubbles loaded as the screen does
-//                    (one update bracket, N additions, one full layout);
-//                    goal: 1,000 in 300 ms, 5,000 in 1.5 s. Reports the
-//                    resident memory the list added (rss_added_MB) and
-//                    that of the whole process with the list (rss_total_MB).
-//  AjouteUne         one more bubble on a list of 1,000; goal: 5 ms.
-//  ChangeLargeur     the list of 1,000 made wider or narrower; goal: 100 ms.
-// Each has a "Litterale" twin: the same bubbles laid out as the rule reads
-// word for word (every bubble measured again at each addition, break points
-// found one character at a time, nothing remembered), the baseline.
+//  ChargeChat/Bulles/N   a conversation of N bubbles loaded as the screen
+//                        does (one update bracket, N additions, one full
+//                        layout); goal: 1,000 in 300 ms, 5,000 in 1.5 s.
+//                        Reports the resident memory the list added
+//                        (rss_added_MB) and that of the whole process with
+//                        the list (rss_total_MB).
+//  AjouteUne/Bulle       one more bubble on a list of 1,000; goal: 5 ms.
+//  ChangeLargeur/Bulles  the list of 1,000 made wider or narrower; goal:
+//                        100 ms.
+//  OuvreBulle/Bulle/N    a message of N characters (20 KB, 100 KB, 1 MB)
+//                        added to a shown list and painted: the UI thread's
+//                        time, and over the whole open (the addition and the
+//                        paint that follows) the worst lateness of a 0 ms
+//                        timer (stall_max_ms), i.e. the UI thread's longest
+//                        stall; goal for 1 MB: 1 s of UI thread at most.
+// Each has a bare twin ("DocumentsNus", "DocumentNu"): the same texts, taken
+// as plain text, laid out by bare text documents at the bubbles' width, no
+// widget, no markup reading, everything shown.
 //
 // Widgets live on the thread of the application object, so every measured
 // step is handed to it and timed there; the benchmark thread only waits.
@@ -19,12 +27,15 @@
 #include "TListBox.h"
 #include "TMasqueJSON.h"
 #include "TMessageDecode.h"
-#include "TMessageTexte.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTextDocument>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -151,14 +162,41 @@ bool AvecWidgets(benchmark::State& state)
     return false;
 }
 
-struct TModeLitteral {
-    explicit TModeLitteral(bool A) { TMessageTexte::MesureLitterale = A; }
-    ~TModeLitteral() { TMessageTexte::MesureLitterale = false; }
+// The bare side: each text laid out by a bare document at ALargeur (on the
+// UI thread, as text documents want a thread with an event loop).
+struct TDocumentsNus {
+    std::vector<std::unique_ptr<QTextDocument>> Documents;
+    double Hauteur = 0;
+
+    void Ajoute(const QString& ATexte, int ALargeur)
+    {
+        auto document = std::make_unique<QTextDocument>();
+        QFont police;
+        police.setPixelSize(14);
+        document->setDefaultFont(police);
+        document->setDocumentMargin(0);
+        document->setUndoRedoEnabled(false);
+        document->setPlainText(ATexte);
+        document->setTextWidth(ALargeur);
+        Hauteur += document->size().height();
+        Documents.push_back(std::move(document));
+    }
+    void Largeur(int ALargeur)
+    {
+        Hauteur = 0;
+        for (const auto& document : Documents) {
+            document->setTextWidth(ALargeur);
+            Hauteur += document->size().height();
+        }
+    }
 };
+
+// The width of a bubble's text in a list 600 wide.
+constexpr int LargeurTexte = 440;
 
 EcranBench Ecran;
 
-void ChargeChat(benchmark::State& state, bool ALitterale)
+void ChargeChat(benchmark::State& state)
 {
     if (!AvecWidgets(state))
         return;
@@ -169,7 +207,6 @@ void ChargeChat(benchmark::State& state, bool ALitterale)
     for (auto _ : state) {
         OnUiThread([&] {
             InterfaceMain = &Ecran;
-            TModeLitteral mode(ALitterale);
             auto liste = NouvelleListe();
             const double avant = ResidentMB();
             QElapsedTimer chrono;
@@ -190,7 +227,23 @@ void ChargeChat(benchmark::State& state, bool ALitterale)
     state.counters["bubbles"] = n;
 }
 
-void AjouteUne(benchmark::State& state, bool ALitterale)
+void ChargeChatDocumentsNus(benchmark::State& state)
+{
+    const std::vector<TMessage> messages = Conversation(int(state.range(0)));
+    for (auto _ : state) {
+        OnUiThread([&] {
+            TDocumentsNus nus;
+            QElapsedTimer chrono;
+            chrono.start();
+            for (const TMessage& m : messages)
+                nus.Ajoute(m.Texte, LargeurTexte);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+            benchmark::DoNotOptimize(nus.Hauteur);
+        });
+    }
+}
+
+void AjouteUne(benchmark::State& state)
 {
     if (!AvecWidgets(state))
         return;
@@ -204,7 +257,6 @@ void AjouteUne(benchmark::State& state, bool ALitterale)
     int suivant = 1000;
     for (auto _ : state) {
         OnUiThread([&] {
-            TModeLitteral mode(ALitterale);
             QElapsedTimer chrono;
             chrono.start();
             // As after a send: the bubble is added and scrolled to.
@@ -219,7 +271,24 @@ void AjouteUne(benchmark::State& state, bool ALitterale)
     });
 }
 
-void ChangeLargeur(benchmark::State& state, bool ALitterale)
+void AjouteUneDocumentNu(benchmark::State& state)
+{
+    const std::vector<TMessage> messages = Conversation(1000 + 200);
+    TDocumentsNus nus;
+    int suivant = 1000;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            QElapsedTimer chrono;
+            chrono.start();
+            nus.Ajoute(messages[size_t(suivant % messages.size())].Texte, LargeurTexte);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+        });
+        ++suivant;
+    }
+    OnUiThread([&] { nus.Documents.clear(); });
+}
+
+void ChangeLargeur(benchmark::State& state)
 {
     if (!AvecWidgets(state))
         return;
@@ -233,7 +302,6 @@ void ChangeLargeur(benchmark::State& state, bool ALitterale)
     int pas = 0;
     for (auto _ : state) {
         OnUiThread([&] {
-            TModeLitteral mode(ALitterale);
             const int largeur = (pas++ % 2) ? 600 : 760;
             QElapsedTimer chrono;
             chrono.start();
@@ -247,11 +315,128 @@ void ChangeLargeur(benchmark::State& state, bool ALitterale)
     });
 }
 
+void ChangeLargeurDocumentsNus(benchmark::State& state)
+{
+    const std::vector<TMessage> messages = Conversation(1000);
+    TDocumentsNus nus;
+    OnUiThread([&] {
+        for (const TMessage& m : messages)
+            nus.Ajoute(m.Texte, LargeurTexte);
+    });
+    int pas = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            QElapsedTimer chrono;
+            chrono.start();
+            nus.Largeur((pas++ % 2) ? LargeurTexte : LargeurTexte + 128);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+        });
+    }
+    OnUiThread([&] { nus.Documents.clear(); });
+}
+
+// A long message as people paste them: sentences, some markup-like
+// characters, a line break now and then.
+QString MessageLong(int ATaille)
+{
+    const QString phrase = QStringLiteral(
+        "Point de situation : feu de forêt en progression vers le sud-est, vent > 40 km/h, T < 30 °C ; "
+        "<b>2 CCF</b> sur zone & 1 VSAV en attente. ");
+    QString texte;
+    texte.reserve(ATaille + phrase.size());
+    int n = 0;
+    while (texte.size() < ATaille) {
+        texte += phrase;
+        if (++n % 8 == 0)
+            texte += QStringLiteral("\r\n");
+    }
+    texte.truncate(ATaille);
+    return texte;
+}
+
+// Runs AOuverture on the UI thread while a 0 ms timer keeps firing, until
+// the event loop has painted what it showed; returns the UI thread's time
+// in AOuverture and the worst lateness of the timer over the whole open.
+struct TOuverture {
+    double TempsMs = 0;
+    double RetardMaxMs = 0;
+};
+
+TOuverture Ouvre(QWidget& AFenetre, const std::function<void()>& AOuverture)
+{
+    TOuverture mesure;
+    QEventLoop boucle;
+    QElapsedTimer horloge;
+    horloge.start();
+    qint64 dernier = horloge.nsecsElapsed();
+    QTimer battement;
+    battement.setInterval(0);
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        const qint64 maintenant = horloge.nsecsElapsed();
+        mesure.RetardMaxMs = std::max(mesure.RetardMaxMs, double(maintenant - dernier) * 1e-6);
+        dernier = maintenant;
+    });
+    battement.start();
+    QTimer::singleShot(5, &boucle, [&] {
+        QElapsedTimer chrono;
+        chrono.start();
+        AOuverture();
+        mesure.TempsMs = double(chrono.nsecsElapsed()) * 1e-6;
+        // The paint of what was shown runs in the event loop, timed by the
+        // timer's lateness.
+        AFenetre.update();
+        QTimer::singleShot(50, &boucle, &QEventLoop::quit);
+    });
+    boucle.exec();
+    return mesure;
+}
+
+void OuvreBulle(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    const QString texte = MessageLong(int(state.range(0)));
+    double retardMax = 0;
+    int id = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            InterfaceMain = &Ecran;
+            auto liste = NouvelleListe();
+            const TOuverture mesure = Ouvre(*liste, [&] {
+                liste->AjouteChat(true, QStringLiteral("3 CCF Lons"), QStringLiteral("14:02:10"), texte, QString(),
+                                  QString(), TChatPosition::cpLeft, ++id, 1, 0, true);
+            });
+            state.SetIterationTime(mesure.TempsMs * 1e-3);
+            retardMax = std::max(retardMax, mesure.RetardMaxMs);
+            liste.reset();
+            InterfaceMain = nullptr;
+        });
+    }
+    state.counters["stall_max_ms"] = retardMax;
+    state.counters["chars"] = double(texte.size());
+}
+
+void OuvreBulleDocumentNu(benchmark::State& state)
+{
+    const QString texte = MessageLong(int(state.range(0)));
+    for (auto _ : state) {
+        OnUiThread([&] {
+            TDocumentsNus nus;
+            QElapsedTimer chrono;
+            chrono.start();
+            nus.Ajoute(texte, LargeurTexte);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+        });
+    }
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(ChargeChat, Rapide, false)->Arg(100)->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(ChargeChat, Litterale, true)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(AjouteUne, Rapide, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK_CAPTURE(AjouteUne, Litterale, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(ChangeLargeur, Rapide, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(ChangeLargeur, Litterale, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ChargeChat)->Name("ChargeChat/Bulles")->Arg(100)->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ChargeChatDocumentsNus)->Name("ChargeChat/DocumentsNus")->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AjouteUne)->Name("AjouteUne/Bulle")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(AjouteUneDocumentNu)->Name("AjouteUne/DocumentNu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(ChangeLargeur)->Name("ChangeLargeur/Bulles")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ChangeLargeurDocumentsNus)->Name("ChangeLargeur/DocumentsNus")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OuvreBulle)->Name("OuvreBulle/Bulle")->Arg(20000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreBulleDocumentNu)->Name("OuvreBulle/DocumentNu")->Arg(20000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
