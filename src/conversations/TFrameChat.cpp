@@ -157,6 +157,10 @@ void TFrameChat::SetNomReponseA(const QString& AValue)
 {
     FNomReponseA = AValue;
     TextNomreponsea->setText(AValue);
+    // A preview has no reply block: its header names whose message is
+    // answered.
+    if (FEstReponse)
+        TextGauche->setText(AValue);
 }
 
 void TFrameChat::InterpreteTexte(const QString& ATexte, QString& texte, QString& data, bool FormatCourt)

@@ -92,7 +92,8 @@ public:
     // dropped (the quoted block has no data control).
     void SetTexteReponseA(const QString& AValue);
     const QString& NomReponseA() const { return FNomReponseA; }
-    // Stores and shows the quoted message's sender.
+    // Stores and shows the quoted message's sender (in the reply block; for
+    // a preview, which has none, in the header's sender text).
     void SetNomReponseA(const QString& AValue);
     bool EstReponse() const { return FEstReponse; }
     // Marks the bubble as the preview of the message being answered: its own
