@@ -9,6 +9,16 @@
 //  AjouteUne/Bulle       one more bubble on a list of 1,000; goal: 5 ms.
 //  ChangeLargeur/Bulles  the list of 1,000 made wider or narrower; goal:
 //                        100 ms.
+//  OuvreConversation/N   the whole screen: a started conversations screen
+//                        of device 101 (refresh thread polling every 50 ms)
+//                        against the test server on loopback; the operator
+//                        opens conversation 1, which holds a message of N
+//                        characters from device 104. Time: the UI thread's
+//                        time in the tap; counters: the UI thread's longest
+//                        stall over the second after the tap (stall_max_ms),
+//                        the polls the refresh thread made in that second
+//                        (polls_after_open) and in the second before
+//                        (polls_before_open), the bubbles shown.
 //  OuvreBulle/Bulle/N    a message of N characters (20 KB, 100 KB, 1 MB)
 //                        added to a shown list and painted: the UI thread's
 //                        time, and over the whole open (the addition and the
@@ -26,9 +36,21 @@
 #include "TFrameListeChat.h"
 #include "TListBox.h"
 #include "TMasqueJSON.h"
+#include "TDravoConnexion.h"
+#include "TFrameConversationLbi.h"
+#include "TFrameConversations.h"
+#include "TLbiConversation.h"
 #include "TMessageDecode.h"
+#include "TZandrelLogger.h"
+#include "TestServer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -430,8 +452,127 @@ void OuvreBulleDocumentNu(benchmark::State& state)
     }
 }
 
+// Waits on the benchmark thread until ACondition, read on the UI thread.
+bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs)
+{
+    QElapsedTimer chrono;
+    chrono.start();
+    while (chrono.elapsed() < ATimeoutMs) {
+        bool vrai = false;
+        OnUiThread([&] { vrai = ACondition(); });
+        if (vrai)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+int Sondages(const dravo::testserver::TestServer& AServeur)
+{
+    int n = 0;
+    for (const auto& e : AServeur.Log())
+        if (e.Target.contains(QStringLiteral("/stats_conversations")))
+            ++n;
+    return n;
+}
+
+void OuvreConversation(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    QTemporaryDir dossier;
+    dravo::testserver::TestServer serveur;
+    serveur.Start("127.0.0.1", 0);
+    TZandrelLoggerSettings reglages;
+    reglages.Folder = dossier.path();
+    reglages.ExecutableFileName = dossier.filePath(QStringLiteral("bench"));
+    const auto logger = std::make_shared<TZandrelLogger>(reglages);
+    const QString uri = serveur.BaseUrl() + QStringLiteral("/dravobase");
+    serveur.PostMessage(104, 1, MessageLong(int(state.range(0))));
+    std::unique_ptr<TFrameConversations> ecran;
+    OnUiThread([&] {
+        ecran = std::make_unique<TFrameConversations>(nullptr, dossier.path() + QLatin1Char('/'));
+        ecran->SetLogger(logger);
+        ecran->SetFabriqueConnexion([uri, logger] {
+            auto c = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), logger.get());
+            c->ClientDravoBase().SetUri(uri);
+            return c;
+        });
+        ecran->SetMonIdAppareil(101);
+        ecran->SetMonIdSdis(30);
+        ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
+        ecran->SetPauseRefresh(50);
+        ecran->resize(1000, 700);
+        ecran->show();
+        ecran->Go();
+    });
+    const auto demarre = [&] { return ecran->OkDemarre; };
+    if (!Attend([&] { return ecran->OkDemarre || ecran->CheckedListBox->count() > 0; }, 30000)) {
+        state.SkipWithError("the screen did not start");
+        return;
+    }
+    OnUiThread([&] {
+        if (!ecran->OkDemarre)
+            ecran->btMaj->click();
+    });
+    // Started, the conversation listed, its messages cached.
+    if (!Attend(demarre, 60000) || !Attend([&] { return ecran->lbConversations->Count() > 0; }, 30000)) {
+        state.SkipWithError("the screen did not list the conversations");
+        return;
+    }
+    QThread::msleep(1000);
+    double retardMax = 0;
+    int avant = 0;
+    int apres = 0;
+    int bulles = 0;
+    for (auto _ : state) {
+        const int debut = Sondages(serveur);
+        QThread::msleep(1000);
+        const int ouverture = Sondages(serveur);
+        avant = ouverture - debut;
+        OnUiThread([&] {
+            TLbiConversation* rangee = nullptr;
+            for (int i = 0; i < ecran->lbConversations->Count(); ++i) {
+                auto* r = static_cast<TLbiConversation*>(ecran->lbConversations->ListItems(i));
+                if (r->FrameConversationLbi()->idConversation() == 1)
+                    rangee = r;
+            }
+            const TOuverture mesure = Ouvre(*ecran, [&] {
+                if (rangee)
+                    ecran->LbiConversationsClick(rangee);
+            });
+            state.SetIterationTime(mesure.TempsMs * 1e-3);
+            retardMax = mesure.RetardMaxMs;
+            // The second after the tap, the UI thread running its loop.
+            QEventLoop boucle;
+            QElapsedTimer horloge;
+            horloge.start();
+            qint64 dernier = horloge.nsecsElapsed();
+            QTimer battement;
+            battement.setInterval(0);
+            QObject::connect(&battement, &QTimer::timeout, [&] {
+                const qint64 maintenant = horloge.nsecsElapsed();
+                retardMax = std::max(retardMax, double(maintenant - dernier) * 1e-6);
+                dernier = maintenant;
+            });
+            battement.start();
+            QTimer::singleShot(1000, &boucle, &QEventLoop::quit);
+            boucle.exec();
+            bulles = ecran->FrameListeChat->lbChat->Count();
+        });
+        apres = Sondages(serveur) - ouverture;
+    }
+    OnUiThread([&] { ecran.reset(); });
+    serveur.Stop();
+    state.counters["stall_max_ms"] = retardMax;
+    state.counters["polls_before_open"] = avant;
+    state.counters["polls_after_open"] = apres;
+    state.counters["bubbles"] = bulles;
+}
+
 } // namespace
 
+BENCHMARK(OuvreConversation)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ChargeChat)->Name("ChargeChat/Bulles")->Arg(100)->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ChargeChatDocumentsNus)->Name("ChargeChat/DocumentsNus")->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(AjouteUne)->Name("AjouteUne/Bulle")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

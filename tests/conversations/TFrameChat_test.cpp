@@ -268,6 +268,9 @@ TEST_F(TFrameChatTest, AVeryLongMessageShowsItsFirstPartAndMoreOnRequest)
     EXPECT_EQ(bulle->btAfficherSuite->text(), QStringLiteral("Afficher la suite"));
     EXPECT_LE(bulle->btAfficherSuite->geometry().bottom(), bulle->height());
     EXPECT_EQ(suivante->y(), rangee->y() + rangee->Hauteur());
+    // The end of the first part and its button, for a person to look at.
+    bulle->grab(QRect(0, bulle->height() - 120, bulle->width(), 120))
+        .save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("BulleLongue.png")));
 
     // The button shows twice as much; the row grows, the next one moves down;
     // the press is not a tap on the bubble.
