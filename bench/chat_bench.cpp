@@ -376,40 +376,53 @@ QString MessageLong(int ATaille)
     return texte;
 }
 
-// Runs AOuverture on the UI thread while a 0 ms timer keeps firing, until
-// the event loop has painted what it showed; returns the UI thread's time
-// in AOuverture and the worst lateness of the timer over the whole open.
+// A 0 ms timer on the UI thread: its worst lateness is the UI thread's
+// longest stall while it runs.
+class TBattement {
+public:
+    TBattement()
+    {
+        FHorloge.start();
+        FDernier = FHorloge.nsecsElapsed();
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 maintenant = FHorloge.nsecsElapsed();
+            RetardMaxMs = std::max(RetardMaxMs, double(maintenant - FDernier) * 1e-6);
+            FDernier = maintenant;
+        });
+        FTimer.start();
+    }
+    double RetardMaxMs = 0;
+
+private:
+    QElapsedTimer FHorloge;
+    qint64 FDernier = 0;
+    QTimer FTimer;
+};
+
+// Runs AOuverture from the UI thread's event loop, then lets the loop run
+// AApresMs more (the paint of what was shown, and whatever follows); gives
+// the UI thread's time in AOuverture and its longest stall over the whole.
 struct TOuverture {
     double TempsMs = 0;
     double RetardMaxMs = 0;
 };
 
-TOuverture Ouvre(QWidget& AFenetre, const std::function<void()>& AOuverture)
+TOuverture Ouvre(QWidget& AFenetre, const std::function<void()>& AOuverture, int AApresMs = 50)
 {
     TOuverture mesure;
     QEventLoop boucle;
-    QElapsedTimer horloge;
-    horloge.start();
-    qint64 dernier = horloge.nsecsElapsed();
-    QTimer battement;
-    battement.setInterval(0);
-    QObject::connect(&battement, &QTimer::timeout, [&] {
-        const qint64 maintenant = horloge.nsecsElapsed();
-        mesure.RetardMaxMs = std::max(mesure.RetardMaxMs, double(maintenant - dernier) * 1e-6);
-        dernier = maintenant;
-    });
-    battement.start();
+    TBattement battement;
     QTimer::singleShot(5, &boucle, [&] {
         QElapsedTimer chrono;
         chrono.start();
         AOuverture();
         mesure.TempsMs = double(chrono.nsecsElapsed()) * 1e-6;
-        // The paint of what was shown runs in the event loop, timed by the
-        // timer's lateness.
         AFenetre.update();
-        QTimer::singleShot(50, &boucle, &QEventLoop::quit);
+        QTimer::singleShot(AApresMs, &boucle, &QEventLoop::quit);
     });
     boucle.exec();
+    mesure.RetardMaxMs = battement.RetardMaxMs;
     return mesure;
 }
 
@@ -537,27 +550,17 @@ void OuvreConversation(benchmark::State& state)
                 if (r->FrameConversationLbi()->idConversation() == 1)
                     rangee = r;
             }
-            const TOuverture mesure = Ouvre(*ecran, [&] {
-                if (rangee)
-                    ecran->LbiConversationsClick(rangee);
-            });
+            // The tap, then the second after it with the UI thread running
+            // its loop.
+            const TOuverture mesure = Ouvre(
+                *ecran,
+                [&] {
+                    if (rangee)
+                        ecran->LbiConversationsClick(rangee);
+                },
+                1000);
             state.SetIterationTime(mesure.TempsMs * 1e-3);
             retardMax = mesure.RetardMaxMs;
-            // The second after the tap, the UI thread running its loop.
-            QEventLoop boucle;
-            QElapsedTimer horloge;
-            horloge.start();
-            qint64 dernier = horloge.nsecsElapsed();
-            QTimer battement;
-            battement.setInterval(0);
-            QObject::connect(&battement, &QTimer::timeout, [&] {
-                const qint64 maintenant = horloge.nsecsElapsed();
-                retardMax = std::max(retardMax, double(maintenant - dernier) * 1e-6);
-                dernier = maintenant;
-            });
-            battement.start();
-            QTimer::singleShot(1000, &boucle, &QEventLoop::quit);
-            boucle.exec();
             bulles = ecran->FrameListeChat->lbChat->Count();
         });
         apres = Sondages(serveur) - ouverture;

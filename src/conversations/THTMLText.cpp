@@ -161,6 +161,8 @@ void THTMLText::SetHTMLText(const QString& AValue)
     if (AValue == FHtml)
         return;
     FHtml = AValue;
+    FTexteComplet.clear();
+    FTexteCompletLu = false;
     FLimiteCaracteres = LimiteCaracteres;
     FLimiteLignes = LimiteLignes;
     Invalide();
@@ -264,9 +266,13 @@ QString THTMLText::TexteAffiche() const
     return texte;
 }
 
-QString THTMLText::TexteComplet() const
+const QString& THTMLText::TexteComplet() const
 {
-    return THtmlMessage::TextePlat(FHtml);
+    if (!FTexteCompletLu) {
+        FTexteComplet = THtmlMessage::TextePlat(FHtml);
+        FTexteCompletLu = true;
+    }
+    return FTexteComplet;
 }
 
 QTextDocument* THTMLText::Document() const

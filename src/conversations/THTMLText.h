@@ -82,8 +82,9 @@ public:
     // The text as drawn, lines joined by "\n" (blanks such as U+00A0 kept).
     QString TexteAffiche() const;
     // The whole text as a reader gets it: what THtmlMessage reads in
-    // HTMLText, lines joined by "\n", never cut.
-    QString TexteComplet() const;
+    // HTMLText, lines joined by "\n", never cut (read when first asked and
+    // kept while the text stays the same).
+    const QString& TexteComplet() const;
 
     // The document as it is painted (built on demand, laid out for the
     // control's width).
@@ -112,5 +113,7 @@ private:
     mutable std::unique_ptr<TDocumentSansRessource> FDocument;
     mutable bool FTronque = false;
     mutable bool FTronqueConnu = false;
+    mutable QString FTexteComplet;
+    mutable bool FTexteCompletLu = false;
     TMesure FMesure;
 };

@@ -2,7 +2,7 @@
 // what was typed, a height that holds what it draws, long messages shown in
 // part with a way to see more, sender and time readable on the bubble, and
 // the whole message exposed to screen readers.
-#include "IInterfaceMain.h"
+#include "ListeChatFixture.h"
 #include "TChatPosition.h"
 #include "TCircle.h"
 #include "TFrameChat.h"
@@ -31,27 +31,6 @@
 #include <functional>
 
 namespace {
-
-// Renders a filled form the way the conversations screen does: the mask
-// name, then "<label> = <b>value</b>" per field, values inserted as they are.
-class EcranFormulaire : public IInterfaceMain {
-public:
-    void InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt) override
-    {
-        texte = QStringLiteral("Bilan <i>SP</i>");
-        QStringList lignes;
-        for (const auto& champ : AMasque.champs())
-            lignes << champ->nom() + QStringLiteral(" = <b>") + champ->valeur() + QStringLiteral("</b>");
-        data = FormatCourt ? QString() : lignes.join(QStringLiteral("\r\n"));
-    }
-};
-
-double Ligne(int APixels)
-{
-    QFont f;
-    f.setPixelSize(APixels);
-    return QFontMetricsF(f).height() + 2;
-}
 
 // Rows of AImage holding a pixel darker than the background (text ink).
 std::vector<int> LignesEncrees(const QImage& AImage)
@@ -123,30 +102,7 @@ QStringList NomsAccessibles(QWidget* AWidget)
     return noms;
 }
 
-class TFrameChatTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InterfaceMain = &Ecran;
-        Liste = std::make_unique<TFrameListeChat>();
-        Liste->resize(600, 800);
-        Liste->show();
-    }
-    void TearDown() override
-    {
-        Liste.reset();
-        InterfaceMain = nullptr;
-    }
-
-    TLbiChat* Ajoute(qint32 AId, const QString& ATexte, TChatPosition ACote = TChatPosition::cpLeft)
-    {
-        return Liste->AjouteChat(false, QStringLiteral("12 VSAV Pau"), QStringLiteral("10:42:07"), ATexte, QString(),
-                                 QString(), ACote, AId, 1, 0, false);
-    }
-
-    EcranFormulaire Ecran;
-    std::unique_ptr<TFrameListeChat> Liste;
-};
+using TFrameChatTest = ListeChatFixture;
 
 // The texts an operator types, each with what the bubble shows, how many
 // lines it takes at this width, and its bold pieces.
@@ -240,7 +196,7 @@ TEST_F(TFrameChatTest, FormAndPositionTextsShowAsTypedToo)
                        R"({"valeur":"a&b","nom":"Moyens","extra":""}],"dateHeure":"2024-05-01T10:00:00.000Z",)"
                        R"("idappareils":3,"idmasquedesaisie":7,"identifiant":"Bilan"})");
     TFrameChat* masque = Ajoute(2, formulaire)->FrameChat();
-    EXPECT_EQ(masque->htMessage->TexteAffiche(), QStringLiteral("Bilan SP"));
+    EXPECT_EQ(masque->htMessage->TexteAffiche(), QStringLiteral("Masque 7"));
     EXPECT_EQ(masque->htData->TexteAffiche(), QStringLiteral("Delai = <5 min\nMoyens = a&b"));
 }
 
@@ -348,7 +304,7 @@ TEST_F(TFrameChatTest, ScreenReadersGetTheWholeMessageAsText)
          TexteMessageCoordonnees(c),
          {"Point de regroupement",
           QStringLiteral("DFCI: KD12\nCommune: Pau\nlatitude: 43\u00b030' 0'' N\nlongitude:  1\u00b015' 0'' O")}},
-        {"form: its name and its fields", formulaire, {"Bilan SP", "Victimes = 2"}},
+        {"form: its name and its fields", formulaire, {"Masque 7", "Victimes = 2"}},
     };
     qint32 id = 0;
     for (const Cas& cas_ : cas) {
