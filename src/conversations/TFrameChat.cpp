@@ -8,6 +8,7 @@
 #include "TMessageDecode.h"
 #include "TRectangle.h"
 #include "TZandrelLogger.h"
+#include "UiGuard.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -310,7 +311,8 @@ void TFrameChat::CreeBoutonSuite()
     QFont police = btAfficherSuite->font();
     police.setPixelSize(12);
     btAfficherSuite->setFont(police);
-    connect(btAfficherSuite, &QPushButton::clicked, this, &TFrameChat::AfficheSuite);
+    connect(btAfficherSuite, &QPushButton::clicked, this,
+            [this] { GuardUi(QStringLiteral("btAfficherSuiteClick"), [this] { AfficheSuite(); }, this); });
 }
 
 void TFrameChat::AfficheSuite()

@@ -261,6 +261,10 @@ TEST_P(THTMLTextSondeTest, NoFileNameFromAMessageReachesTheFileSystem)
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(cas.Ratio));
     if (cas.Temoin)
         env.insert(QStringLiteral("DRAVO_SONDE_TEMOIN"), QStringLiteral("1"));
+    // LeakSanitizer cannot run under ptrace; the same drawing runs in this
+    // process too (THTMLTextRessources), where leaks are looked for.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     enfant.setProcessEnvironment(env);
     enfant.setProcessChannelMode(QProcess::MergedChannels);
     enfant.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=%file"),
