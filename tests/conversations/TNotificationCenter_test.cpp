@@ -50,6 +50,37 @@ TEST(NotificationCenter, WithdrawnBeforeTheServiceAnsweredIsClosedWhenItDoes)
     EXPECT_EQ(Service.Closed().front(), Service.Notified().front().Id);
 }
 
+// A body shows as typed: escaped for a service that reads markup, as it is
+// for one that shows plain text, and escaped while the answer is not known.
+TEST(NotificationCenter, BodyShowsAsTypedWhateverTheServiceReads)
+{
+    const QString typed = QStringLiteral("vent < 20 km/h & <b>rafales</b>");
+    struct Cas {
+        const char* Name;
+        QStringList Capabilities;
+        QString Sent;
+    };
+    const Cas cases[] = {
+        {"markup", {"body", "body-markup"}, "vent &lt; 20 km/h &amp; &lt;b&gt;rafales&lt;/b&gt;"},
+        {"plain text", {"body"}, typed},
+    };
+    TFakeNotificationService Service;
+    ASSERT_TRUE(Service.Start());
+    int n = 0;
+    for (const Cas& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Service.SetCapabilities(c.Capabilities);
+        TNotificationCenter Centre;
+        EXPECT_TRUE(Centre.BodyMarkup());   // not known yet: escaped
+        ASSERT_TRUE(WaitUntil([&] { return Centre.CapabilitiesKnown(); }));
+        Centre.PresentNotification({QStringLiteral("NM%1").arg(++n), "Poste CODIS", typed, n});
+        ASSERT_TRUE(WaitUntil([&] { return Service.Notified().size() == n; }));
+        EXPECT_EQ(Service.Notified().back().Body, c.Sent);
+        EXPECT_EQ(Service.Notified().back().Summary, "Poste CODIS");
+    }
+    EXPECT_EQ(TNotificationCenter::BodyFor(typed, true), cases[0].Sent);
+}
+
 TEST(NotificationCenter, BadgeIsTheLauncherEntrySignal)
 {
     TFakeNotificationService Service;
