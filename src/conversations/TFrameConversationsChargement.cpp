@@ -24,6 +24,7 @@
 #include "TFrameChat.h"
 #include "TFrameConversationLbi.h"
 #include "TFrameListeChat.h"
+#include "THtmlMessage.h"
 #include "TJetonUi.h"
 #include "TLbiChat.h"
 #include "TLbiConversation.h"
@@ -47,10 +48,20 @@
 namespace {
 
 // The body of the notification of a message: forms and positions
-// ("json..." texts, case kept) are not shown as they are stored.
+// ("json..." texts, case kept) are not shown as they are stored; a plain
+// text shows what its bubble shows (its formatting tags read, not typed).
 QString CorpsNotification(const QString& AMessage)
 {
-    return AMessage.startsWith(QLatin1String("json")) ? QStringLiteral("...") : AMessage;
+    return AMessage.startsWith(QLatin1String("json")) ? QStringLiteral("...") : THtmlMessage::TextePlat(AMessage);
+}
+
+// A message as the log shows it: its beginning.
+QString DebutMessage(const QString& AMessage)
+{
+    constexpr qsizetype KLongueur = 200;
+    return AMessage.size() <= KLongueur ? AMessage
+                                        : AMessage.left(KLongueur) + QStringLiteral("... (") +
+                                              QString::number(AMessage.size()) + QStringLiteral(" caractères)");
 }
 
 // From this many messages in one answer (the first load of a day, a day
@@ -367,7 +378,7 @@ void TFrameConversations::ChargeChat()
             for (const TLigneMessage& M : Lignes) {
                 if (FrameListeChat->ListeParId.contains(M.IdMessage))
                     continue;
-                FLogger->Send(QStringLiteral("Ajoute"), M.Message, logReduit);
+                FLogger->Send(QStringLiteral("Ajoute"), DebutMessage(M.Message), logReduit);
                 LastItem = FrameListeChat->AjouteChat(
                     M.NonLu, M.Nom, HeureLongue(M.DateHeure), M.Message, M.MessageReponseA, M.NomReponseA,
                     M.IdAppareil == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, M.IdMessage,
