@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "TJetonUi.h"
 #include "TMapShapes.h"
 #include "TObjectDataSet.h"
 #include "ToolsDataClasses.h"
@@ -36,7 +37,6 @@ class TCoordonnees;
 class TFrameCarteDravo;
 class TFrameConversations;
 class TImageList;
-class TJetonUi;
 class TStopSignal;
 class TTileMap;
 
@@ -247,11 +247,12 @@ private:
     // Held weakly by the look-up tasks: their results reach the frame only
     // while it exists and only for the pick that asked for them (Pick is the
     // number of the last pick; UI thread only).
-    struct TJetonCarte {
-        TFrameMain* Frame = nullptr;
+    struct TJetonCarte : TJetonUi {
+        explicit TJetonCarte(TFrameMain* AFrame) : TJetonUi(AFrame), Frame(AFrame) {}
+        TFrameMain* Frame;
         quint64 Pick = 0;
     };
-    std::shared_ptr<TJetonCarte> FJetonCarte = std::make_shared<TJetonCarte>();
+    std::shared_ptr<TJetonCarte> FJetonCarte = std::make_shared<TJetonCarte>(this);
     // A position is shown; its commune and DFCI look-ups have not answered.
     bool FPositionMontree = false;
     bool FAttendCommune = false;

@@ -27,6 +27,7 @@
 #include "TFrameRechercheLieuxDits.h"
 #include "TImageList.h"
 #include "TMapButton.h"
+#include "TJetonUi.h"
 #include "TRunThreadPool.h"
 #include "TTileMap.h"
 #include "TZandrelLogger.h"
@@ -202,7 +203,6 @@ void TFrameMain::BuildPageCarte(QWidget* APage)
 
 void TFrameMain::InitPageCarte()
 {
-    FJetonCarte->Frame = this;
     // The map's clicks come here; the map frame's own forwarding is not used.
     Map()->OnMapClick = [this](double Lat, double Lng) {
         GuardUi(QStringLiteral("OnMapClick"), [=, this] { OnMapClick(Map(), Lat, Lng); }, this);
@@ -233,7 +233,8 @@ void TFrameMain::Recherche(const QString& ANom, TCalcul ACalcul, TAffiche AAffic
     const std::shared_ptr<std::atomic<int>> compte = FRecherchesEnCours;
     compte->fetch_add(1);
     TaskRun(ANom, [ANom, ACalcul, AAffiche, jeton, compte, pick] {
-        const TRechercheEnCours fin(compte);
+        // Counted until its answer is shown (or dropped) on the UI thread.
+        auto fin = std::make_shared<TRechercheEnCours>(compte);
         // A failed look-up still answers, with nothing found: the page stops
         // waiting and shows no text for it rather than another place's.
         auto resultat = std::make_shared<TResultat>();
@@ -244,7 +245,7 @@ void TFrameMain::Recherche(const QString& ANom, TCalcul ACalcul, TAffiche AAffic
         } catch (...) {
             ZandrelLog()->SendError(ANom + QStringLiteral(" unknown exception"));
         }
-        ThreadSynchronize(QString(), [AAffiche, jeton, pick, resultat] {
+        RemetUi(std::weak_ptr<TJetonUi>(jeton), ANom, [AAffiche, jeton, pick, resultat, fin] {
             const auto j = jeton.lock();
             if (j && j->Pick == pick)
                 AAffiche(*j->Frame, std::move(*resultat));

@@ -4,6 +4,7 @@
 #include "TDbMemTable.h"
 #include "TDravoConnexion.h"
 #include "TListeArray.h"
+#include "TJetonUi.h"
 #include "TRunThreadPool.h"
 #include "UiGuard.h"
 
@@ -124,10 +125,9 @@ TFrameRechercheLieuxDits* TFrameRechercheLieuxDits::RechercheLieuxDits(QWidget* 
 }
 
 TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
-    : TFrameRecherche(AOwner, QStringLiteral("btOk")), FJeton(std::make_shared<TJeton>())
+    : TFrameRecherche(AOwner, QStringLiteral("btOk")), FJeton(std::make_shared<TJeton>(this))
 {
     setObjectName(QStringLiteral("FrameRechercheLieuxDits"));
-    FJeton->Frame = this;
     btOk = BoutonValidation();
     Button2 = BoutonAnnulation();
 
@@ -193,7 +193,7 @@ void TFrameRechercheLieuxDits::Timer2Timer()
     const QString code = CodeInsee;
     TaskRun(QStringLiteral("Charge lieuxdits"), [jeton, cnx, code] {
         auto liste = std::make_shared<TListeArray<Tlieux_dits>>(cnx->DravoBaseService().Lieux_dits(code));
-        ThreadSynchronize(QString(), [jeton, liste] {
+        RemetUi(std::weak_ptr<TJetonUi>(jeton), QStringLiteral("Charge lieuxdits"), [jeton, liste] {
             if (const auto j = jeton.lock())
                 j->Frame->ChargeLieuxDits(*liste);
         });

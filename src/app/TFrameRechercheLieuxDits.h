@@ -9,6 +9,7 @@
 // the UI thread, and are dropped when the overlay is gone by then.
 #pragma once
 
+#include "TJetonUi.h"
 #include "TFrameRecherche.h"
 
 #include <memory>
@@ -87,8 +88,9 @@ private:
 
     // Held weakly by the loading task: the rows reach the overlay only
     // while it exists.
-    struct TJeton {
-        TFrameRechercheLieuxDits* Frame = nullptr;
+    struct TJeton : TJetonUi {
+        explicit TJeton(TFrameRechercheLieuxDits* AFrame) : TJetonUi(AFrame), Frame(AFrame) {}
+        TFrameRechercheLieuxDits* Frame;
     };
     std::shared_ptr<TJeton> FJeton;
 };
