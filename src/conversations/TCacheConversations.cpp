@@ -704,15 +704,7 @@ TCacheConversations::TReponseA TCacheConversations::StockeEnvoi(const TEnvoi& AE
 
 QString TCacheConversations::TexteErreur(const std::exception& AErreur)
 {
-    const QString Texte = ExceptionMessage(AErreur);
-    if (Texte.contains(QLatin1String("readonly"), Qt::CaseInsensitive) ||
-        Texte.contains(QLatin1String("read-only"), Qt::CaseInsensitive))
-        return QStringLiteral("Le cache local est en lecture seule : les nouvelles données ne peuvent pas y être "
-                              "enregistrées. Nouvel essai en cours.");
-    if (Texte.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
-        Texte.contains(QLatin1String("database is busy"), Qt::CaseInsensitive))
-        return QStringLiteral("Le cache local est occupé par un autre programme. Nouvel essai en cours.");
-    return Texte;
+    return TexteOperateur(AErreur);
 }
 
 // ---- Transactions -----------------------------------------------------------------------------

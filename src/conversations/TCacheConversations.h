@@ -253,8 +253,8 @@ public:
     TReponseA StockeEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ANom,
                           const std::function<void(bool ANouveau)>& ADansLaTransaction = {});
 
-    // A plain French sentence for a failure of the cache (read-only file,
-    // file held by another program), else the failure's own text.
+    // A plain French sentence for a failure (read-only cache, cache held by
+    // another program, server unreachable...): TexteOperateur.
     static QString TexteErreur(const std::exception& AErreur);
 
 private:

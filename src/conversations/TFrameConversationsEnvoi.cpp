@@ -599,7 +599,7 @@ void TFrameConversations::EnvoiMessage()
     // A message without a conversation could never be accepted and would
     // hold every later send back.
     if (Envoi.IdConversation <= 0)
-        throw Exception(QStringLiteral("Aucune conversation ouverte : le message n'est pas envoyé"));
+        throw EOperateur(QStringLiteral("Aucune conversation n'est ouverte : le message n'est pas envoyé."));
     // Kept before the memo is cleared: from now on the message survives a
     // lost network, a closed program or a crash.
     Envoi.IdEnvoi = FCache->AjouteEnvoi(Envoi);

@@ -153,7 +153,9 @@ bool TThreadRefresh::Passe()
         if (Terminated())
             return false;
         C.Logger->SendException(QStringLiteral("refresh"), Erreur);
-        const QString Message = Erreur.Message();
+        // A sentence for the strip; the technical text is in the log.
+        const QString Message = QStringLiteral("Mise à jour des conversations impossible : ") +
+                                TexteOperateur(Erreur).left(1).toLower() + TexteOperateur(Erreur).mid(1);
         RemetUi(
             Jeton, QString(),
             [Jeton, Message] {

@@ -13,8 +13,9 @@
 
 class QWidget;
 
-// Runs AHandler; a failure is logged as "<AName> <message>" and shown in a
-// non-modal message box over AParent (the active window when null).
+// Runs AHandler; a failure is logged as "<AName> <message>" and shown, as a
+// plain sentence (TexteOperateur), in a non-modal message box over AParent
+// (the active window when null).
 // True when the handler ended normally.
 bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidget* AParent = nullptr);
 
