@@ -2,6 +2,7 @@
 // of the open conversation) and the page that starts a new conversation.
 #include "TFrameConversations.h"
 
+#include "NomsAccessibles.h"
 #include "TCacheConversations.h"
 #include "TDbField.h"
 #include "TDravoConnexion.h"
@@ -28,6 +29,7 @@ void TFrameConversations::LieNavigation()
         EditRechercheAppareils->setPlaceholderText(QStringLiteral("Rechercher"));
         EditRechercheAppareils->setAccessibleName(QStringLiteral("Rechercher un destinataire"));
         EditRechercheAppareils->setClearButtonEnabled(true);
+        NommeBoutonEffacer(EditRechercheAppareils);
         static_cast<QVBoxLayout*>(Groupe->layout())->insertWidget(0, EditRechercheAppareils);
         connect(EditRechercheAppareils, &QLineEdit::textChanged, this, [this](const QString& ATexte) {
             for (int i = 0; i < lvAppareils->count(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "MasqueBarreTitre.h"
 #include "MasqueImages.h"
+#include "NomsAccessibles.h"
 #include "TDelegueLigneDetail.h"
 #include "TFrameChampsChoixMultiple.h"
 #include "TListEditor.h"
@@ -60,6 +61,7 @@ void TFrameMasqueDeSaisie::ConstruitChoix()
     lvChoixRecherche->setPlaceholderText(QStringLiteral("Rechercher"));
     lvChoixRecherche->setAccessibleName(QStringLiteral("Rechercher un élément"));
     lvChoixRecherche->setClearButtonEnabled(true);
+    NommeBoutonEffacer(lvChoixRecherche);
     lvChoix = new QListWidget(colonne);
     lvChoix->setObjectName(QStringLiteral("lvChoix"));
     lvChoix->setFixedWidth(341);
