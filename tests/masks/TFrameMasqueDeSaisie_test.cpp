@@ -674,10 +674,12 @@ TEST_F(MasqueDeSaisie, GrabWithOneEditorOfEachType)
     Ajoute("heure", "h", "Heure d'arrivée", true);
     auto& nb = Ajoute("nb", "i", "Victimes");
     nb.unite = QStringLiteral("pers.");
-    auto& dist = Ajoute("dist", "f", "Distance");
-    dist.unite = QStringLiteral("km");
+    auto& eau = Ajoute("eau", "f", "Eau & mousse");
+    eau.unite = QStringLiteral("m³");
     Ajoute("engin", "c", "Engin", false, Engins).ListeElementsChoix().Items(2).extra = true;
-    Ajoute("engins", "cm", "Engins engagés", false, Engins).Setvaleur("e2,e5");
+    Ajoute("moyens", "cm", "Engins engagés", false,
+           {{"CCF", "Camion-citerne feux de forêt"}, {"DRAG", "Hélicoptère Dragon"}, {"VLHR", "Véhicule léger"}})
+        .Setvaleur("DRAG,VLHR");
     Ouvre();
     Ecran->resize(800, 720);
     Tape(Editeur<TFrameChampsString>("Nom_du_témoin")->Edit1, "Martin");
