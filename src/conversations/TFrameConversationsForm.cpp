@@ -322,7 +322,10 @@ void TFrameConversations::CreePageDestinataires()
     auto* L = new QVBoxLayout(TabDestinataires);
 
     auto* LH = new QHBoxLayout;
-    LH->addWidget(Texte(TabDestinataires, "TextDemarrer", QStringLiteral("Demarrer une conversation"), 16), 1);
+    // The heading wraps on a narrow screen, beside the button's text.
+    QLabel* Titre = Texte(TabDestinataires, "TextDemarrer", QStringLiteral("Demarrer une conversation"), 16);
+    Titre->setWordWrap(true);
+    LH->addWidget(Titre, 1);
     // 50 high; as wide as its picture and its text, which it shows.
     btDemarrerConversation = BoutonImage(TabDestinataires, "btDemarrerConversation", QStyle::SP_MediaPlay,
                                          QStringLiteral("Demarrer conversation"));
