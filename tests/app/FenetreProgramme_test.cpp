@@ -2,8 +2,8 @@
 // conversations screen's compose area and a form's editors above the
 // on-screen keyboard, what screen readers read of the controls, and the
 // recipients' rows and compose area as drawn.
+#include "FrameMainFixture.h"
 #include "TDelegueLigneDetail.h"
-#include "TDravoConnexion.h"
 #include "TFormMain.h"
 #include "TFrameCarteDravo.h"
 #include "TMapButton.h"
@@ -11,8 +11,6 @@
 #include "TFrameConversations.h"
 #include "TFrameMain.h"
 #include "TFrameMasqueDeSaisie.h"
-#include "TModStyleDravo.h"
-#include "TestServer.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -23,9 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,16 +37,11 @@ inline void PrintTo(const QString& AText, std::ostream* AOs)
 }
 
 namespace {
-class FenetreProgramme : public ::testing::Test {
+class FenetreProgramme : public FrameMainFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        CreateModStyleDravo();
-        Server = std::make_unique<dravo::testserver::TestServer>();
-        Server->Start("127.0.0.1", 0);
-        TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
-        LibereConnexionPartagee();
+        FrameMainFixture::SetUp();
         Form = std::make_unique<TFormMain>(QStringList{}, Dir.path());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -59,9 +50,7 @@ protected:
     {
         Form.reset();
         AttendPoolLibre(10000);
-        LibereConnexionPartagee();
-        TDravoConnexion::SetAdresseImposee(QString());
-        Server->Stop();
+        FrameMainFixture::TearDown();
     }
 
     TFrameMain* Main() const { return Form->FrameMain; }
@@ -103,8 +92,6 @@ protected:
         return {AWidget->mapTo(Form.get(), QPoint(0, 0)), AWidget->size()};
     }
 
-    QTemporaryDir Dir;
-    std::unique_ptr<dravo::testserver::TestServer> Server;
     std::unique_ptr<TFormMain> Form;
 };
 
