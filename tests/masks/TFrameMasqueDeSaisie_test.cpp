@@ -35,6 +35,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& AText, std::ostream* AOs)
+{
+    *AOs << '"' << AText.toStdString() << '"';
+}
 
 namespace {
 
