@@ -232,20 +232,27 @@ QString TFrameMain::RequeteAppareils(int AIdSdis) { return QStringLiteral("$filt
 
 QString TFrameMain::ValeurSwitchId(const QStringList& AArguments)
 {
+    const auto EstSwitch = [](const QString& A) {
+        return !A.isEmpty() && (A.at(0) == QLatin1Char('-') || A.at(0) == QLatin1Char('/'));
+    };
     for (qsizetype i = 0; i < AArguments.size(); ++i) {
         const QString& a = AArguments.at(i);
-        if (a.size() < 3 || (a.at(0) != QLatin1Char('-') && a.at(0) != QLatin1Char('/')))
+        if (!EstSwitch(a) || a.mid(1, 2).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
             continue;
-        if (a.mid(1, 2).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
-            continue;
-        QString v = a.mid(3);
-        if (v.startsWith(QLatin1Char(':')))
-            v.remove(0, 1);
-        if (!v.isEmpty())
-            return v;
-        if (i + 1 < AArguments.size())
-            return AArguments.at(i + 1);
-        return QString();
+        const QString suite = a.mid(3);
+        if (suite.isEmpty()) {
+            // "-id <value>": the next argument, unless it is another switch.
+            if (i + 1 < AArguments.size() && !EstSwitch(AArguments.at(i + 1)))
+                return AArguments.at(i + 1);
+            return QString();
+        }
+        // "-id:<value>", or a device id written right after the switch
+        // ("-id202"); any other word that begins with "id" ("-idx") is
+        // another switch.
+        if (suite.startsWith(QLatin1Char(':')))
+            return suite.mid(1);
+        if (suite.at(0).isDigit())
+            return suite;
     }
     return QString();
 }

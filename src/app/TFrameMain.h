@@ -192,7 +192,10 @@ public:
     static QString RequeteUtilisateur(const QString& AIdentifiant, const QString& AMotDePasse);
     static QString RequeteSdis(const QString& ListeSdis);
     static QString RequeteAppareils(int AIdSdis);
-    // The value of the switch "id" in AArguments (empty when absent).
+    // The value of the switch "id" in AArguments: "-id 104", "-id:104" or
+    // "-id104" ("/" as well, any case). Empty when the switch is absent, when
+    // it is followed by another switch or nothing, and for other switches
+    // that begin with "id" ("-idx").
     static QString ValeurSwitchId(const QStringList& AArguments);
 
 private:

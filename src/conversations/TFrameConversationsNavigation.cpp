@@ -3,6 +3,7 @@
 #include "TFrameConversations.h"
 
 #include "IDravoBaseService.h"
+#include "NomsAccessibles.h"
 #include "RecordsServeur.h"
 #include "TCacheConversations.h"
 #include "TDravoConnexion.h"
@@ -33,6 +34,7 @@ void TFrameConversations::LieNavigation()
         EditRechercheAppareils->setPlaceholderText(QStringLiteral("Rechercher"));
         EditRechercheAppareils->setAccessibleName(QStringLiteral("Rechercher un destinataire"));
         EditRechercheAppareils->setClearButtonEnabled(true);
+        NommeBoutonEffacer(EditRechercheAppareils);
         static_cast<QVBoxLayout*>(Groupe->layout())->insertWidget(0, EditRechercheAppareils);
         connect(EditRechercheAppareils, &QLineEdit::textChanged, this, [this](const QString& ATexte) {
             for (int i = 0; i < lvAppareils->count(); ++i) {

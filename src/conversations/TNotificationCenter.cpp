@@ -61,7 +61,9 @@ void TNotificationCenter::Unavailable(const QString& AReason)
     if (FReportedUnavailable)
         return;
     FReportedUnavailable = true;
-    ZandrelLog()->SendError(QStringLiteral("Notifications indisponibles"), AReason, logReduit);
+    // The reason is part of the message: a value given to SendError would
+    // name a log file of its own after it.
+    ZandrelLog()->SendError(QStringLiteral("Notifications indisponibles : ") + AReason, logReduit);
 }
 
 void TNotificationCenter::PresentNotification(const TNotification& ANotification)

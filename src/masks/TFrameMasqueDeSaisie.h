@@ -144,4 +144,6 @@ private:
     TNotifyEvent FOnValidationSaisie;
     TNotifyEvent FOnAnnulationSaisie;
     QPointer<QMessageBox> FMessageValidation;
+    // The unknown-field failure last raised by a rebuild (empty: none).
+    QString FErreurChamps;
 };

@@ -188,6 +188,12 @@ TEST_F(FrameMainTest, SwitchIdPicksADeviceOfTheFirstSdisOnly)
         {{"-id202"}, 202, false},
         {{"-id", "105"}, 201, false},    // a device of another SDIS: the first stays
         {{"-id", "douze"}, 201, true},   // not a number: an error, the first stays
+        // Another switch beginning with "id" is not this one.
+        {{"-idx", "202"}, 201, false},
+        {{"-idx", "-id", "202"}, 202, false},
+        // The next switch is never taken as the value.
+        {{"-id", "-log", "3"}, 201, false},
+        {{"-id"}, 201, false},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());

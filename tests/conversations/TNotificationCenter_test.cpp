@@ -1,6 +1,12 @@
 #include "FakeNotificationService.h"
 #include "TNotificationCenter.h"
+#include "TZandrelLogger.h"
 #include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -119,4 +125,41 @@ TEST(NotificationCenter, NoServiceOnTheBusPresentsNothingAndGoesOn)
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(Centre.IdOf("NM1"), 0u);
     Centre.CancelNotification("NM1");
+}
+
+TEST(NotificationCenter, AMissingServiceIsOneErrorLineInTheProgramsLogFile)
+{
+    // The program's own log files, beside the executable.
+    ASSERT_TRUE(ZandrelLog()->Flush(5000));
+    const QFileInfo Courant(ZandrelLog()->FileName(0, QString()));
+    const QDir Dossier = Courant.dir();
+    const QStringList Avant = Dossier.entryList(QDir::Files);
+    const qint64 Taille = Courant.exists() ? Courant.size() : 0;
+
+    TFakeNotificationService Bus;
+    ASSERT_TRUE(Bus.Start(false));   // the bus answers that nobody owns the service
+    TNotificationCenter Centre;
+    Centre.PresentNotification({"NM1", "A", "b", 1});
+    Centre.PresentNotification({"NM2", "A", "b", 2});
+    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(ZandrelLog()->Flush(5000));
+
+    // No file named after the D-Bus error text...
+    QStringList Nouveaux = Dossier.entryList(QDir::Files);
+    for (const QString& Nom : Avant)
+        Nouveaux.removeAll(Nom);
+    Nouveaux.removeAll(Courant.fileName());
+    EXPECT_EQ(Nouveaux, QStringList());
+    // ...but one line in the current file, with the reason.
+    QFile Journal(Courant.filePath());
+    ASSERT_TRUE(Journal.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Journal.seek(Taille));
+    // Other test processes of this executable write to the same file: the
+    // lines of this one carry its UI thread's id.
+    const QString Moi = QStringLiteral("[TID %1]").arg(QCoreApplication::applicationPid(), -8);
+    const QStringList Lignes = QString::fromLocal8Bit(Journal.readAll()).split(QLatin1Char('\n')).filter(Moi);
+    const QStringList Erreurs = Lignes.filter(QStringLiteral("Notifications indisponibles : "));
+    ASSERT_EQ(Erreurs.size(), 1) << Lignes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Erreurs.front().contains(QStringLiteral("[ERROR")));
+    EXPECT_TRUE(Erreurs.front().contains(QStringLiteral("org.freedesktop.DBus.Error"))) << Erreurs.front().toStdString();
 }
