@@ -231,7 +231,7 @@ void TFrameMasqueDeSaisie::ChargeChamps(const QString& Nom)
                 });
             } else {
                 FErreurChamps = code + QStringLiteral(" Inconnu champ") + P.nomduchamp;
-                throw Exception(FErreurChamps);
+                throw EChampInconnu(FErreurChamps);
             }
         }
     }

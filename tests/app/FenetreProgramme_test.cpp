@@ -61,7 +61,9 @@ protected:
     void OuvreEcran()
     {
         QTest::mouseClick(Main()->btOk, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000));
         Main()->cbSdis->setCurrentIndex(Main()->cbSdis->findText(QStringLiteral("SDIS du Gard")));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000));
         Main()->ComboBox1->setCurrentIndex(Main()->ComboBox1->findText(QStringLiteral("104 PC Colonne Céven")));
         QTest::mouseClick(Main()->btChargerInfos, Qt::LeftButton);
         ASSERT_NE(Ecran(), nullptr);

@@ -127,13 +127,18 @@ protected:
     }
 
     // The texts of the error boxes open on screen.
+    // The texts of the error boxes shown, each reduced to the error's own
+    // text (the part between the parentheses of the operator's sentence).
     static QStringList BoitesErreur()
     {
         QStringList textes;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()
-                                                           && box->objectName() == QStringLiteral("MessageErreur"))
-                textes << box->text();
+                                                           && box->objectName() == QStringLiteral("MessageErreur")) {
+                const QString t = box->text();
+                const qsizetype debut = t.indexOf(QLatin1Char('('));
+                textes << (debut >= 0 && t.endsWith(QStringLiteral(").")) ? t.mid(debut + 1, t.size() - debut - 3) : t);
+            }
         return textes;
     }
 
