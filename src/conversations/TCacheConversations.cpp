@@ -21,6 +21,8 @@
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -192,9 +194,52 @@ TCacheConversations::~TCacheConversations()
 
 // ---- Opening ------------------------------------------------------------------------
 
-void TCacheConversations::Ouvre(const QString& APath)
+namespace {
+
+// Whether a failure to open or check the cache says the file itself is
+// damaged (as opposed to held, read-only or out of reach).
+bool Endommage(const QString& ATexte)
 {
-    const TAcces Guard(*this);
+    static const char* const KSignes[] = {"not a database", "malformed", "corrupt", "integrity check",
+                                          "unable to open database file"};
+    for (const char* Signe : KSignes)
+        if (ATexte.contains(QLatin1String(Signe), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The pending sends of a damaged cache that can still be read.
+std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
+{
+    std::vector<TEnvoi> Envois;
+    try {
+        TDbConnection Ancienne;
+        Ancienne.Params() << QStringLiteral("Database=") + APath << QStringLiteral("OpenMode=ReadOnly");
+        TDbQuery Q;
+        Q.SetConnection(&Ancienne);
+        Q.Open(QStringLiteral("select idappareils, idconversation, reponsea, message, dateheure, idmessage"
+                              " from boite_envoi where coalesce(refuse, 0) = 0 order by idenvoi"));
+        for (Q.First(); !Q.Eof(); Q.Next()) {
+            TEnvoi E;
+            E.IdAppareil = Q.Fields(0).AsInteger();
+            E.IdConversation = Q.Fields(1).AsInteger();
+            E.reponsea = Q.Fields(2).AsInteger();
+            E.Texte = Q.Fields(3).AsString();
+            E.DateHeure = QDateTime::fromString(Q.Fields(4).AsString(), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            E.IdMessage = Q.Fields(5).AsInteger();
+            if (E.IdAppareil > 0 && E.IdConversation > 0 && !E.Texte.isEmpty() && E.DateHeure.isValid())
+                Envois.push_back(E);
+        }
+    } catch (const std::exception& E) {
+        ZandrelLog()->SendException(QStringLiteral("Cache endommagé : boîte d'envoi illisible"), E);
+    }
+    return Envois;
+}
+
+}  // namespace
+
+void TCacheConversations::OuvreEtVerifie(const QString& APath)
+{
     TDbConnection& Connexion = *FSqliteConnexion;
     // The page size is not a power of two: SQLite ignores it, and a new file
     // keeps the engine's default. The open mode is read as CreateUTF8.
@@ -203,12 +248,55 @@ void TCacheConversations::Ouvre(const QString& APath)
                        << QStringLiteral("DriverID=SQLite")
                        << QStringLiteral("OpenMode=CreateUTF8 | CreateUTF16 | ReadWrite | ReadOnly")
                        << QStringLiteral("SQLiteAdvanced=page_size=10000") << QStringLiteral("UpdateOptions.LockWait=True");
-    const bool Existe = QFileInfo::exists(APath);
+    const QFileInfo Fichier(APath);
+    if (Fichier.exists() && !Fichier.isFile())
+        throw EDatabaseError(QStringLiteral("Cannot open database \"") + APath +
+                             QStringLiteral("\": unable to open database file (not a file)"));
+    const bool Existe = Fichier.exists();
     Connexion.Open();
+    if (Existe) {
+        TRequeteCache Verification(Connexion, QByteArray("pragma integrity_check(1)"));
+        const QString Resultat = Verification->Step() ? Verification->Column(0).toString() : QString();
+        if (Resultat.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+            throw EDatabaseError(QStringLiteral("Cache integrity check failed: ") + Resultat);
+    }
     TConversationSteps::UpgradeDatabase(Connexion, Existe);
     // The outbox is no schema step: created when missing, version unchanged.
     TBoiteEnvoi::CreeTable(Connexion);
+}
+
+TCacheConversations::TOuverture TCacheConversations::Ouvre(const QString& APath)
+{
+    const TAcces Guard(*this);
+    TOuverture Ouverture;
+    try {
+        OuvreEtVerifie(APath);
+    } catch (const EDatabaseError& E) {
+        if (!Endommage(E.Message()) || !QFileInfo::exists(APath))
+            throw;
+        ZandrelLog()->SendException(QStringLiteral("Cache endommagé"), E);
+        FSqliteConnexion->Close();
+        // Moved aside, never deleted: the file (and its journal files) keep
+        // their content under a dated name.
+        const QString Suffixe =
+            QStringLiteral(".endommage-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        const std::vector<TEnvoi> Envois = EnvoisLisibles(APath);
+        if (!QFile::rename(APath, APath + Suffixe) && !QDir().rename(APath, APath + Suffixe))
+            throw EDatabaseError(QStringLiteral("Cannot move the damaged cache \"") + APath + QStringLiteral("\" aside"));
+        for (const char* Journal : {"-wal", "-shm"})
+            if (QFile::exists(APath + QLatin1String(Journal)))
+                QFile::rename(APath + QLatin1String(Journal), APath + Suffixe + QLatin1String(Journal));
+        Ouverture.MisDeCote = APath + Suffixe;
+        OuvreEtVerifie(APath);
+        for (const TEnvoi& Envoi : Envois) {
+            const qint64 Id = TBoiteEnvoi::Ajoute(*FSqliteConnexion, Envoi);
+            if (Envoi.IdMessage != 0)
+                TBoiteEnvoi::MarqueAccepte(*FSqliteConnexion, Id, Envoi.IdMessage);
+            ++Ouverture.EnvoisRepris;
+        }
+    }
     FDBConversation = std::make_unique<TRqConversation>(FSource->RqManager1());
+    return Ouverture;
 }
 
 int TCacheConversations::GetDatabaseVersion()

@@ -128,10 +128,22 @@ public:
     };
 
     // ---- Opening ----------------------------------------------------------------
-    // Opens the cache file APath (created when missing), brings it up to the
-    // last schema step, creates the outbox table when missing and makes the
-    // named-request object. Raises when the file cannot be opened or upgraded.
-    void Ouvre(const QString& APath);
+    // Opens the cache file APath (created when missing), checks it, brings it
+    // up to the last schema step, creates the outbox table when missing and
+    // makes the named-request object.
+    //
+    // The cache is only a copy of the server's data: a file that is damaged
+    // (not a database, a folder in its place, a failed integrity check) is
+    // moved aside under its name followed by ".endommage-<date-time>" (never
+    // deleted), the pending sends of its outbox that can still be read are
+    // carried over, and a new cache is made, to be filled from the server.
+    // Other failures (a file held by another program, a read-only folder)
+    // raise: nothing is moved.
+    struct TOuverture {
+        QString MisDeCote;      // the damaged file's new path; empty when none
+        int EnvoisRepris = 0;   // pending sends carried over from it
+    };
+    TOuverture Ouvre(const QString& APath);
     int GetDatabaseVersion();
     void SetDatabaseVersion(int AValue);
     // The connection and the named requests, for the opening code and tests.
@@ -258,6 +270,8 @@ public:
     static QString TexteErreur(const std::exception& AErreur);
 
 private:
+    // Opens APath and checks it; raises EDatabaseError when it fails.
+    void OuvreEtVerifie(const QString& APath);
     template <class TRec>
     void Remplace(const QString& AIdTable, const TListeArray<TRec>& ARecords, const QDateTime& AStamp,
                   const std::function<void(TRqConversation&)>& AEfface,

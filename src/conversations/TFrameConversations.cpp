@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -137,7 +138,17 @@ void TFrameConversations::SetLogger(std::shared_ptr<TZandrelLogger> AValue)
 
 void TFrameConversations::InitDatabase()
 {
-    FCache->Ouvre(FDossierDonnees + QStringLiteral("conversations.sdb"));
+    const TCacheConversations::TOuverture Ouverture = FCache->Ouvre(FDossierDonnees + QStringLiteral("conversations.sdb"));
+    if (Ouverture.MisDeCote.isEmpty())
+        return;
+    // The cache was damaged: the operator learns it once, in words.
+    FCacheReconstruit = QStringLiteral("Le cache local était endommagé : il a été mis de côté (") +
+                        QFileInfo(Ouverture.MisDeCote).fileName() +
+                        QStringLiteral(") et un nouveau cache va être rempli depuis le serveur.");
+    if (Ouverture.EnvoisRepris > 0)
+        FCacheReconstruit += QStringLiteral(" Les messages en attente d'envoi ont été gardés.");
+    FLogger->SendWarning(FCacheReconstruit);
+    MontreErreurUi(FCacheReconstruit, this);
 }
 
 int TFrameConversations::GetDatabaseVersion() const

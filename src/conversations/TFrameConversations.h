@@ -223,8 +223,13 @@ public:
     // Starts the refresh of the conversations once. Until the refresh thread
     // exists this only counts the start and calls OnDemarreRefresh.
     void DemarreRefresh();
-    // Opens the cache file (creating it when missing) and brings it up to date.
+    // Opens the cache file (creating it when missing) and brings it up to
+    // date; a damaged file is moved aside and the operator told
+    // (CacheReconstruit).
     void InitDatabase();
+    // What the operator was told when the cache was damaged (empty when it
+    // was not).
+    const QString& CacheReconstruit() const { return FCacheReconstruit; }
     int GetDatabaseVersion() const;
     void SetDatabaseVersion(int AValue);
     int DatabaseVersion() const { return GetDatabaseVersion(); }
@@ -555,6 +560,7 @@ private:
     bool FRefreshDemarre = false;
     // Go has made the cache this device's: its pending sends may go.
     bool FEnvoisPermis = false;
+    QString FCacheReconstruit;
     bool FCreationEnCours = false;
     // A creation whose answer was lost: what was asked, and the highest
     // conversation id known before it (the one made, if any, lies above).
