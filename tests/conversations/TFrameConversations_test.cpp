@@ -10,6 +10,7 @@
 #include "TRqAuto.h"
 #include "TRqConversation.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,8 +46,11 @@ TEST_F(FrameConversationsTest, FirstStartCreatesTheCacheWithEveryStepAndOneInfos
 
 TEST_F(FrameConversationsTest, ACacheThatCannotBeOpenedLeavesNoScreen)
 {
-    ASSERT_TRUE(QDir(Dossier()).mkdir(QStringLiteral("conversations.sdb")));   // a folder where the file goes
-    EXPECT_THROW(NouvelEcran(), std::exception);
+    // Its folder cannot exist: a file stands where the folder's parent goes.
+    QFile Fichier(Dossier() + QStringLiteral("fichier"));
+    ASSERT_TRUE(Fichier.open(QIODevice::WriteOnly));
+    Fichier.close();
+    EXPECT_THROW(TFrameConversations(nullptr, Dossier() + QStringLiteral("fichier/dossier/")), std::exception);
     EXPECT_EQ(InterfaceMain, nullptr);
 }
 
