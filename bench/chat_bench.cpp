@@ -31,6 +31,7 @@
 //
 // Widgets live on the thread of the application object, so every measured
 // step is handed to it and timed there; the benchmark thread only waits.
+#include "BenchSupport.h"
 #include "IInterfaceMain.h"
 #include "TChatPosition.h"
 #include "TFrameListeChat.h"
@@ -65,20 +66,6 @@
 #include <unistd.h>
 
 namespace {
-
-void OnUiThread(const std::function<void()>& Work)
-{
-    QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
-}
-
-double ResidentMB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> champs = statm.readAll().split(' ');
-    return champs.size() > 1 ? champs[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 class EcranBench : public IInterfaceMain {
 public:

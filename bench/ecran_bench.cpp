@@ -25,6 +25,7 @@
 //  FermetureServeurMuet      closing a started screen while the server holds
 //                            every answer (a poll and a send waiting); goal:
 //                            1 s at most.
+#include "BenchSupport.h"
 #include "TCacheConversations.h"
 #include "TDbConnection.h"
 #include "TDravoConnexion.h"
@@ -61,11 +62,6 @@
 
 namespace {
 
-void OnUiThread(const std::function<void()>& Work)
-{
-    QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
-}
-
 // Polls ACondition on the UI thread every 10 ms, from the benchmark thread.
 bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs)
 {
@@ -80,15 +76,6 @@ bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs)
     return false;
 }
 
-double ResidentMB()
-{
-    QFile Statm(QStringLiteral("/proc/self/statm"));
-    if (!Statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> Champs = Statm.readAll().split(' ');
-    return Champs.size() > 1 ? Champs[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
 QString Aujourdhui(int AHeure, int AMinute = 0, int ASeconde = 0)
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
@@ -97,43 +84,17 @@ QString Aujourdhui(int AHeure, int AMinute = 0, int ASeconde = 0)
 
 // A started conversations screen of device 101 on a cache of its own,
 // talking to an in-process test server.
-struct TBanc {
-    QTemporaryDir Dossier;
-    std::unique_ptr<dravo::testserver::TestServer> Serveur;
-    std::unique_ptr<TFrameConversations> Ecran;
-    std::shared_ptr<TZandrelLogger> Logger;
-
-    TBanc()
-    {
-        Serveur = std::make_unique<dravo::testserver::TestServer>();
-        Serveur->Start("127.0.0.1", 0);
-        TZandrelLoggerSettings S;
-        S.Folder = Dossier.path();
-        S.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
-        Logger = std::make_shared<TZandrelLogger>(S);
-    }
+struct TBanc : TBancEcran {
     ~TBanc()
     {
         OnUiThread([&] { Ecran.reset(); });
         AttendPoolLibre();
-        Serveur->Stop();
     }
     // Makes the screen and runs its start to the conversation list.
     void Demarre(int APause)
     {
-        const QString Uri = Serveur->BaseUrl() + QStringLiteral("/dravobase");
+        CreeEcran(101);
         OnUiThread([&] {
-            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path());
-            Ecran->SetLogger(Logger);
-            const std::shared_ptr<TZandrelLogger> L = Logger;
-            Ecran->SetFabriqueConnexion([Uri, L] {
-                auto C = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), L.get());
-                C->ClientDravoBase().SetUri(Uri);
-                return C;
-            });
-            Ecran->SetMonIdAppareil(101);
-            Ecran->SetMonIdSdis(30);
-            Ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
             Ecran->SetPauseRefresh(APause);
             Ecran->resize(800, 700);
             Ecran->Go();

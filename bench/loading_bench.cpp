@@ -18,6 +18,7 @@
 //                        goal: 5 ms at most.
 //  AppelStats/1000       baseline: the bare stats_conversations call of that
 //                        pass (connection, request, answer read).
+#include "BenchSupport.h"
 #include "IDravoBaseService.h"
 #include "TCacheConversations.h"
 #include "TDbConnection.h"
@@ -47,11 +48,6 @@
 
 namespace {
 
-void OnUiThread(const std::function<void()>& Work)
-{
-    QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
-}
-
 double CpuThreadMs()
 {
     timespec T{};
@@ -61,42 +57,15 @@ double CpuThreadMs()
 
 // A conversations screen of device 101 on a cache of its own, talking to an
 // in-process test server.
-struct TBanc {
-    QTemporaryDir Dossier;
-    std::unique_ptr<dravo::testserver::TestServer> Serveur;
-    std::unique_ptr<TFrameConversations> Ecran;
-    std::shared_ptr<TZandrelLogger> Logger;
-
+struct TBanc : TBancEcran {
     TBanc()
     {
-        Serveur = std::make_unique<dravo::testserver::TestServer>();
-        Serveur->Start("127.0.0.1", 0);
-        TZandrelLoggerSettings S;
-        S.Folder = Dossier.path();
-        S.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
-        Logger = std::make_shared<TZandrelLogger>(S);
-        const QString Uri = Serveur->BaseUrl() + QStringLiteral("/dravobase");
-        OnUiThread([&] {
-            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path());
-            Ecran->SetLogger(Logger);
-            const std::shared_ptr<TZandrelLogger> L = Logger;
-            Ecran->SetFabriqueConnexion([Uri, L] {
-                auto C = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), L.get());
-                C->ClientDravoBase().SetUri(Uri);
-                return C;
-            });
-            Ecran->SetMonIdAppareil(101);
-            Ecran->DatePickerConversation->setDate(QDate::currentDate());
-        });
-    }
-    ~TBanc()
-    {
-        OnUiThread([&] { Ecran.reset(); });
-        Serveur->Stop();
+        CreeEcran(101);
+        OnUiThread([&] { Ecran->DatePickerConversation->setDate(QDate::currentDate()); });
     }
     void Execute(const char* ASql)
     {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->Cache().ProtectionBaseSqlite);
+        const TCacheConversations::TAcces Acces(Ecran->Cache());
         char* Erreur = nullptr;
         sqlite3_exec(Ecran->Cache().SqliteConnexion()->Handle(), ASql, nullptr, nullptr, &Erreur);
         sqlite3_free(Erreur);

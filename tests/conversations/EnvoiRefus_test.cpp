@@ -214,28 +214,18 @@ TEST_F(EnvoiRefusTest, StartingAConversationNeverFreezesTheWindowNorMakesItTwice
     // The server makes the conversation only after the client has stopped
     // waiting: its answer is lost.
     Faute(QStringLiteral("NouvelleConversation"), FaultKind::Delay, 1, 2000);
-    std::vector<qint64> Ecarts;
-    QElapsedTimer Horloge;
-    Horloge.start();
-    qint64 Dernier = 0;
-    QTimer Tic;
-    Tic.setInterval(0);
-    QObject::connect(&Tic, &QTimer::timeout, [&] {
-        const qint64 Maintenant = Horloge.elapsed();
-        Ecarts.push_back(Maintenant - Dernier);
-        Dernier = Maintenant;
-    });
+    TLatenceUi Latence;
     Demarre();
-    Dernier = Horloge.elapsed();
-    Tic.start();
+    Latence.Demarre();
     // The button waits for the answer; the window goes on meanwhile.
     EXPECT_TRUE(Ecran->CreationEnCours());
     EXPECT_FALSE(Ecran->btDemarrerConversation->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
-    Tic.stop();
-    ASSERT_GT(Ecarts.size(), 10u);
-    const qint64 Pire = *std::max_element(Ecarts.begin(), Ecarts.end());
-    std::cout << "UI latency while creating: worst " << Pire << " ms over " << Ecarts.size() << " ticks" << std::endl;
+    Latence.Arrete();
+    ASSERT_GT(Latence.Ecarts().size(), 10u);
+    const qint64 Pire = Latence.Pire();
+    std::cout << "UI latency while creating: worst " << Pire << " ms over " << Latence.Ecarts().size() << " ticks"
+              << std::endl;
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     // A window that waited for the server would stall for the whole time-out.
     EXPECT_LT(Pire, 400);

@@ -407,21 +407,10 @@ TEST_F(EnvoiTest, TheUiThreadStaysResponsiveWhileASendRetriesAgainstASlowFailing
 
     // The UI thread's event latency: the gaps between the ticks of a 5 ms
     // timer while the operator works.
-    std::vector<qint64> Ecarts;
-    QElapsedTimer Horloge;
-    Horloge.start();
-    qint64 Dernier = 0;
-    QTimer Tic;
-    Tic.setInterval(5);
-    QObject::connect(&Tic, &QTimer::timeout, [&] {
-        const qint64 Maintenant = Horloge.elapsed();
-        Ecarts.push_back(Maintenant - Dernier);
-        Dernier = Maintenant;
-    });
+    TLatenceUi Latence(5);
     Tape(QStringLiteral("envoi bloqué"));
     Envoie();
-    Dernier = Horloge.elapsed();
-    Tic.start();
+    Latence.Demarre();
     const auto Pause = [] { QTest::qWait(30); };
     for (int Tour = 0; Tour < 4; ++Tour) {
         TapeBulle(Id);
@@ -436,14 +425,13 @@ TEST_F(EnvoiTest, TheUiThreadStaysResponsiveWhileASendRetriesAgainstASlowFailing
         Pause();
         QTest::qWait(400);
     }
-    Tic.stop();
+    Latence.Arrete();
     EXPECT_GE(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
     EXPECT_GT(EnAttente(), 0);
-    ASSERT_GT(Ecarts.size(), 100u);
-    std::sort(Ecarts.begin(), Ecarts.end());
-    const qint64 P95 = Ecarts[Ecarts.size() * 95 / 100];
-    const qint64 Pire = Ecarts.back();
-    std::cout << "UI latency: p95 " << P95 << " ms, worst " << Pire << " ms over " << Ecarts.size() << " ticks"
+    ASSERT_GT(Latence.Ecarts().size(), 100u);
+    const qint64 P95 = Latence.Centile(95);
+    const qint64 Pire = Latence.Pire();
+    std::cout << "UI latency: p95 " << P95 << " ms, worst " << Pire << " ms over " << Latence.Ecarts().size() << " ticks"
               << std::endl;
     // Nearly every event is served within 50 ms. A UI thread that waited for
     // a send would stall for a whole attempt (1.2 s); the worst gap stays far
