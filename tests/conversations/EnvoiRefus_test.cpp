@@ -96,6 +96,7 @@ TEST_F(EnvoiRefusTest, ARefusedMessageDoesNotHoldTheOthersBackAndWaitsForTheOper
     EXPECT_FALSE(Ecran->btRenvoyer->isHidden());
     EXPECT_FALSE(Ecran->btSupprimer->isHidden());
     EXPECT_TRUE(Ecran->btReponseA->isHidden());
+    Capture(*Ecran, QStringLiteral("envoi-refuse"));
     QTest::mouseClick(Ecran->btRenvoyer, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("refusé")).size() == 1u && EnAttente() == 0; }, 10000));
     EXPECT_EQ(SurServeur(QStringLiteral("refusé")).size(), 1u);

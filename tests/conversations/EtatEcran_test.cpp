@@ -412,4 +412,38 @@ TEST_F(EtatEcranTest, QuickMessagesFollowAForcedUpdate)
     EXPECT_FALSE(Ecran->lvMessagesCourts->findItems(QStringLiteral("Besoin d'eau"), Qt::MatchExactly).isEmpty());
 }
 
+// ---- The own messages ------------------------------------------------------------------------------
+
+TEST_F(EtatEcranTest, OwnMessagesNeverCountAsUnreadEvenForAMoment)
+{
+    EcranDemarre(10);
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("4"); }, 15000));
+    Ouvre(1);
+    ASSERT_TRUE(AttendChargements());
+    // The badges as the operator sees them, at every turn of the event loop.
+    int PlusHautTotal = 0;
+    int PlusHautLigne = 0;
+    QTimer Regard;
+    Regard.setInterval(0);
+    QObject::connect(&Regard, &QTimer::timeout, [&] {
+        PlusHautTotal = std::max(PlusHautTotal, Ecran->TextQTOT->text().toInt());
+        if (TLbiConversation* L = Ligne(1))
+            PlusHautLigne = std::max(PlusHautLigne, L->NbNonLus());
+    });
+    Regard.start();
+    for (int k = 1; k <= 5; ++k) {
+        const QString Texte = QStringLiteral("de moi %1").arg(k);
+        QTest::keyClicks(Ecran->MemoChat2, Texte);
+        QTest::mouseClick(Ecran->btEnvoiMessage, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return BullesAvec(Texte) == 1; }, 10000)) << k;
+        ASSERT_TRUE(AttendPasses(3));
+    }
+    ASSERT_TRUE(AttendChargements());
+    ASSERT_TRUE(AttendPasses(3));
+    Regard.stop();
+    EXPECT_EQ(PlusHautTotal, 4);
+    EXPECT_EQ(PlusHautLigne, 4);
+    EXPECT_EQ(Ecran->TextQTOT->text(), QStringLiteral("4"));
+}
+
 }  // namespace
