@@ -1,30 +1,64 @@
-// Loading and laying out the bubbles of a conversation, offscreen.
+// Loading, laying out and opening the bubbles of a conversation, offscreen.
 //
-//  ChargeChat/N      a conversation of N bubbles loaded as the screen does
-//                    (one update bracket, N additions, one full layout);
-//                    goal: 1,000 in 300 ms, 5,000 in 1.5 s. Reports the
-//                    resident memory the list added (rss_added_MB) and
-//                    that of the whole process with the list (rss_total_MB).
-//  AjouteUne         one more bubble on a list of 1,000; goal: 5 ms.
-//  ChangeLargeur     the list of 1,000 made wider or narrower; goal: 100 ms.
-// Each has a "Litterale" twin: the same bubbles laid out as the rule reads
-// word for word (every bubble measured again at each addition, break points
-// found one character at a time, nothing remembered), the baseline.
+//  ChargeChat/Bulles/N   a conversation of N bubbles loaded as the screen
+//                        does (one update bracket, N additions, one full
+//                        layout); goal: 1,000 in 300 ms, 5,000 in 1.5 s.
+//                        Reports the resident memory the list added
+//                        (rss_added_MB) and that of the whole process with
+//                        the list (rss_total_MB).
+//  AjouteUne/Bulle       one more bubble on a list of 1,000; goal: 5 ms.
+//  ChangeLargeur/Bulles  the list of 1,000 made wider or narrower; goal:
+//                        100 ms.
+//  OuvreConversation/N   the whole screen: a started conversations screen
+//                        of device 101 (refresh thread polling every 50 ms)
+//                        against the test server on loopback; the operator
+//                        opens conversation 1, which holds a message of N
+//                        characters from device 104. Time: the UI thread's
+//                        time in the tap; counters: the UI thread's longest
+//                        stall over the second after the tap (stall_max_ms),
+//                        the polls the refresh thread made in that second
+//                        (polls_after_open) and in the second before
+//                        (polls_before_open), the bubbles shown.
+//  OuvreBulle/Bulle/N    a message of N characters (20 KB, 100 KB, 1 MB)
+//                        added to a shown list and painted: the UI thread's
+//                        time, and over the whole open (the addition and the
+//                        paint that follows) the worst lateness of a 0 ms
+//                        timer (stall_max_ms), i.e. the UI thread's longest
+//                        stall; goal for 1 MB: 1 s of UI thread at most.
+// Each has a bare twin ("DocumentsNus", "DocumentNu"): the same texts, taken
+// as plain text, laid out by bare text documents at the bubbles' width, no
+// widget, no markup reading, everything shown.
 //
 // Widgets live on the thread of the application object, so every measured
 // step is handed to it and timed there; the benchmark thread only waits.
+#include "BenchSupport.h"
 #include "IInterfaceMain.h"
 #include "TChatPosition.h"
 #include "TFrameListeChat.h"
 #include "TListBox.h"
 #include "TMasqueJSON.h"
+#include "TDravoConnexion.h"
+#include "TFrameConversationLbi.h"
+#include "TFrameConversations.h"
+#include "TLbiConversation.h"
 #include "TMessageDecode.h"
-#include "TMessageTexte.h"
+#include "TZandrelLogger.h"
+#include "TestServer.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTextDocument>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -32,20 +66,6 @@
 #include <unistd.h>
 
 namespace {
-
-void OnUiThread(const std::function<void()>& Work)
-{
-    QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
-}
-
-double ResidentMB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> champs = statm.readAll().split(' ');
-    return champs.size() > 1 ? champs[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 class EcranBench : public IInterfaceMain {
 public:
@@ -151,14 +171,41 @@ bool AvecWidgets(benchmark::State& state)
     return false;
 }
 
-struct TModeLitteral {
-    explicit TModeLitteral(bool A) { TMessageTexte::MesureLitterale = A; }
-    ~TModeLitteral() { TMessageTexte::MesureLitterale = false; }
+// The bare side: each text laid out by a bare document at ALargeur (on the
+// UI thread, as text documents want a thread with an event loop).
+struct TDocumentsNus {
+    std::vector<std::unique_ptr<QTextDocument>> Documents;
+    double Hauteur = 0;
+
+    void Ajoute(const QString& ATexte, int ALargeur)
+    {
+        auto document = std::make_unique<QTextDocument>();
+        QFont police;
+        police.setPixelSize(14);
+        document->setDefaultFont(police);
+        document->setDocumentMargin(0);
+        document->setUndoRedoEnabled(false);
+        document->setPlainText(ATexte);
+        document->setTextWidth(ALargeur);
+        Hauteur += document->size().height();
+        Documents.push_back(std::move(document));
+    }
+    void Largeur(int ALargeur)
+    {
+        Hauteur = 0;
+        for (const auto& document : Documents) {
+            document->setTextWidth(ALargeur);
+            Hauteur += document->size().height();
+        }
+    }
 };
+
+// The width of a bubble's text in a list 600 wide.
+constexpr int LargeurTexte = 440;
 
 EcranBench Ecran;
 
-void ChargeChat(benchmark::State& state, bool ALitterale)
+void ChargeChat(benchmark::State& state)
 {
     if (!AvecWidgets(state))
         return;
@@ -169,7 +216,6 @@ void ChargeChat(benchmark::State& state, bool ALitterale)
     for (auto _ : state) {
         OnUiThread([&] {
             InterfaceMain = &Ecran;
-            TModeLitteral mode(ALitterale);
             auto liste = NouvelleListe();
             const double avant = ResidentMB();
             QElapsedTimer chrono;
@@ -190,7 +236,23 @@ void ChargeChat(benchmark::State& state, bool ALitterale)
     state.counters["bubbles"] = n;
 }
 
-void AjouteUne(benchmark::State& state, bool ALitterale)
+void ChargeChatDocumentsNus(benchmark::State& state)
+{
+    const std::vector<TMessage> messages = Conversation(int(state.range(0)));
+    for (auto _ : state) {
+        OnUiThread([&] {
+            TDocumentsNus nus;
+            QElapsedTimer chrono;
+            chrono.start();
+            for (const TMessage& m : messages)
+                nus.Ajoute(m.Texte, LargeurTexte);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+            benchmark::DoNotOptimize(nus.Hauteur);
+        });
+    }
+}
+
+void AjouteUne(benchmark::State& state)
 {
     if (!AvecWidgets(state))
         return;
@@ -204,7 +266,6 @@ void AjouteUne(benchmark::State& state, bool ALitterale)
     int suivant = 1000;
     for (auto _ : state) {
         OnUiThread([&] {
-            TModeLitteral mode(ALitterale);
             QElapsedTimer chrono;
             chrono.start();
             // As after a send: the bubble is added and scrolled to.
@@ -219,7 +280,24 @@ void AjouteUne(benchmark::State& state, bool ALitterale)
     });
 }
 
-void ChangeLargeur(benchmark::State& state, bool ALitterale)
+void AjouteUneDocumentNu(benchmark::State& state)
+{
+    const std::vector<TMessage> messages = Conversation(1000 + 200);
+    TDocumentsNus nus;
+    int suivant = 1000;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            QElapsedTimer chrono;
+            chrono.start();
+            nus.Ajoute(messages[size_t(suivant % messages.size())].Texte, LargeurTexte);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+        });
+        ++suivant;
+    }
+    OnUiThread([&] { nus.Documents.clear(); });
+}
+
+void ChangeLargeur(benchmark::State& state)
 {
     if (!AvecWidgets(state))
         return;
@@ -233,7 +311,6 @@ void ChangeLargeur(benchmark::State& state, bool ALitterale)
     int pas = 0;
     for (auto _ : state) {
         OnUiThread([&] {
-            TModeLitteral mode(ALitterale);
             const int largeur = (pas++ % 2) ? 600 : 760;
             QElapsedTimer chrono;
             chrono.start();
@@ -247,11 +324,250 @@ void ChangeLargeur(benchmark::State& state, bool ALitterale)
     });
 }
 
+void ChangeLargeurDocumentsNus(benchmark::State& state)
+{
+    const std::vector<TMessage> messages = Conversation(1000);
+    TDocumentsNus nus;
+    OnUiThread([&] {
+        for (const TMessage& m : messages)
+            nus.Ajoute(m.Texte, LargeurTexte);
+    });
+    int pas = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            QElapsedTimer chrono;
+            chrono.start();
+            nus.Largeur((pas++ % 2) ? LargeurTexte : LargeurTexte + 128);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+        });
+    }
+    OnUiThread([&] { nus.Documents.clear(); });
+}
+
+// A long message as people paste them: sentences, some markup-like
+// characters, a line break now and then.
+QString MessageLong(int ATaille)
+{
+    const QString phrase = QStringLiteral(
+        "Point de situation : feu de forêt en progression vers le sud-est, vent > 40 km/h, T < 30 °C ; "
+        "<b>2 CCF</b> sur zone & 1 VSAV en attente. ");
+    QString texte;
+    texte.reserve(ATaille + phrase.size());
+    int n = 0;
+    while (texte.size() < ATaille) {
+        texte += phrase;
+        if (++n % 8 == 0)
+            texte += QStringLiteral("\r\n");
+    }
+    texte.truncate(ATaille);
+    return texte;
+}
+
+// A 0 ms timer on the UI thread: its worst lateness is the UI thread's
+// longest stall while it runs.
+class TBattement {
+public:
+    TBattement()
+    {
+        FHorloge.start();
+        FDernier = FHorloge.nsecsElapsed();
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 maintenant = FHorloge.nsecsElapsed();
+            RetardMaxMs = std::max(RetardMaxMs, double(maintenant - FDernier) * 1e-6);
+            FDernier = maintenant;
+        });
+        FTimer.start();
+    }
+    double RetardMaxMs = 0;
+
+private:
+    QElapsedTimer FHorloge;
+    qint64 FDernier = 0;
+    QTimer FTimer;
+};
+
+// Runs AOuverture from the UI thread's event loop, then lets the loop run
+// AApresMs more (the paint of what was shown, and whatever follows); gives
+// the UI thread's time in AOuverture and its longest stall over the whole.
+struct TOuverture {
+    double TempsMs = 0;
+    double RetardMaxMs = 0;
+};
+
+TOuverture Ouvre(QWidget& AFenetre, const std::function<void()>& AOuverture, int AApresMs = 50)
+{
+    TOuverture mesure;
+    QEventLoop boucle;
+    TBattement battement;
+    QTimer::singleShot(5, &boucle, [&] {
+        QElapsedTimer chrono;
+        chrono.start();
+        AOuverture();
+        mesure.TempsMs = double(chrono.nsecsElapsed()) * 1e-6;
+        AFenetre.update();
+        QTimer::singleShot(AApresMs, &boucle, &QEventLoop::quit);
+    });
+    boucle.exec();
+    mesure.RetardMaxMs = battement.RetardMaxMs;
+    return mesure;
+}
+
+void OuvreBulle(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    const QString texte = MessageLong(int(state.range(0)));
+    double retardMax = 0;
+    int id = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            InterfaceMain = &Ecran;
+            auto liste = NouvelleListe();
+            const TOuverture mesure = Ouvre(*liste, [&] {
+                liste->AjouteChat(true, QStringLiteral("3 CCF Lons"), QStringLiteral("14:02:10"), texte, QString(),
+                                  QString(), TChatPosition::cpLeft, ++id, 1, 0, true);
+            });
+            state.SetIterationTime(mesure.TempsMs * 1e-3);
+            retardMax = std::max(retardMax, mesure.RetardMaxMs);
+            liste.reset();
+            InterfaceMain = nullptr;
+        });
+    }
+    state.counters["stall_max_ms"] = retardMax;
+    state.counters["chars"] = double(texte.size());
+}
+
+void OuvreBulleDocumentNu(benchmark::State& state)
+{
+    const QString texte = MessageLong(int(state.range(0)));
+    for (auto _ : state) {
+        OnUiThread([&] {
+            TDocumentsNus nus;
+            QElapsedTimer chrono;
+            chrono.start();
+            nus.Ajoute(texte, LargeurTexte);
+            state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
+        });
+    }
+}
+
+// Waits on the benchmark thread until ACondition, read on the UI thread.
+bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs)
+{
+    QElapsedTimer chrono;
+    chrono.start();
+    while (chrono.elapsed() < ATimeoutMs) {
+        bool vrai = false;
+        OnUiThread([&] { vrai = ACondition(); });
+        if (vrai)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+int Sondages(const dravo::testserver::TestServer& AServeur)
+{
+    int n = 0;
+    for (const auto& e : AServeur.Log())
+        if (e.Target.contains(QStringLiteral("/stats_conversations")))
+            ++n;
+    return n;
+}
+
+void OuvreConversation(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    QTemporaryDir dossier;
+    dravo::testserver::TestServer serveur;
+    serveur.Start("127.0.0.1", 0);
+    TZandrelLoggerSettings reglages;
+    reglages.Folder = dossier.path();
+    reglages.ExecutableFileName = dossier.filePath(QStringLiteral("bench"));
+    const auto logger = std::make_shared<TZandrelLogger>(reglages);
+    const QString uri = serveur.BaseUrl() + QStringLiteral("/dravobase");
+    serveur.PostMessage(104, 1, MessageLong(int(state.range(0))));
+    std::unique_ptr<TFrameConversations> ecran;
+    OnUiThread([&] {
+        ecran = std::make_unique<TFrameConversations>(nullptr, dossier.path() + QLatin1Char('/'));
+        ecran->SetLogger(logger);
+        ecran->SetFabriqueConnexion([uri, logger] {
+            auto c = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), logger.get());
+            c->ClientDravoBase().SetUri(uri);
+            return c;
+        });
+        ecran->SetMonIdAppareil(101);
+        ecran->SetMonIdSdis(30);
+        ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
+        ecran->SetPauseRefresh(50);
+        ecran->resize(1000, 700);
+        ecran->show();
+        ecran->Go();
+    });
+    const auto demarre = [&] { return ecran->OkDemarre; };
+    if (!Attend([&] { return ecran->OkDemarre || ecran->CheckedListBox->count() > 0; }, 30000)) {
+        state.SkipWithError("the screen did not start");
+        return;
+    }
+    OnUiThread([&] {
+        if (!ecran->OkDemarre)
+            ecran->btMaj->click();
+    });
+    // Started, the conversation listed, its messages cached.
+    if (!Attend(demarre, 60000) || !Attend([&] { return ecran->lbConversations->Count() > 0; }, 30000)) {
+        state.SkipWithError("the screen did not list the conversations");
+        return;
+    }
+    QThread::msleep(1000);
+    double retardMax = 0;
+    int avant = 0;
+    int apres = 0;
+    int bulles = 0;
+    for (auto _ : state) {
+        const int debut = Sondages(serveur);
+        QThread::msleep(1000);
+        const int ouverture = Sondages(serveur);
+        avant = ouverture - debut;
+        OnUiThread([&] {
+            TLbiConversation* rangee = nullptr;
+            for (int i = 0; i < ecran->lbConversations->Count(); ++i) {
+                auto* r = static_cast<TLbiConversation*>(ecran->lbConversations->ListItems(i));
+                if (r->FrameConversationLbi()->idConversation() == 1)
+                    rangee = r;
+            }
+            // The tap, then the second after it with the UI thread running
+            // its loop.
+            const TOuverture mesure = Ouvre(
+                *ecran,
+                [&] {
+                    if (rangee)
+                        ecran->LbiConversationsClick(rangee);
+                },
+                1000);
+            state.SetIterationTime(mesure.TempsMs * 1e-3);
+            retardMax = mesure.RetardMaxMs;
+            bulles = ecran->FrameListeChat->lbChat->Count();
+        });
+        apres = Sondages(serveur) - ouverture;
+    }
+    OnUiThread([&] { ecran.reset(); });
+    serveur.Stop();
+    state.counters["stall_max_ms"] = retardMax;
+    state.counters["polls_before_open"] = avant;
+    state.counters["polls_after_open"] = apres;
+    state.counters["bubbles"] = bulles;
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(ChargeChat, Rapide, false)->Arg(100)->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(ChargeChat, Litterale, true)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(AjouteUne, Rapide, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK_CAPTURE(AjouteUne, Litterale, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(ChangeLargeur, Rapide, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(ChangeLargeur, Litterale, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreConversation)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ChargeChat)->Name("ChargeChat/Bulles")->Arg(100)->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ChargeChatDocumentsNus)->Name("ChargeChat/DocumentsNus")->Arg(300)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AjouteUne)->Name("AjouteUne/Bulle")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(AjouteUneDocumentNu)->Name("AjouteUne/DocumentNu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(ChangeLargeur)->Name("ChangeLargeur/Bulles")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ChangeLargeurDocumentsNus)->Name("ChangeLargeur/DocumentsNus")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OuvreBulle)->Name("OuvreBulle/Bulle")->Arg(20000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreBulleDocumentNu)->Name("OuvreBulle/DocumentNu")->Arg(20000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

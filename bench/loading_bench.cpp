@@ -2,8 +2,8 @@
 // thread, against the test server on loopback.
 //
 //  Stocke/10000          the storing step of a message load that brings
-//                        10,000 new messages (existence by key, one
-//                        transaction); goal: at least 10,000 messages/s and
+//                        10,000 new messages (existence by key, in short
+//                        transactions of 500); goal: at least 10,000 messages/s and
 //                        at least 20 % of the bare baseline below.
 //  SqliteBrut/10000      baseline: the same rows through one bare sqlite3
 //                        prepared insert in one transaction, same schema.
@@ -18,6 +18,7 @@
 //                        goal: 5 ms at most.
 //  AppelStats/1000       baseline: the bare stats_conversations call of that
 //                        pass (connection, request, answer read).
+#include "BenchSupport.h"
 #include "IDravoBaseService.h"
 #include "TCacheConversations.h"
 #include "TDbConnection.h"
@@ -47,11 +48,6 @@
 
 namespace {
 
-void OnUiThread(const std::function<void()>& Work)
-{
-    QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
-}
-
 double CpuThreadMs()
 {
     timespec T{};
@@ -61,44 +57,17 @@ double CpuThreadMs()
 
 // A conversations screen of device 101 on a cache of its own, talking to an
 // in-process test server.
-struct TBanc {
-    QTemporaryDir Dossier;
-    std::unique_ptr<dravo::testserver::TestServer> Serveur;
-    std::unique_ptr<TFrameConversations> Ecran;
-    std::shared_ptr<TZandrelLogger> Logger;
-
+struct TBanc : TBancEcran {
     TBanc()
     {
-        Serveur = std::make_unique<dravo::testserver::TestServer>();
-        Serveur->Start("127.0.0.1", 0);
-        TZandrelLoggerSettings S;
-        S.Folder = Dossier.path();
-        S.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
-        Logger = std::make_shared<TZandrelLogger>(S);
-        const QString Uri = Serveur->BaseUrl() + QStringLiteral("/dravobase");
-        OnUiThread([&] {
-            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path());
-            Ecran->SetLogger(Logger);
-            const std::shared_ptr<TZandrelLogger> L = Logger;
-            Ecran->SetFabriqueConnexion([Uri, L] {
-                auto C = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), L.get());
-                C->ClientDravoBase().SetUri(Uri);
-                return C;
-            });
-            Ecran->SetMonIdAppareil(101);
-            Ecran->DatePickerConversation->setDate(QDate::currentDate());
-        });
-    }
-    ~TBanc()
-    {
-        OnUiThread([&] { Ecran.reset(); });
-        Serveur->Stop();
+        CreeEcran(101);
+        OnUiThread([&] { Ecran->DatePickerConversation->setDate(QDate::currentDate()); });
     }
     void Execute(const char* ASql)
     {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
+        const TCacheConversations::TAcces Acces(Ecran->Cache());
         char* Erreur = nullptr;
-        sqlite3_exec(Ecran->SqliteConnexion()->Handle(), ASql, nullptr, nullptr, &Erreur);
+        sqlite3_exec(Ecran->Cache().SqliteConnexion()->Handle(), ASql, nullptr, nullptr, &Erreur);
         sqlite3_free(Erreur);
     }
 };
@@ -127,9 +96,8 @@ void Stocke(benchmark::State& State)
         State.PauseTiming();
         Banc.Execute("delete from conversation_messages");
         State.ResumeTiming();
-        bool Courante = false;
-        const auto N = Banc.Ecran->StockeMessages(Lot, 1, Courante);
-        benchmark::DoNotOptimize(N.size());
+        const auto Bilan = Banc.Ecran->Cache().StockeMessages(Lot, 101, nullptr);
+        benchmark::DoNotOptimize(Bilan.Stockes.size());
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
@@ -189,8 +157,7 @@ BENCHMARK(SqliteBrut)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // cache holds ANombre messages, the highest id above the server's.
 void RemplitCache(TBanc& ABanc, int ANombre)
 {
-    bool Courante = false;
-    ABanc.Ecran->StockeMessages(Messages(100, ANombre), 0, Courante);
+    ABanc.Ecran->Cache().StockeMessages(Messages(100, ANombre), 0, nullptr);
 }
 
 void RienDeNouveau(benchmark::State& State)
@@ -198,19 +165,14 @@ void RienDeNouveau(benchmark::State& State)
     TBanc Banc;
     RemplitCache(Banc, static_cast<int>(State.range(0)));
     const QDateTime Jour = QDate::currentDate().startOfDay();
-    int MaxId = 0;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(Banc.Ecran->ProtectionBaseSqlite());
-        MaxId = Banc.Ecran->DBConversation()->rq_maxid_conversation_messages()->FieldByName(QStringLiteral("maxid")).AsInteger();
-    }
+    const int MaxId = Banc.Ecran->Cache().MaxIdMessages();
     const TFabriqueConnexion Fabrique = Banc.Ecran->FabriqueConnexion();
     for (auto _ : State) {
         // The task's body: its connection, the call, the store step.
         const std::shared_ptr<TDravoConnexion> Cnx = Fabrique();
         const TListeArray<Tmessages_conversation> Liste =
             Cnx->DravoBaseService().messages_conversation(0, MaxId, 101, Jour);
-        bool Courante = false;
-        benchmark::DoNotOptimize(Banc.Ecran->StockeMessages(Liste, 1, Courante).size());
+        benchmark::DoNotOptimize(Banc.Ecran->Cache().StockeMessages(Liste, 101, nullptr).Stockes.size());
     }
 }
 BENCHMARK(RienDeNouveau)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -225,9 +187,9 @@ void LitteralTousMessages(benchmark::State& State)
         const std::shared_ptr<TDravoConnexion> Cnx = Fabrique();
         const TListeArray<Tmessages_conversation> Liste =
             Cnx->DravoBaseService().messages_conversation(0, 1 << 30, 101, Jour);
-        std::lock_guard<std::recursive_mutex> Guard(Banc.Ecran->ProtectionBaseSqlite());
+        std::lock_guard<std::recursive_mutex> Guard(Banc.Ecran->Cache().ProtectionBaseSqlite);
         const std::unique_ptr<TRqAuto> Tous =
-            Banc.Ecran->DBConversation()->rq_conversation_messages(std::make_unique<TPi_idconversation>(0));
+            Banc.Ecran->Cache().DBConversation()->rq_conversation_messages(std::make_unique<TPi_idconversation>(0));
         benchmark::DoNotOptimize(Tous->RecordCount() + int(Liste.size()));
     }
 }
@@ -247,14 +209,14 @@ void PrepareConversations(TBanc& ABanc, int ANombre)
         }
     });
     OnUiThread([&] {
-        std::lock_guard<std::recursive_mutex> Guard(ABanc.Ecran->ProtectionRefresh);
+        std::lock_guard<std::recursive_mutex> Guard(ABanc.Ecran->ProtectionRefresh());
         // The seed's conversation 1 (5 messages), read already.
         auto S = std::make_unique<TStat>(1);
         S->SetnbMessagesInternes(5);
-        ABanc.Ecran->ListeStat[1] = std::move(S);
+        ABanc.Ecran->ListeStat()[1] = std::move(S);
         for (int i = 0; i < ANombre; ++i) {
             const int Id = 1000 + i;
-            ABanc.Ecran->ListeStat[Id] = std::make_unique<TStat>(Id);
+            ABanc.Ecran->ListeStat()[Id] = std::make_unique<TStat>(Id);
             auto* Lbi = new TLbiConversation(ABanc.Ecran->lbConversations);
             auto* Frame = new TFrameConversationLbi(Lbi);
             Lbi->SetFrameConversationLbi(Frame);
@@ -276,6 +238,8 @@ void Passe(benchmark::State& State)
         OnUiThread([&] {
             const double Avant = CpuThreadMs();
             Refresh->Passe();
+            // The steps the pass handed over run here too.
+            QCoreApplication::processEvents();
             Cpu = CpuThreadMs() - Avant;
         });
         State.SetIterationTime(Cpu / 1e3);

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 TFormMain::TFormMain(const QStringList& AArguments, const QString& ADossierDonnees, QWidget* AParent)
     : QWidget(AParent), FArguments(AArguments), FDossierDonnees(ADossierDonnees)
@@ -61,13 +63,23 @@ void TFormMain::KeyboardChanged()
 {
     QInputMethod* im = QGuiApplication::inputMethod();
     if (im->isVisible()) {
-        // The keyboard's rectangle comes in window coordinates.
         const QRectF r = im->keyboardRectangle();
-        const QPoint tl = mapToGlobal(r.topLeft().toPoint());
-        FormVirtualKeyboardShown(this, true, QRect(tl, r.size().toSize()));
+        if (r.isEmpty())
+            return;   // shown, not yet laid out: its rectangle comes next
+        FormVirtualKeyboardShown(this, true, RectangleClavierEcran(r));
     } else if (!FKBBounds.IsZero() || FNeedOffset) {
         FormVirtualKeyboardHidden(this, false, QRect());
     }
+}
+
+QRect TFormMain::RectangleClavierEcran(const QRectF& AClavier)
+{
+    // Qt Virtual Keyboard gives the rectangle in the coordinates of its own
+    // window, which on a desktop covers the primary screen's available area.
+    QRectF r = AClavier;
+    if (const QScreen* ecran = QGuiApplication::primaryScreen())
+        r.translate(ecran->availableGeometry().topLeft());
+    return r.toAlignedRect();
 }
 
 void TFormMain::FormVirtualKeyboardShown(QObject*, bool, const QRect& ABounds)
@@ -100,13 +112,19 @@ void TFormMain::UpdateKBBounds()
         if (r.IntersectsWith(FKBBounds) && r.Bottom > FKBBounds.Top) {
             FNeedOffset = true;
             // The content keeps the scroll box's width and stops following
-            // its height: it takes the bounds computed below.
+            // its height: it takes the bounds computed below, the main frame
+            // keeping the height it has. The frame's layouts are not
+            // stretched, so every control stays where they placed it (a
+            // bottom-anchored one does not move down with a taller content),
+            // and the scroll lifts the focused control above the keyboard.
             const QSize viewport = VertScrollBox1->viewport()->size();
             QRectF bounds(0, 0, viewport.width(), viewport.height());
             CalcContentBoundsProc(this, bounds);
+            const int hauteur = std::max(viewport.height(), int(std::ceil(bounds.bottom())));
             VertScrollBox1->setWidgetResizable(false);
-            MainLayout1->resize(viewport.width(), int(bounds.bottom()));
-            VertScrollBox1->verticalScrollBar()->setValue(int(r.Bottom - FKBBounds.Top));
+            MainLayout1->layout()->setContentsMargins(0, 0, 0, hauteur - viewport.height());
+            MainLayout1->resize(viewport.width(), hauteur);
+            VertScrollBox1->verticalScrollBar()->setValue(int(std::ceil(r.Bottom - FKBBounds.Top)));
         }
     }
     if (!FNeedOffset)
@@ -116,6 +134,7 @@ void TFormMain::UpdateKBBounds()
 void TFormMain::RestorePosition()
 {
     VertScrollBox1->verticalScrollBar()->setValue(0);
+    MainLayout1->layout()->setContentsMargins(0, 0, 0, 0);
     VertScrollBox1->setWidgetResizable(true);
 }
 

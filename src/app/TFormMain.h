@@ -52,6 +52,10 @@ public:
     int ViewportY() const;
     bool MainLayoutFillsScrollBox() const;
 
+    // The on-screen keyboard's rectangle in screen coordinates, from the
+    // input method's keyboard rectangle AClavier.
+    static QRect RectangleClavierEcran(const QRectF& AClavier);
+
 private:
     void KeyboardChanged();
 

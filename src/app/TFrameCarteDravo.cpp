@@ -17,12 +17,17 @@ TFrameCarteDravo::TFrameCarteDravo(QWidget* AOwner)
     Map->SetTileThreads(TileThreads);
     Map->OnMapClick = [this](double Lat, double Lng) { MapMapClick(Map, Lat, Lng); };
 
-    btTuilesArcGIS = MakeButton(QStringLiteral("btTuilesArcGIS"), QStringLiteral("Tuiles ArcGIS"), ImageList2Index::Gps);
-    btTuilesSTD = MakeButton(QStringLiteral("btTuilesSTD"), QStringLiteral("Tuiles STD"), ImageList2Index::Gps);
-    btZoomIn = MakeButton(QStringLiteral("btZoomIn"), QString(), ImageList2Index::Add);
-    btZoomOut = MakeButton(QStringLiteral("btZoomOut"), QString(), ImageList2Index::NavigateMinus);
-    btRecherche = MakeButton(QStringLiteral("btRecherche"), QString(), ImageList2Index::DocumentFind);
-    btLieuxDits = MakeButton(QStringLiteral("btLieuxDits"), QStringLiteral("L.D."), -1);
+    btTuilesArcGIS = MakeButton(QStringLiteral("btTuilesArcGIS"), QStringLiteral("Tuiles ArcGIS"), ImageList2Index::Gps,
+                                QStringLiteral("Passer aux tuiles ArcGIS"));
+    btTuilesSTD = MakeButton(QStringLiteral("btTuilesSTD"), QStringLiteral("Tuiles STD"), ImageList2Index::Gps,
+                             QStringLiteral("Passer aux tuiles standard"));
+    btZoomIn = MakeButton(QStringLiteral("btZoomIn"), QString(), ImageList2Index::Add, QStringLiteral("Zoom avant"));
+    btZoomOut = MakeButton(QStringLiteral("btZoomOut"), QString(), ImageList2Index::NavigateMinus,
+                           QStringLiteral("Zoom arrière"));
+    btRecherche = MakeButton(QStringLiteral("btRecherche"), QString(), ImageList2Index::DocumentFind,
+                             QStringLiteral("Rechercher une commune"));
+    btLieuxDits = MakeButton(QStringLiteral("btLieuxDits"), QStringLiteral("L.D."), -1,
+                             QStringLiteral("Rechercher un lieu-dit"));
     connect(btTuilesArcGIS, &QAbstractButton::clicked, this, [this] { btTuilesArcGISClick(btTuilesArcGIS); });
     connect(btTuilesSTD, &QAbstractButton::clicked, this, [this] { btTuilesSTDClick(btTuilesSTD); });
     connect(btZoomIn, &QAbstractButton::clicked, this, [this] { btZoomInClick(btZoomIn); });
@@ -56,11 +61,16 @@ TFrameCarteDravo::~TFrameCarteDravo()
     Map->SetActive(false);
 }
 
-TMapButton* TFrameCarteDravo::MakeButton(const QString& Name, const QString& Caption, int ImageIndex)
+TMapButton* TFrameCarteDravo::MakeButton(const QString& Name, const QString& Caption, int ImageIndex,
+                                         const QString& AAction)
 {
     auto* Button = new TMapButton(this);
     Button->setObjectName(Name);
     Button->setText(Caption);
+    // What the button does, for screen readers and as its hint: a picture
+    // (or "L.D.") says little.
+    Button->setAccessibleName(AAction);
+    Button->setToolTip(AAction);
     if (ImageIndex >= 0)
         Button->setIcon(CreateModStyleDravo()->ImageList2->Icon(ImageIndex));
     return Button;

@@ -119,7 +119,8 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
-    TMapButton* MakeButton(const QString& Name, const QString& Caption, int ImageIndex);
+    // AAction: what the button does (its accessible name and hint).
+    TMapButton* MakeButton(const QString& Name, const QString& Caption, int ImageIndex, const QString& AAction);
     void PlaceComponents();
     // The cache folder of the current source, given to the map and overlay.
     void ApplyCacheFolder();

@@ -6,7 +6,10 @@
 #include "TFrameCarteDravo.h"
 #include "TFrameConversations.h"
 #include "TImageList.h"
+#include "TJetonUi.h"
 #include "TModStyleDravo.h"
+#include "TRunThreadPool.h"
+#include "TStopSignal.h"
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
 
@@ -58,15 +61,21 @@ QLabel* Label(const QString& AText, QWidget* AField, QWidget* AParent)
     return l;
 }
 
-std::shared_ptr<TDravoConnexion> Connexion()
+// A label for the state of a page's server requests.
+QLabel* Etat(const QString& AName, QWidget* AParent)
 {
-    return GetConnexion(TInstanceOwnership::Entities, false);
+    auto* l = new QLabel(AParent);
+    l->setObjectName(AName);
+    l->setWordWrap(true);
+    l->hide();
+    return l;
 }
 
 } // namespace
 
 TFrameMain::TFrameMain(QWidget* AOwner, const QStringList& AArguments, const QString& ADossierDonnees)
-    : QWidget(AOwner), FArguments(AArguments), FDossierDonnees(ADossierDonnees)
+    : QWidget(AOwner), FArguments(AArguments), FDossierDonnees(ADossierDonnees),
+      FJetonListes(std::make_shared<TJetonUi>(this)), FStopListes(std::make_shared<TStopSignal>())
 {
     setObjectName(QStringLiteral("FrameMain"));
     BuildPages();
@@ -98,7 +107,12 @@ TFrameMain::TFrameMain(QWidget* AOwner, const QStringList& AArguments, const QSt
     UpdateChargerInfos();
 }
 
-TFrameMain::~TFrameMain() = default;
+TFrameMain::~TFrameMain()
+{
+    // Lists still on their way are dropped; their server waits end now.
+    FJetonListes.reset();
+    FStopListes->Stop();
+}
 
 void TFrameMain::BuildPages()
 {
@@ -130,6 +144,8 @@ void TFrameMain::BuildPages()
     fl->addRow(Label(QStringLiteral("Identifiant"), EditIdentifiant, GroupBoxUtilisateur), EditIdentifiant);
     fl->addRow(Label(QStringLiteral("Mot de passe"), EditMotdepasse, GroupBoxUtilisateur), EditMotdepasse);
     fl->addRow(btOk);
+    TextEtatConnexion = Etat(QStringLiteral("TextEtatConnexion"), GroupBoxUtilisateur);
+    fl->addRow(TextEtatConnexion);
     connect(btOk, &QPushButton::clicked, this, [this] { GuardUi(QStringLiteral("btOkClick"), [this] { btOkClick(); }, this); });
 
     // SDIS and device.
@@ -147,6 +163,24 @@ void TFrameMain::BuildPages()
     fa->addRow(Label(QStringLiteral("SDIS"), cbSdis, GroupBoxAppareil), cbSdis);
     fa->addRow(Label(QStringLiteral("Appareil"), ComboBox1, GroupBoxAppareil), ComboBox1);
     fa->addRow(btChargerInfos);
+    TextEtatListes = Etat(QStringLiteral("TextEtatListes"), GroupBoxAppareil);
+    btReessayer = new QPushButton(QStringLiteral("Réessayer"), GroupBoxAppareil);
+    btReessayer->setObjectName(QStringLiteral("btReessayer"));
+    btReessayer->hide();
+    fa->addRow(TextEtatListes);
+    fa->addRow(btReessayer);
+    connect(btReessayer, &QPushButton::clicked, this,
+            [this] { GuardUi(QStringLiteral("btReessayerClick"), [this] { btReessayerClick(); }, this); });
+    // Picking the SDIS again asks for its devices again when they failed.
+    connect(cbSdis, &QComboBox::activated, this, [this](int AIndex) {
+        GuardUi(
+            QStringLiteral("cbSdisActivated"),
+            [this, AIndex] {
+                if (AIndex == adsSDIS.RecNo() && FListeEchouee == TListe::Appareils)
+                    adsSDISAfterScroll();
+            },
+            this);
+    });
     connect(cbSdis, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
         GuardUi(QStringLiteral("adsSDISAfterScroll"), [this, AIndex] { adsSDIS.SetRecNo(AIndex); }, this);
     });
@@ -198,58 +232,155 @@ QString TFrameMain::RequeteAppareils(int AIdSdis) { return QStringLiteral("$filt
 
 QString TFrameMain::ValeurSwitchId(const QStringList& AArguments)
 {
+    const auto EstSwitch = [](const QString& A) {
+        return !A.isEmpty() && (A.at(0) == QLatin1Char('-') || A.at(0) == QLatin1Char('/'));
+    };
     for (qsizetype i = 0; i < AArguments.size(); ++i) {
         const QString& a = AArguments.at(i);
-        if (a.size() < 3 || (a.at(0) != QLatin1Char('-') && a.at(0) != QLatin1Char('/')))
+        if (!EstSwitch(a) || a.mid(1, 2).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
             continue;
-        if (a.mid(1, 2).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
-            continue;
-        QString v = a.mid(3);
-        if (v.startsWith(QLatin1Char(':')))
-            v.remove(0, 1);
-        if (!v.isEmpty())
-            return v;
-        if (i + 1 < AArguments.size())
-            return AArguments.at(i + 1);
-        return QString();
+        const QString suite = a.mid(3);
+        if (suite.isEmpty()) {
+            // "-id <value>": the next argument, unless it is another switch.
+            if (i + 1 < AArguments.size() && !EstSwitch(AArguments.at(i + 1)))
+                return AArguments.at(i + 1);
+            return QString();
+        }
+        // "-id:<value>", or a device id written right after the switch
+        // ("-id202"); any other word that begins with "id" ("-idx") is
+        // another switch.
+        if (suite.startsWith(QLatin1Char(':')))
+            return suite.mid(1);
+        if (suite.at(0).isDigit())
+            return suite;
     }
     return QString();
 }
 
+template <class T>
+void TFrameMain::LitListe(const QString& ANom, const QString& AQuery, quint64& AGeneration,
+                          std::function<void(std::unique_ptr<std::vector<std::unique_ptr<T>>>, const QString&)> AFin)
+{
+    const quint64 Generation = ++AGeneration;
+    quint64* Courante = &AGeneration;
+    ++FListesEnCours;
+    MontreAttente();
+    const std::weak_ptr<TJetonUi> Jeton = FJetonListes;
+    const std::shared_ptr<TStopSignal> Stop = FStopListes;
+    TaskRun(ANom, [ANom, AQuery, Jeton, Stop, Generation, Courante, AFin] {
+        auto Liste = std::make_shared<std::unique_ptr<std::vector<std::unique_ptr<T>>>>();
+        QString Erreur;
+        try {
+            const std::shared_ptr<TDravoConnexion> Cnx = GetConnexion(TInstanceOwnership::Entities, true);
+            Cnx->SetStopSignal(Stop);
+            *Liste = std::make_unique<std::vector<std::unique_ptr<T>>>(Cnx->ClientDravoBase().List<T>(AQuery));
+        } catch (const std::exception& E) {
+            // The detail for the log; the operator gets a sentence.
+            ZandrelLog()->SendException(ANom, E);
+            Erreur = ExceptionMessage(E);
+        }
+        RemetUi(Jeton, ANom, [Jeton, Generation, Courante, AFin, Liste, Erreur] {
+            const std::shared_ptr<TJetonUi> J = Jeton.lock();
+            auto* Frame = J ? qobject_cast<TFrameMain*>(J->Proprietaire()) : nullptr;
+            if (!Frame)
+                return;
+            --Frame->FListesEnCours;
+            // A later request of the same kind came: this answer is stale.
+            if (*Courante == Generation)
+                AFin(std::move(*Liste), Erreur);
+            Frame->MontreAttente();
+        });
+    });
+}
+
+void TFrameMain::MontreAttente()
+{
+    btOk->setEnabled(!FConnexionEnCours);
+    TextEtatConnexion->setVisible(FConnexionEnCours || !TextEtatConnexion->text().isEmpty());
+    if (FConnexionEnCours)
+        TextEtatConnexion->setText(QStringLiteral("Connexion en cours..."));
+    const bool Attente = FListesEnCours > 0 && !FConnexionEnCours;
+    cbSdis->setEnabled(!Attente);
+    ComboBox1->setEnabled(!FChargeAppareilsEnCours);
+    if (Attente) {
+        TextEtatListes->setText(QStringLiteral("Chargement..."));
+        TextEtatListes->show();
+    } else if (FListeEchouee == TListe::Aucune) {
+        TextEtatListes->clear();
+        TextEtatListes->hide();
+    }
+    btReessayer->setVisible(FListeEchouee != TListe::Aucune && !Attente);
+    UpdateChargerInfos();
+}
+
+void TFrameMain::ListeEchouee(TListe AListe, const QString& ATexte)
+{
+    Q_UNUSED(ATexte);
+    FListeEchouee = AListe;
+    TextEtatListes->setText(AListe == TListe::Sdis
+                                ? QStringLiteral("La liste des SDIS n'a pas pu être lue sur le serveur. Vérifiez la "
+                                                 "connexion puis appuyez sur « Réessayer ».")
+                                : QStringLiteral("La liste des appareils de ce SDIS n'a pas pu être lue sur le serveur. "
+                                                 "Vérifiez la connexion puis appuyez sur « Réessayer » ou choisissez "
+                                                 "de nouveau le SDIS."));
+    TextEtatListes->show();
+    MontreAttente();
+}
+
 void TFrameMain::btOkClick()
 {
-    adsUtilisateur.Close();
-    const QString q = RequeteUtilisateur(EditIdentifiant->text(), EditMotdepasse->text());
-    adsUtilisateur.Open(Connexion()->ClientDravoBase().List<Tutilisateurs>(q));
-    if (adsUtilisateur.IsEmpty())
+    if (FConnexionEnCours)
         return;
-    ShowPage(TabSelectionExpediteur);
-    ChargeSdis(adsUtilisateur.Current()->sdis().value_or(QString()));
+    const QString q = RequeteUtilisateur(EditIdentifiant->text(), EditMotdepasse->text());
+    FConnexionEnCours = true;
+    TextEtatConnexion->clear();
+    LitListe<Tutilisateurs>(
+        QStringLiteral("Utilisateurs"), q, FGenerationUtilisateurs,
+        [this](std::unique_ptr<std::vector<std::unique_ptr<Tutilisateurs>>> AListe, const QString&) {
+            FConnexionEnCours = false;
+            if (!AListe) {
+                TextEtatConnexion->setText(QStringLiteral("La connexion au serveur a échoué. Vérifiez la connexion "
+                                                          "puis appuyez de nouveau sur « Ok »."));
+                return;
+            }
+            adsUtilisateur.Close();
+            adsUtilisateur.Open(std::move(*AListe));
+            if (adsUtilisateur.IsEmpty()) {
+                TextEtatConnexion->setText(QStringLiteral("Identifiant ou mot de passe inconnu."));
+                return;
+            }
+            TextEtatConnexion->clear();
+            ShowPage(TabSelectionExpediteur);
+            FSwitchIdAApplique = false;
+            ChargeSdis(adsUtilisateur.Current()->sdis().value_or(QString()));
+        });
 }
 
 void TFrameMain::ChargeSdis(const QString& ListeSdis)
 {
     const QString q = RequeteSdis(ListeSdis);
+    FListeSdisDemandee = ListeSdis;
+    FListeEchouee = TListe::Aucune;
     adsSDIS.Close();
     adsAppareils.Close();
     FillSdis();
     FillAppareils();
-    adsSDIS.Open(Connexion()->ClientDravoBase().List<Tsdis>(q));
+    LitListe<Tsdis>(QStringLiteral("SDIS"), q, FGenerationSdis,
+                    [this](std::unique_ptr<std::vector<std::unique_ptr<Tsdis>>> AListe, const QString& AErreur) {
+                        if (!AListe) {
+                            ListeEchouee(TListe::Sdis, AErreur);
+                            return;
+                        }
+                        adsSDIS.Open(std::move(*AListe));
+                        FinChargeSdis();
+                    });
+}
+
+void TFrameMain::FinChargeSdis()
+{
     FillSdis();
     adsSDIS.AfterScroll = [this] { adsSDISAfterScroll(); };
     adsSDISAfterScroll();
-
-    const QString id = ValeurSwitchId(FArguments);
-    if (id.isEmpty())
-        return;
-    bool ok = false;
-    const int idAppareil = id.toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(id));
-    if (adsAppareils.Locate([idAppareil](const Tappareils& a) { return a.idappareils() == idAppareil; })) {
-        const QSignalBlocker b(ComboBox1);
-        ComboBox1->setCurrentIndex(adsAppareils.RecNo());
-    }
 }
 
 void TFrameMain::adsSDISAfterScroll()
@@ -259,8 +390,52 @@ void TFrameMain::adsSDISAfterScroll()
     Tsdis* sdis = adsSDIS.Current();
     if (!sdis)
         return;
-    adsAppareils.Open(Connexion()->ClientDravoBase().List<Tappareils>(RequeteAppareils(sdis->idsdis())));
-    FillAppareils();
+    FListeEchouee = TListe::Aucune;
+    FChargeAppareilsEnCours = true;
+    LitListe<Tappareils>(
+        QStringLiteral("Appareils"), RequeteAppareils(sdis->idsdis()), FGenerationAppareils,
+        [this](std::unique_ptr<std::vector<std::unique_ptr<Tappareils>>> AListe, const QString& AErreur) {
+            FChargeAppareilsEnCours = false;
+            if (!AListe) {
+                ListeEchouee(TListe::Appareils, AErreur);
+                return;
+            }
+            adsAppareils.Open(std::move(*AListe));
+            FillAppareils();
+            ApresChargeAppareils();
+        });
+}
+
+void TFrameMain::ApresChargeAppareils()
+{
+    // The switch "id" picks its device in the first list after the login.
+    if (FSwitchIdAApplique)
+        return;
+    FSwitchIdAApplique = true;
+    const QString id = ValeurSwitchId(FArguments);
+    if (id.isEmpty())
+        return;
+    bool ok = false;
+    const int idAppareil = id.toInt(&ok);
+    if (!ok) {
+        ZandrelLog()->SendError(QStringLiteral("Switch id: '") + id + QStringLiteral("' is not a valid integer value"));
+        MontreErreurUi(QStringLiteral("Le paramètre -id « ") + id +
+                           QStringLiteral(" » n'est pas un numéro d'appareil : il est ignoré."),
+                       this);
+        return;
+    }
+    if (adsAppareils.Locate([idAppareil](const Tappareils& a) { return a.idappareils() == idAppareil; })) {
+        const QSignalBlocker b(ComboBox1);
+        ComboBox1->setCurrentIndex(adsAppareils.RecNo());
+    }
+}
+
+void TFrameMain::btReessayerClick()
+{
+    if (FListeEchouee == TListe::Sdis)
+        ChargeSdis(FListeSdisDemandee);
+    else if (FListeEchouee == TListe::Appareils)
+        adsSDISAfterScroll();
 }
 
 QString TFrameMain::adsAppareilsCalcFields(Tappareils& AAppareil)
@@ -292,7 +467,7 @@ void TFrameMain::FillAppareils()
 void TFrameMain::UpdateChargerInfos()
 {
     // Without a current device there is nothing to hand over.
-    btChargerInfos->setEnabled(adsAppareils.Current() != nullptr && !FrameConversation);
+    btChargerInfos->setEnabled(adsAppareils.Current() != nullptr && !FrameConversation && !FChargeAppareilsEnCours);
 }
 
 void TFrameMain::btChargerInfosClick()

@@ -2,12 +2,17 @@
 // tabs are never shown — login, SDIS and device choice, the conversations
 // screen (made here, once) and the map page.
 //
-// The server lists (users, SDIS, devices) are read through the shared
-// connection on the UI thread; their failures are logged and shown to the
-// operator, and the page stays usable.
+// The server lists (users, SDIS, devices) are read by pool tasks, each on a
+// private connection, and handed back through the frame's token: the window
+// never waits for the server. While a list loads, its controls wait (off,
+// "Chargement..."); an answer that comes after the operator has moved on is
+// dropped. A failure is logged in full and told in one plain sentence, and
+// the page stays usable: "Réessayer" (or picking the SDIS again) asks for the
+// failed list again.
 #pragma once
 
 #include "Exception.h"
+#include "TJetonUi.h"
 #include "TMapShapes.h"
 #include "TObjectDataSet.h"
 #include "ToolsDataClasses.h"
@@ -27,10 +32,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class TAniIndicator;
 class TCoordonnees;
 class TFrameCarteDravo;
 class TFrameConversations;
 class TImageList;
+class TStopSignal;
 class TTileMap;
 
 // A map-page drawing call made outside the UI thread.
@@ -65,6 +72,11 @@ public:
     QComboBox* cbSdis = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QPushButton* btChargerInfos = nullptr;
+    // What the login and device pages are waiting for, or what failed.
+    QLabel* TextEtatConnexion = nullptr;
+    QLabel* TextEtatListes = nullptr;
+    // Asks again for the list that failed.
+    QPushButton* btReessayer = nullptr;
     QWidget* TabConversations = nullptr;
     QWidget* TabCarte = nullptr;
     QWidget* LayoutCarte = nullptr;
@@ -77,6 +89,8 @@ public:
     QLabel* TextLatitude = nullptr;
     QLabel* TextLongitude = nullptr;
     QLabel* TextCS = nullptr;
+    // Turns while the look-ups of the position shown run.
+    TAniIndicator* AniIndicatorCarte = nullptr;
     TImageList* ImageListPointSelectionne = nullptr;
 
     TObjectDataSet<uDravoServeurEntities::Tutilisateurs> adsUtilisateur;
@@ -85,17 +99,20 @@ public:
 
     TFrameCarteDravo* FrameCarteDravo = nullptr;
     TFrameConversations* FrameConversation = nullptr;
+    // The last position picked by a click or a search result ("Voir la
+    // position" shows a position without changing it).
     std::unique_ptr<TCoordonnees> PositionCourante;
 
     // ---- Map page state (UI thread only) ----
-    // The position last shown by HighLight.
+    // The position last shown by HighLight: what the send button hands over.
     double FLatitude = 0.0;
     double FLongitude = 0.0;
-    // The look-up texts last shown: what the send button hands over.
+    // The look-up texts of that position, empty until its look-ups answer
+    // and when one fails: what the send button hands over with it.
     QString FCommune;
     QString FLieuxDit;
     QString FDfci;
-    // The look-up results shown for the last position, or none.
+    // The look-up results of the position shown, or none.
     std::unique_ptr<uDravotoolsService::Tcommunes> CommuneCourante;
     std::unique_ptr<uDravotoolsService::TContourscommunes> Contourscommunes;
     std::unique_ptr<uDravotoolsService::Tcarres2x2_dfci> CurrentDFCI;
@@ -111,6 +128,9 @@ public:
     void btOkClick();
     void ChargeSdis(const QString& ListeSdis);
     void adsSDISAfterScroll();
+    void btReessayerClick();
+    // Lists being read from the server (users, SDIS, devices).
+    int ListesEnCours() const { return FListesEnCours; }
     // nomcombine of a device: its id, a blank and its name, cut to 20 characters.
     static QString adsAppareilsCalcFields(uDravoServeurEntities::Tappareils& AAppareil);
     void btChargerInfosClick();
@@ -130,13 +150,14 @@ public:
     // Look-up bodies, run on a worker with a private connection of their own.
     // GetCommune: the commune at the point (none outside every commune; a
     // failed request is logged and taken as none) and, for a commune, its
-    // outline (a failed outline request raises).
+    // outline (a failed outline request is logged and leaves it without).
     struct TReponseCommune {
         std::unique_ptr<uDravotoolsService::Tcommunes> Commune;
         std::unique_ptr<uDravotoolsService::TContourscommunes> Contours;
     };
     static TReponseCommune GetCommune(double Lat, double Lng);
-    // The DFCI square at the point, or none; a failed request raises.
+    // The DFCI square at the point, or none; a failed request raises (the
+    // page then shows no square).
     static std::unique_ptr<uDravotoolsService::Tcarres2x2_dfci> GetDFCI(double Lat, double Lng);
     // Shows a commune look-up (texts and outlines); the frame keeps it.
     void AfficheCommune(TReponseCommune AReponse);
@@ -158,8 +179,12 @@ public:
     TMapShapeGroup* GroupeDFCI() const;           // "DFCI"
     void RechercheCommune();
     void RechercheLieuxDits();
+    // Hands the position shown and its look-up texts to OnEnvoiCoordonnees,
+    // once they have all answered; before that it does nothing.
     void btEnvoyerCoordonneesClick(QObject* Sender);
     void Button1Click(QObject* Sender);
+    // A position is shown and its look-ups have all answered.
+    bool PositionPrete() const { return FPositionMontree && !FAttendCommune && !FAttendDfci; }
     // Look-up tasks started and not yet ended (for tests and shutdown).
     int RecherchesCarteEnCours() const { return FRecherchesEnCours->load(); }
 
@@ -167,10 +192,37 @@ public:
     static QString RequeteUtilisateur(const QString& AIdentifiant, const QString& AMotDePasse);
     static QString RequeteSdis(const QString& ListeSdis);
     static QString RequeteAppareils(int AIdSdis);
-    // The value of the switch "id" in AArguments (empty when absent).
+    // The value of the switch "id" in AArguments: "-id 104", "-id:104" or
+    // "-id104" ("/" as well, any case). Empty when the switch is absent, when
+    // it is followed by another switch or nothing, and for other switches
+    // that begin with "id" ("-idx").
     static QString ValeurSwitchId(const QStringList& AArguments);
 
 private:
+    // What a list request may be, for "Réessayer".
+    enum class TListe { Aucune, Sdis, Appareils };
+    // Reads a list of entities T with AQuery on a pool task and hands it to
+    // AFin on the UI thread (null list and the failure's text when it
+    // failed), unless a later request of the same kind came meanwhile.
+    template <class T>
+    void LitListe(const QString& ANom, const QString& AQuery, quint64& AGeneration,
+                  std::function<void(std::unique_ptr<std::vector<std::unique_ptr<T>>>, const QString&)> AFin);
+    void FinChargeSdis();
+    void ApresChargeAppareils();
+    void ListeEchouee(TListe AListe, const QString& ATexte);
+    void MontreAttente();
+    std::shared_ptr<TJetonUi> FJetonListes;
+    std::shared_ptr<TStopSignal> FStopListes;
+    quint64 FGenerationUtilisateurs = 0;
+    quint64 FGenerationSdis = 0;
+    quint64 FGenerationAppareils = 0;
+    int FListesEnCours = 0;
+    bool FConnexionEnCours = false;
+    bool FChargeAppareilsEnCours = false;
+    TListe FListeEchouee = TListe::Aucune;
+    QString FListeSdisDemandee;
+    // The switch "id" is applied to the first device list after the login.
+    bool FSwitchIdAApplique = false;
     void BuildPages();
     void FillSdis();
     void FillAppareils();
@@ -180,6 +232,15 @@ private:
     void InitPageCarte();
     // The result handler of both search overlays.
     void ResultatRecherche(double ALatitude, double ALongitude, bool AChoisi);
+    // Drops what was found for the previous position: results, texts, outline.
+    void OublieRecherches();
+    // The send button and the busy indicator follow the look-ups.
+    void MetAJourEnvoi();
+    // Runs ACalcul on the worker pool for the position just shown and hands
+    // its result to AAffiche on the UI thread; a failure is logged under ANom
+    // and hands over an empty result.
+    template <class TCalcul, class TAffiche>
+    void Recherche(const QString& ANom, TCalcul ACalcul, TAffiche AAffiche);
     // Raises EAssertionFailed "Erreur de thread" outside the UI thread.
     static void VerifieThreadUi();
 
@@ -189,10 +250,15 @@ private:
     // Held weakly by the look-up tasks: their results reach the frame only
     // while it exists and only for the pick that asked for them (Pick is the
     // number of the last pick; UI thread only).
-    struct TJetonCarte {
-        TFrameMain* Frame = nullptr;
+    struct TJetonCarte : TJetonUi {
+        explicit TJetonCarte(TFrameMain* AFrame) : TJetonUi(AFrame), Frame(AFrame) {}
+        TFrameMain* Frame;
         quint64 Pick = 0;
     };
-    std::shared_ptr<TJetonCarte> FJetonCarte = std::make_shared<TJetonCarte>();
+    std::shared_ptr<TJetonCarte> FJetonCarte = std::make_shared<TJetonCarte>(this);
+    // A position is shown; its commune and DFCI look-ups have not answered.
+    bool FPositionMontree = false;
+    bool FAttendCommune = false;
+    bool FAttendDfci = false;
     std::shared_ptr<std::atomic<int>> FRecherchesEnCours = std::make_shared<std::atomic<int>>(0);
 };

@@ -3,13 +3,18 @@
 // minutes and seconds with the aeronautical sunset of the day, draws its
 // marker, and shows the commune (with its outline and nearest lieu-dit) and
 // the DFCI square that two background look-ups find for it. The send button
-// hands the picked position and the texts shown to the conversations screen.
+// hands the conversations screen one place: the position shown with the
+// texts found for that same position.
 //
-// Look-ups: each pick gets a number; its two tasks run on the worker pool
-// with private connections and hand their results to the UI thread by
-// value. A result reaches the page only while the frame exists and only when
-// no later pick has started, so overlapping picks never share or free each
-// other's results and the page ends showing the last pick's answers.
+// Look-ups: each position shown gets a number; its two tasks run on the
+// worker pool with private connections and hand their results to the UI
+// thread by value. A result reaches the page only while the frame exists and
+// only when no later position has been shown, so overlapping picks never
+// share or free each other's results and the page ends showing the last
+// pick's answers. What was found for the previous position is dropped as
+// soon as a new one is shown, and the send button waits (disabled, with the
+// busy indicator turning) until both look-ups of the new one have answered;
+// a failed look-up answers with nothing, so its text stays empty.
 
 #include "TFrameMain.h"
 
@@ -22,6 +27,7 @@
 #include "TFrameRechercheLieuxDits.h"
 #include "TImageList.h"
 #include "TMapButton.h"
+#include "TJetonUi.h"
 #include "TRunThreadPool.h"
 #include "TTileMap.h"
 #include "TZandrelLogger.h"
@@ -37,6 +43,8 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 using namespace uDravotoolsService;
 
@@ -131,8 +139,13 @@ void TFrameMain::BuildPageCarte(QWidget* APage)
     btEnvoyerCoordonnees = new QPushButton(QStringLiteral("Envoyer"), haut);
     btEnvoyerCoordonnees->setObjectName(QStringLiteral("btEnvoyerCoordonnees"));
     btEnvoyerCoordonnees->setAccessibleName(QStringLiteral("Envoyer les coordonnées"));
+    AniIndicatorCarte = new TAniIndicator(haut);
+    AniIndicatorCarte->setObjectName(QStringLiteral("AniIndicatorCarte"));
+    AniIndicatorCarte->setAccessibleName(QStringLiteral("Recherche de la commune et du carré DFCI en cours"));
+    AniIndicatorCarte->setFixedSize(AniIndicatorCarte->sizeHint());
     lh->addWidget(Button1);
     lh->addStretch();
+    lh->addWidget(AniIndicatorCarte);
     lh->addWidget(btEnvoyerCoordonnees);
     lm->addWidget(haut);
 
@@ -143,7 +156,8 @@ void TFrameMain::BuildPageCarte(QWidget* APage)
     lm->addWidget(LayoutCarte, 1);
 
     // Bottom bar: DFCI, commune and lieu-dit, then latitude and longitude in
-    // the centre and the sunset on the right.
+    // the centre and the sunset on the right; all empty until a position is
+    // shown.
     auto* bas = new QWidget(APage);
     bas->setObjectName(QStringLiteral("BarreInfosCarte"));
     bas->setFixedHeight(HauteurBarreBas);
@@ -159,15 +173,15 @@ void TFrameMain::BuildPageCarte(QWidget* APage)
     fd.setPixelSize(14);
     TextDFCI->setFont(fd);
     TextCommune = Texte(QStringLiteral("TextCommune"), QString(), Qt::white, bas);
-    TextLieuxDits = Texte(QStringLiteral("TextLieuxDits"), QStringLiteral("lieudit"), Qt::yellow, bas);
+    TextLieuxDits = Texte(QStringLiteral("TextLieuxDits"), QString(), Qt::yellow, bas);
     for (QLabel* l : {TextDFCI, TextCommune, TextLieuxDits}) {
         l->setAlignment(Qt::AlignCenter);
         lb->addWidget(l);
     }
     auto* ligne = new QGridLayout;
-    TextLatitude = Texte(QStringLiteral("TextLatitude"), QStringLiteral("latitude"), Qt::white, bas);
-    TextLongitude = Texte(QStringLiteral("TextLongitude"), QStringLiteral("Longitude"), Qt::white, bas);
-    TextCS = Texte(QStringLiteral("TextCS"), QStringLiteral("CS: 19:30"), Qt::white, bas);
+    TextLatitude = Texte(QStringLiteral("TextLatitude"), QString(), Qt::white, bas);
+    TextLongitude = Texte(QStringLiteral("TextLongitude"), QString(), Qt::white, bas);
+    TextCS = Texte(QStringLiteral("TextCS"), QString(), Qt::white, bas);
     auto* centre = new QHBoxLayout;
     centre->setSpacing(16);
     centre->addWidget(TextLatitude);
@@ -189,7 +203,6 @@ void TFrameMain::BuildPageCarte(QWidget* APage)
 
 void TFrameMain::InitPageCarte()
 {
-    FJetonCarte->Frame = this;
     // The map's clicks come here; the map frame's own forwarding is not used.
     Map()->OnMapClick = [this](double Lat, double Lng) {
         GuardUi(QStringLiteral("OnMapClick"), [=, this] { OnMapClick(Map(), Lat, Lng); }, this);
@@ -205,9 +218,40 @@ void TFrameMain::InitPageCarte()
     ImageListPointSelectionne->setObjectName(QStringLiteral("ImageListPointSelectionne"));
     ImageListPointSelectionne->Add(NomImagePoint, PeintCible);
     BitmapPointSelectionne = ImageList_GetImage(ImageListPointSelectionne, NomImagePoint);
+    // Nothing to send before a position is shown.
+    MetAJourEnvoi();
 }
 
 // ---- picking and showing ----
+
+template <class TCalcul, class TAffiche>
+void TFrameMain::Recherche(const QString& ANom, TCalcul ACalcul, TAffiche AAffiche)
+{
+    using TResultat = std::invoke_result_t<TCalcul>;
+    const quint64 pick = FJetonCarte->Pick;
+    const std::weak_ptr<TJetonCarte> jeton = FJetonCarte;
+    const std::shared_ptr<std::atomic<int>> compte = FRecherchesEnCours;
+    compte->fetch_add(1);
+    TaskRun(ANom, [ANom, ACalcul, AAffiche, jeton, compte, pick] {
+        // Counted until its answer is shown (or dropped) on the UI thread.
+        auto fin = std::make_shared<TRechercheEnCours>(compte);
+        // A failed look-up still answers, with nothing found: the page stops
+        // waiting and shows no text for it rather than another place's.
+        auto resultat = std::make_shared<TResultat>();
+        try {
+            *resultat = ACalcul();
+        } catch (const std::exception& E) {
+            ZandrelLog()->SendException(ANom, E);
+        } catch (...) {
+            ZandrelLog()->SendError(ANom + QStringLiteral(" unknown exception"));
+        }
+        RemetUi(std::weak_ptr<TJetonUi>(jeton), ANom, [AAffiche, jeton, pick, resultat, fin] {
+            const auto j = jeton.lock();
+            if (j && j->Pick == pick)
+                AAffiche(*j->Frame, std::move(*resultat));
+        });
+    });
+}
 
 void TFrameMain::OnMapClick(QObject*, double Lat, double Lng)
 {
@@ -233,31 +277,40 @@ void TFrameMain::HighLight(double Lat, double Lng)
         TextCS->setText(QStringLiteral("CS: --:--"));
     }
 
-    const quint64 pick = ++FJetonCarte->Pick;
-    const std::weak_ptr<TJetonCarte> jeton = FJetonCarte;
-    const std::shared_ptr<std::atomic<int>> compte = FRecherchesEnCours;
+    // From here on the page describes this position only: the send button
+    // waits for its two look-ups.
+    ++FJetonCarte->Pick;
+    OublieRecherches();
+    FPositionMontree = true;
+    FAttendCommune = true;
+    FAttendDfci = true;
+    MetAJourEnvoi();
 
-    compte->fetch_add(1);
-    TaskRun(QStringLiteral("GetCommune"), [jeton, compte, pick, Lat, Lng] {
-        const TRechercheEnCours fin(compte);
-        auto reponse = std::make_shared<TReponseCommune>(GetCommune(Lat, Lng));
-        ThreadSynchronize(QString(), [jeton, pick, reponse] {
-            const auto j = jeton.lock();
-            if (j && j->Pick == pick)
-                j->Frame->AfficheCommune(std::move(*reponse));
-        });
-    });
+    Recherche(QStringLiteral("GetCommune"), [Lat, Lng] { return GetCommune(Lat, Lng); },
+              [](TFrameMain& AFrame, TReponseCommune AReponse) { AFrame.AfficheCommune(std::move(AReponse)); });
+    Recherche(QStringLiteral("GetDFCI"), [Lat, Lng] { return GetDFCI(Lat, Lng); },
+              [](TFrameMain& AFrame, std::unique_ptr<Tcarres2x2_dfci> ACarre) { AFrame.AfficheDFCI(std::move(ACarre)); });
+}
 
-    compte->fetch_add(1);
-    TaskRun(QStringLiteral("GetDFCI"), [jeton, compte, pick, Lat, Lng] {
-        const TRechercheEnCours fin(compte);
-        auto carre = std::make_shared<std::unique_ptr<Tcarres2x2_dfci>>(GetDFCI(Lat, Lng));
-        ThreadSynchronize(QString(), [jeton, pick, carre] {
-            const auto j = jeton.lock();
-            if (j && j->Pick == pick)
-                j->Frame->AfficheDFCI(std::move(*carre));
-        });
-    });
+void TFrameMain::OublieRecherches()
+{
+    CommuneCourante.reset();
+    Contourscommunes.reset();
+    CurrentDFCI.reset();
+    SetCommune(QString());
+    SetLieuxDit(QString());
+    SetDfci(QString());
+    FrameCarteDravo->btLieuxDits->setEnabled(false);
+    const TMiseAJourCarte maj(Map());
+    Map()->Group(GroupeCom)->Clear();
+    GroupeDFCI()->Clear();
+}
+
+void TFrameMain::MetAJourEnvoi()
+{
+    const bool attente = FAttendCommune || FAttendDfci;
+    btEnvoyerCoordonnees->setEnabled(PositionPrete());
+    AniIndicatorCarte->SetEnabled(attente);
 }
 
 void TFrameMain::SetLatitude(double Value)
@@ -312,9 +365,15 @@ TFrameMain::TReponseCommune TFrameMain::GetCommune(double Lat, double Lng)
         ZandrelLog()->SendException(QStringLiteral("GetCommune"), E);
         r.Commune.reset();
     }
-    // A failed outline request ends the task: nothing is shown for it.
-    if (r.Commune)
-        r.Contours = cnx->DravoToolService().GetContoursCommune(r.Commune->codeinsee());
+    // A failed outline request leaves the commune without outline: its
+    // texts are still those of this position.
+    if (r.Commune) {
+        try {
+            r.Contours = cnx->DravoToolService().GetContoursCommune(r.Commune->codeinsee());
+        } catch (const std::exception& E) {
+            ZandrelLog()->SendException(QStringLiteral("GetContoursCommune"), E);
+        }
+    }
     return r;
 }
 
@@ -342,18 +401,26 @@ void TFrameMain::AfficheCommune(TReponseCommune AReponse)
     }
     FrameCarteDravo->btLieuxDits->setEnabled(CommuneCourante != nullptr);
 
-    const TMiseAJourCarte maj(Map());
-    Map()->Group(GroupeCom)->Clear();
-    if (Contourscommunes)
-        CreePolygoneCommune();
+    {
+        const TMiseAJourCarte maj(Map());
+        Map()->Group(GroupeCom)->Clear();
+        if (Contourscommunes)
+            CreePolygoneCommune();
+    }
+    FAttendCommune = false;
+    MetAJourEnvoi();
 }
 
 void TFrameMain::AfficheDFCI(std::unique_ptr<Tcarres2x2_dfci> ACarre)
 {
     CurrentDFCI = std::move(ACarre);
-    const TMiseAJourCarte maj(Map());
-    GroupeDFCI()->Clear();
-    SetDfci(CurrentDFCI ? CurrentDFCI->coordonneesDFCI() : QString());
+    {
+        const TMiseAJourCarte maj(Map());
+        GroupeDFCI()->Clear();
+        SetDfci(CurrentDFCI ? CurrentDFCI->coordonneesDFCI() : QString());
+    }
+    FAttendDfci = false;
+    MetAJourEnvoi();
 }
 
 // ---- shapes ----
@@ -475,8 +542,12 @@ void TFrameMain::ResultatRecherche(double ALatitude, double ALongitude, bool ACh
 
 void TFrameMain::btEnvoyerCoordonneesClick(QObject*)
 {
+    // One place: the position shown (a pick or "Voir la position") with the
+    // texts its own look-ups found; nothing while they run or before any.
+    if (!PositionPrete())
+        return;
     if (OnEnvoiCoordonnees)
-        OnEnvoiCoordonnees(PositionCourante->Latitude(), PositionCourante->Longitude(), FDfci, FCommune, FLieuxDit);
+        OnEnvoiCoordonnees(FLatitude, FLongitude, FDfci, FCommune, FLieuxDit);
     ShowPage(TabConversations);
 }
 

@@ -13,6 +13,14 @@
 
 using uDravoServeurEntities::Tcommunes;
 
+namespace {
+
+// A commune the server gave without a latitude or a longitude has no place
+// to show: its row is listed, greyed, and cannot be chosen.
+bool APosition(const Tcommunes& ACommune) { return ACommune.latitude() && ACommune.longitude(); }
+
+} // namespace
+
 TFrameRechercheCommune* TFrameRechercheCommune::RechercheCommunes(QWidget* AOwner, TProcResult AProcResult)
 {
     auto* f = new TFrameRechercheCommune(AOwner);
@@ -83,6 +91,8 @@ void TFrameRechercheCommune::Edit1Change()
     if (texte.isEmpty())
         return;
     adsCommunes.Open(FCnx->ClientDravoBase().List<Tcommunes>(RequeteCommunes(texte)));
+    // The first row that can be chosen is the current one.
+    adsCommunes.Locate(APosition);
     RemplitGrille();
 }
 
@@ -93,8 +103,14 @@ void TFrameRechercheCommune::RemplitGrille()
     StringGrid1->setRowCount(adsCommunes.RecordCount());
     for (int i = 0; i < adsCommunes.RecordCount(); ++i) {
         const Tcommunes* c = adsCommunes.Row(i);
-        StringGrid1->setItem(i, 0, new QTableWidgetItem(c->code_postaux()));
-        StringGrid1->setItem(i, 1, new QTableWidgetItem(c->nom_commune()));
+        auto* code = new QTableWidgetItem(c->code_postaux());
+        auto* nom = new QTableWidgetItem(c->nom_commune());
+        if (!APosition(*c)) {
+            code->setFlags(Qt::NoItemFlags);
+            nom->setFlags(Qt::NoItemFlags);
+        }
+        StringGrid1->setItem(i, 0, code);
+        StringGrid1->setItem(i, 1, nom);
     }
     if (adsCommunes.RecNo() >= 0)
         StringGrid1->setCurrentCell(adsCommunes.RecNo(), 0);
@@ -103,9 +119,9 @@ void TFrameRechercheCommune::RemplitGrille()
 void TFrameRechercheCommune::Choisit()
 {
     const Tcommunes* c = adsCommunes.Current();
-    if (!c)
+    if (!c || !APosition(*c))
         return;   // nothing to choose
-    Repond(c->latitude().value_or(0.0), c->longitude().value_or(0.0), true);
+    Repond(*c->latitude(), *c->longitude(), true);
 }
 
 void TFrameRechercheCommune::btValidePhotoClick() { Choisit(); }

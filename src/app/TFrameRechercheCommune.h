@@ -1,7 +1,8 @@
 // The commune search overlay of the map page: the operator types part of a
 // commune's name, commits it (Enter or leaving the edit), and chooses a row
 // of the result grid; the overlay hands the commune's position to its
-// callback and removes itself one second later.
+// callback and removes itself one second later. A commune the server gives
+// without a latitude or a longitude is listed greyed and cannot be chosen.
 //
 // The search runs on the UI thread through the overlay's own private
 // connection; a failure is shown to the operator and the overlay stays

@@ -4,6 +4,7 @@
 #include "TDbMemTable.h"
 #include "TDravoConnexion.h"
 #include "TListeArray.h"
+#include "TJetonUi.h"
 #include "TRunThreadPool.h"
 #include "UiGuard.h"
 
@@ -25,6 +26,12 @@ namespace {
 constexpr int RoleDetail = Qt::UserRole + 1;
 constexpr int RoleLigne = Qt::UserRole + 2;
 
+// The server's lieu-dit records carry their coordinates as plain numbers,
+// which hold 0 where the server gave none. No place the services cover lies
+// on the equator, and none is expected exactly on the Greenwich meridian: a
+// lieu-dit with a 0 coordinate has no position and cannot be chosen.
+bool APosition(double ALat, double ALng) { return ALat != 0.0 && ALng != 0.0; }
+
 // An item as a main text with a smaller grey detail line below it.
 class TDelegueDetail : public QStyledItemDelegate {
 public:
@@ -44,9 +51,10 @@ public:
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, APainter, o.widget);
         const QRect r = AOption.rect.adjusted(8, 4, -8, -4);
         const bool choisi = AOption.state & QStyle::State_Selected;
+        const QPalette::ColorGroup groupe = (o.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         APainter->save();
         APainter->setFont(AOption.font);
-        APainter->setPen(AOption.palette.color(choisi ? QPalette::HighlightedText : QPalette::Text));
+        APainter->setPen(AOption.palette.color(groupe, choisi ? QPalette::HighlightedText : QPalette::Text));
         APainter->drawText(r, Qt::AlignLeft | Qt::AlignTop, AIndex.data(Qt::DisplayRole).toString());
         QFont petite = AOption.font;
         petite.setPointSizeF(petite.pointSizeF() * 0.85);
@@ -117,10 +125,9 @@ TFrameRechercheLieuxDits* TFrameRechercheLieuxDits::RechercheLieuxDits(QWidget* 
 }
 
 TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
-    : TFrameRecherche(AOwner, QStringLiteral("btOk")), FJeton(std::make_shared<TJeton>())
+    : TFrameRecherche(AOwner, QStringLiteral("btOk")), FJeton(std::make_shared<TJeton>(this))
 {
     setObjectName(QStringLiteral("FrameRechercheLieuxDits"));
-    FJeton->Frame = this;
     btOk = BoutonValidation();
     Button2 = BoutonAnnulation();
 
@@ -186,7 +193,7 @@ void TFrameRechercheLieuxDits::Timer2Timer()
     const QString code = CodeInsee;
     TaskRun(QStringLiteral("Charge lieuxdits"), [jeton, cnx, code] {
         auto liste = std::make_shared<TListeArray<Tlieux_dits>>(cnx->DravoBaseService().Lieux_dits(code));
-        ThreadSynchronize(QString(), [jeton, liste] {
+        RemetUi(std::weak_ptr<TJetonUi>(jeton), QStringLiteral("Charge lieuxdits"), [jeton, liste] {
             if (const auto j = jeton.lock())
                 j->Frame->ChargeLieuxDits(*liste);
         });
@@ -220,15 +227,22 @@ void TFrameRechercheLieuxDits::RemplitListe()
     ListView1->clear();
     TableLieuxDits->DisableControls();
     TableLieuxDits->First();
+    int premiere = -1;   // the first row that can be chosen
     for (int i = 0; !TableLieuxDits->Eof(); ++i, TableLieuxDits->Next()) {
         auto* item = new QListWidgetItem(TableLieuxDits->FieldByName(QStringLiteral("graphie")).AsString(), ListView1);
         item->setData(RoleDetail, TableLieuxDits->FieldByName(QStringLiteral("naturetopo")).AsString());
         item->setData(RoleLigne, i);
+        if (!LigneAPosition())
+            item->setFlags(Qt::NoItemFlags);
+        else if (premiere < 0)
+            premiere = i;
     }
     TableLieuxDits->First();
     TableLieuxDits->EnableControls();
-    if (ListView1->count() > 0)
-        ListView1->setCurrentRow(0);
+    if (premiere >= 0) {
+        ListView1->setCurrentRow(premiere);
+        VaALaLigne(premiere);
+    }
     FiltreListe(ListView1Recherche->text());
 }
 
@@ -249,11 +263,17 @@ void TFrameRechercheLieuxDits::VaALaLigne(int ARow)
         TableLieuxDits->Next();
 }
 
+bool TFrameRechercheLieuxDits::LigneAPosition() const
+{
+    return APosition(TableLieuxDits->FieldByName(QStringLiteral("lat")).AsFloat(),
+                     TableLieuxDits->FieldByName(QStringLiteral("lng")).AsFloat());
+}
+
 void TFrameRechercheLieuxDits::Choisit()
 {
     // Nothing to choose before the rows have arrived or in an empty list.
     if (Repondu() || TableLieuxDits->ControlsDisabled() || TableLieuxDits->IsEmpty() || !ListView1->currentItem()
-        || ListView1->currentItem()->isHidden())
+        || ListView1->currentItem()->isHidden() || !LigneAPosition())
         return;
     Repond(TableLieuxDits->FieldByName(QStringLiteral("lat")).AsFloat(),
            TableLieuxDits->FieldByName(QStringLiteral("lng")).AsFloat(), true);

@@ -2,12 +2,14 @@
 // loads the lieux-dits of one commune in the background (an activity
 // indicator turns meanwhile), lists them with their kind, and hands the one
 // the operator chooses to its callback; it removes itself one second after
-// the answer.
+// the answer. A lieu-dit without a position is listed greyed and cannot be
+// chosen.
 //
 // The background task only reads the server; its rows reach the overlay on
 // the UI thread, and are dropped when the overlay is gone by then.
 #pragma once
 
+#include "TJetonUi.h"
 #include "TFrameRecherche.h"
 
 #include <memory>
@@ -80,12 +82,15 @@ private:
     void FiltreListe(const QString& AText);
     // Makes row ARow (from 0) the table's current row.
     void VaALaLigne(int ARow);
+    // The table's current row has a position.
+    bool LigneAPosition() const;
     void Choisit();
 
     // Held weakly by the loading task: the rows reach the overlay only
     // while it exists.
-    struct TJeton {
-        TFrameRechercheLieuxDits* Frame = nullptr;
+    struct TJeton : TJetonUi {
+        explicit TJeton(TFrameRechercheLieuxDits* AFrame) : TJetonUi(AFrame), Frame(AFrame) {}
+        TFrameRechercheLieuxDits* Frame;
     };
     std::shared_ptr<TJeton> FJeton;
 };

@@ -21,6 +21,28 @@ std::unique_ptr<TDbQuery> Requete(TDbConnection& AConnexion, const QString& ASql
 
 }  // namespace
 
+namespace {
+
+const QString KColonnes =
+    QStringLiteral("idenvoi, idappareils, idconversation, reponsea, message, dateheure, idmessage, refuse, raison");
+
+TEnvoi LitEnvoi(const TDbQuery& Q)
+{
+    TEnvoi E;
+    E.IdEnvoi = Q.Fields(0).AsLargeInt();
+    E.IdAppareil = Q.Fields(1).AsInteger();
+    E.IdConversation = Q.Fields(2).AsInteger();
+    E.reponsea = Q.Fields(3).AsInteger();
+    E.Texte = Q.Fields(4).AsString();
+    E.DateHeure = QDateTime::fromString(Q.Fields(5).AsString(), KFormatDate);
+    E.IdMessage = Q.Fields(6).AsInteger();
+    E.Refuse = Q.Fields(7).AsInteger() != 0;
+    E.Raison = Q.Fields(8).AsString();
+    return E;
+}
+
+}  // namespace
+
 namespace TBoiteEnvoi {
 
 void CreeTable(TDbConnection& AConnexion)
@@ -31,8 +53,24 @@ void CreeTable(TDbConnection& AConnexion)
                                        " idconversation integer not null,"
                                        " reponsea integer not null default 0,"
                                        " message text not null,"
-                                       " dateheure text not null)"))
+                                       " dateheure text not null,"
+                                       " idmessage integer not null default 0,"
+                                       " refuse integer not null default 0,"
+                                       " raison text not null default '')"))
         ->ExecSQL();
+    // An outbox made by an earlier version lacks the later columns.
+    auto Colonnes = Requete(AConnexion, QStringLiteral("select name from pragma_table_info('boite_envoi')"));
+    Colonnes->Open();
+    QStringList Presentes;
+    for (Colonnes->First(); !Colonnes->Eof(); Colonnes->Next())
+        Presentes << Colonnes->Fields(0).AsString().toLower();
+    const std::pair<const char*, const char*> Ajouts[] = {
+        {"idmessage", "alter table boite_envoi add column idmessage integer not null default 0"},
+        {"refuse", "alter table boite_envoi add column refuse integer not null default 0"},
+        {"raison", "alter table boite_envoi add column raison text not null default ''"}};
+    for (const auto& [Nom, Sql] : Ajouts)
+        if (!Presentes.contains(QString::fromLatin1(Nom)))
+            Requete(AConnexion, QString::fromLatin1(Sql))->ExecSQL();
 }
 
 qint64 Ajoute(TDbConnection& AConnexion, const TEnvoi& AEnvoi)
@@ -53,21 +91,14 @@ qint64 Ajoute(TDbConnection& AConnexion, const TEnvoi& AEnvoi)
 
 std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil)
 {
-    auto Q = Requete(AConnexion, QStringLiteral("select idenvoi, idappareils, idconversation, reponsea, message, dateheure"
-                                                " from boite_envoi where idappareils = :idappareils"
-                                                " order by idenvoi limit 1"));
+    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
+                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils and refuse = 0"
+                                                    " order by idenvoi limit 1"));
     Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
     Q->Open();
     if (Q->IsEmpty())
         return std::nullopt;
-    TEnvoi E;
-    E.IdEnvoi = Q->Fields(0).AsLargeInt();
-    E.IdAppareil = Q->Fields(1).AsInteger();
-    E.IdConversation = Q->Fields(2).AsInteger();
-    E.reponsea = Q->Fields(3).AsInteger();
-    E.Texte = Q->Fields(4).AsString();
-    E.DateHeure = QDateTime::fromString(Q->Fields(5).AsString(), KFormatDate);
-    return E;
+    return LitEnvoi(*Q);
 }
 
 void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi)
@@ -79,10 +110,71 @@ void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi)
 
 int Nombre(TDbConnection& AConnexion, qint32 AIdAppareil)
 {
-    auto Q = Requete(AConnexion, QStringLiteral("select count(*) from boite_envoi where idappareils = :idappareils"));
+    auto Q = Requete(AConnexion,
+                     QStringLiteral("select count(*) from boite_envoi where idappareils = :idappareils and refuse = 0"));
     Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
     Q->Open();
     return Q->Fields(0).AsInteger();
+}
+
+int NombreRefuses(TDbConnection& AConnexion, qint32 AIdAppareil)
+{
+    auto Q = Requete(AConnexion,
+                     QStringLiteral("select count(*) from boite_envoi where idappareils = :idappareils and refuse <> 0"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->Open();
+    return Q->Fields(0).AsInteger();
+}
+
+std::vector<TEnvoi> Refuses(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
+                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils"
+                                                    " and idconversation = :idconversation and refuse <> 0"
+                                                    " order by idenvoi"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
+    Q->Open();
+    std::vector<TEnvoi> Envois;
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Envois.push_back(LitEnvoi(*Q));
+    return Envois;
+}
+
+void MarqueAccepte(TDbConnection& AConnexion, qint64 AIdEnvoi, qint32 AIdMessage)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("update boite_envoi set idmessage = :idmessage where idenvoi = :idenvoi"));
+    Q->ParamByName(QStringLiteral("idmessage")).SetAsInteger(AIdMessage);
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->ExecSQL();
+}
+
+void MarqueRefuse(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison)
+{
+    auto Q = Requete(AConnexion,
+                     QStringLiteral("update boite_envoi set refuse = 1, raison = :raison where idenvoi = :idenvoi"));
+    Q->ParamByName(QStringLiteral("raison")).SetAsString(ARaison);
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->ExecSQL();
+}
+
+qint64 Renvoie(TDbConnection& AConnexion, qint64 AIdEnvoi)
+{
+    // A new row keeps the send's text, answer and date-time, and goes after
+    // every send pending now.
+    auto Q = Requete(AConnexion, QStringLiteral("insert into boite_envoi"
+                                                " (idappareils, idconversation, reponsea, message, dateheure)"
+                                                " select idappareils, idconversation, reponsea, message, dateheure"
+                                                " from boite_envoi where idenvoi = :idenvoi and refuse <> 0"));
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->ExecSQL();
+    auto Nouveau = Requete(AConnexion, QStringLiteral("select changes(), last_insert_rowid()"));
+    Nouveau->Open();
+    if (Nouveau->Fields(0).AsInteger() == 0)
+        return 0;
+    const qint64 Id = Nouveau->Fields(1).AsLargeInt();
+    Retire(AConnexion, AIdEnvoi);
+    return Id;
 }
 
 }  // namespace TBoiteEnvoi

@@ -16,15 +16,24 @@
 // clock at the press, to the millisecond), so the server recognises a repeat
 // after an answer that was lost and stores the message once.
 //
-// The functions below use the cache connection given; the caller holds the
-// cache's ProtectionBaseSqlite around each call.
+// A send is pending until the server accepts or refuses it. Accepted, it
+// gets the server's message id here at once, in a write of its own: from
+// then on it is never posted again, only stored (a send whose id is known is
+// stored by the next lane, also after a restart). Refused for good (the
+// server turned it down: it will never accept it as it is), it stays here,
+// marked refused with the server's reason, until the operator sends it again
+// (back to pending, at the end of the lane) or deletes it: nothing typed is
+// ever lost, and a refused send never holds the ones after it back.
+//
+// The functions below use the cache connection given; TCacheConversations
+// calls them under its lock.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 
-#include <mutex>
 #include <optional>
+#include <vector>
 
 class TDbConnection;
 
@@ -36,84 +45,36 @@ struct TEnvoi {
     qint32 reponsea = 0;       // the answered message, 0 for none
     QString Texte;
     QDateTime DateHeure;       // local clock at the press, milliseconds kept
+    qint32 IdMessage = 0;      // the server's id once it accepted the send, else 0
+    bool Refuse = false;       // refused for good by the server
+    QString Raison;            // why the server refused it
 };
 
 namespace TBoiteEnvoi {
 
 inline const QString NomTable = QStringLiteral("boite_envoi");
 
-// Creates the table when missing; touches nothing else.
+// Creates the table when missing, and the columns an older table lacks;
+// touches nothing else.
 void CreeTable(TDbConnection& AConnexion);
-// Appends a send; returns its row id (AEnvoi.IdEnvoi is ignored).
+// Appends a pending send; returns its row id (AEnvoi.IdEnvoi is ignored).
 qint64 Ajoute(TDbConnection& AConnexion, const TEnvoi& AEnvoi);
-// The oldest pending send of AIdAppareil.
+// The oldest pending send of AIdAppareil (refused ones are not pending).
 std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil);
 // Removes a send (nothing when it is gone already).
 void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi);
 // The number of pending sends of AIdAppareil.
 int Nombre(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The number of refused sends of AIdAppareil.
+int NombreRefuses(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The refused sends of AIdAppareil in conversation AIdConversation, oldest first.
+std::vector<TEnvoi> Refuses(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation);
+// Records the server's id of an accepted send.
+void MarqueAccepte(TDbConnection& AConnexion, qint64 AIdEnvoi, qint32 AIdMessage);
+// Marks a send refused for good, with the reason.
+void MarqueRefuse(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
+// A refused send back to pending, at the end of the lane (a new row id);
+// returns its new row id, 0 when it is gone.
+qint64 Renvoie(TDbConnection& AConnexion, qint64 AIdEnvoi);
 
 }  // namespace TBoiteEnvoi
-
-// What the sends of one screen share with its pool task (by std::shared_ptr,
-// so a task that outlives the screen still holds valid locks).
-//
-// One task at a time sends ("the send lane"): it takes the pending sends of
-// the outbox one by one, oldest first, and leaves when the outbox is empty.
-// A send pressed while the lane runs is picked up by the same task, so sends
-// reach the server in the order they were pressed, each one's call and local
-// storage done before the next one's first attempt.
-class TEtatEnvois {
-public:
-    // Asks for the lane: true when the caller must start the task, false when
-    // a task runs already (it will see the new send before it leaves).
-    bool Demande()
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        if (FEnCours) {
-            FRelance = true;
-            return false;
-        }
-        FEnCours = true;
-        FRelance = false;
-        return true;
-    }
-    // Called by the task when it found the outbox empty: true when it must
-    // look again (a send was asked for meanwhile), false when the lane is
-    // released.
-    bool Relance()
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        if (FRelance) {
-            FRelance = false;
-            return true;
-        }
-        FEnCours = false;
-        return false;
-    }
-    // The task leaves without emptying the outbox (the screen stopped).
-    void Abandonne()
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        FEnCours = false;
-        FRelance = false;
-    }
-    bool EnCours() const
-    {
-        std::lock_guard<std::mutex> Guard(FVerrou);
-        return FEnCours;
-    }
-
-    // Held by a send from the start of each attempt until the accepted
-    // message is stored locally (never while waiting between attempts, never
-    // by the UI thread). Whoever compares the server's message counts with
-    // the local ones takes it first, before ProtectionBaseSqlite and
-    // ProtectionRefresh, so a message accepted but not yet stored is never
-    // counted as one to load.
-    std::mutex ProtectionEnvoi;
-
-private:
-    mutable std::mutex FVerrou;
-    bool FEnCours = false;
-    bool FRelance = false;
-};

@@ -1,80 +1,801 @@
 #include "TCacheConversations.h"
 
+#include "DbValue.h"
+#include "EDatabaseError.h"
+#include "Exception.h"
+#include "RecordsServeur.h"
 #include "TConversationRqSource.h"
+#include "TConversationSteps.h"
+#include "TDBMapper.h"
 #include "TDbConnection.h"
+#include "TDbField.h"
+#include "TDbQuery.h"
 #include "TDbTable.h"
+#include "TListeArray.h"
+#include "TMasqueDeSaisieDB.h"
+#include "TMasqueJSON.h"
+#include "TRequetesMasqueConversation.h"
 #include "TRqAuto.h"
 #include "TRqConversation.h"
-#include "TRqManager.h"
-#include "TRqProviderList.h"
+#include "TSqliteStatement.h"
+#include "TStopSignal.h"
 #include "TZandrelLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+
+// One prepared statement of the cache connection, from its statement cache.
+class TRequeteCache {
+public:
+    TRequeteCache(TDbConnection& AConnexion, const QByteArray& ASql)
+        : FStatement(AConnexion.Handle(), &AConnexion.StatementCache())
+    {
+        qsizetype Pos = 0;
+        FStatement.PrepareNext(ASql, Pos);
+    }
+    TSqliteStatement& operator*() { return FStatement; }
+    TSqliteStatement* operator->() { return &FStatement; }
+
+private:
+    TSqliteStatement FStatement;
+};
+
+const QByteArray KSqlMessageExiste("select 1 from conversation_messages where idconversation_messages=?1");
+const QByteArray KSqlInsereMessage(
+    "insert into conversation_messages (idconversation_messages,idappareils,idconversation,dateheure,"
+    "message,latitude,longitude,nom,nonlu,reponsea) values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+const QByteArray KSqlConversationExiste("select 1 from conversations where idconversation=?1");
+const QByteArray KSqlInsereConversation(
+    "insert into conversations (idconversation,dateheure,titre,participants) values (?1,?2,?3,?4)");
+const QByteArray KSqlParticipantExiste(
+    "select 1 from participants where idparticipants=?1 and idconversation=?2");
+const QByteArray KSqlInsereParticipant(
+    "insert into participants (idparticipants,idconversation,nom) values (?1,?2,?3)");
+const QByteArray KSqlMessage(
+    "select m.idconversation_messages,m.idappareils,m.idconversation,m.dateheure,m.message,m.nom,m.nonlu,"
+    "m.reponsea,a.message,a.nom from conversation_messages m"
+    " left join conversation_messages a on a.idconversation_messages=m.reponsea"
+    " where m.idconversation_messages=?1");
+const QByteArray KSqlInfos("select idappareils from infos order by idinfos limit 1");
+const QByteArray KSqlEffaceInfos("delete from infos");
+const QByteArray KSqlEcritInfos("insert into infos (idinfos,idappareils,idsdis) values (1,?1,?2)");
+
+bool Existe(TDbConnection& AConnexion, const QByteArray& ASql, qint64 AId, qint64 AId2 = 0)
+{
+    TRequeteCache S(AConnexion, ASql);
+    S->BindInt64(1, AId);
+    if (S->ParameterCount() > 1)
+        S->BindInt64(2, AId2);
+    return S->Step();
+}
+
+// "maxid" of a one-row result, 0 when null.
+int MaxId(TRqAuto& AQ)
+{
+    const TDbField& F = AQ.FieldByName(QStringLiteral("maxid"));
+    return AQ.IsEmpty() || F.IsNull() ? 0 : F.AsInteger();
+}
+
+// A savepoint inside the transaction already open: released by Release,
+// rolled back to (and released) when the scope is left without it.
+class TPointDeSauvegarde {
+public:
+    explicit TPointDeSauvegarde(TDbConnection& AConnexion) : FConnexion(AConnexion)
+    {
+        Execute("savepoint ajoutemessage");
+    }
+    ~TPointDeSauvegarde()
+    {
+        if (FFait)
+            return;
+        try {
+            Execute("rollback to ajoutemessage");
+            Execute("release ajoutemessage");
+        } catch (const std::exception& E) {
+            ZandrelLog()->SendException(QStringLiteral("Rollback"), E);
+        }
+    }
+    void Release()
+    {
+        Execute("release ajoutemessage");
+        FFait = true;
+    }
+    TPointDeSauvegarde(const TPointDeSauvegarde&) = delete;
+    TPointDeSauvegarde& operator=(const TPointDeSauvegarde&) = delete;
+
+private:
+    void Execute(const char* ASql)
+    {
+        TSqliteStatement S(FConnexion.Handle());
+        S.Prepare(QString::fromLatin1(ASql));
+        S.Execute();
+    }
+    TDbConnection& FConnexion;
+    bool FFait = false;
+};
+
+// Refuses a message that could be neither shown nor found again.
+void VerifieMessage(qint32 AIdMessage, qint32 AIdConversation, const QDateTime& ADateheure)
+{
+    if (AIdMessage <= 0)
+        throw EConvertError(QStringLiteral("Message sans identifiant (") + QString::number(AIdMessage) +
+                            QLatin1Char(')'));
+    if (AIdConversation <= 0)
+        throw EConvertError(QStringLiteral("Message ") + QString::number(AIdMessage) +
+                            QStringLiteral(" sans conversation"));
+    if (!ADateheure.isValid())
+        throw EConvertError(QStringLiteral("Message ") + QString::number(AIdMessage) +
+                            QStringLiteral(" sans date valide"));
+}
+
+// Inserts one message row (the caller has tested its id).
+void InsereMessage(TDbConnection& AConnexion, qint32 AIdMessage, qint32 ASenderDevice, qint32 AIdConversation,
+                   const QDateTime& ADateheure, const QString& AMessage, double ALatitude, double ALongitude,
+                   const QString& ANom, qint32 AReponseA, bool ANonLu)
+{
+    TRequeteCache S(AConnexion, KSqlInsereMessage);
+    S->BindInt64(1, AIdMessage);
+    S->BindInt64(2, ASenderDevice);
+    S->BindInt64(3, AIdConversation);
+    S->BindText(4, DbValue::DateTimeToText(ADateheure));
+    S->BindText(5, AMessage);
+    S->BindDouble(6, ALatitude);
+    S->BindDouble(7, ALongitude);
+    S->BindText(8, ANom);
+    S->BindInt64(9, ANonLu ? 1 : 0);
+    S->BindInt64(10, AReponseA);
+    S->Execute();
+}
+
+QDateTime DateDe(const QVariant& AValue)
+{
+    if (AValue.isNull())
+        return QDateTime();
+    return DbValue::TextToDateTime(AValue.toString()).value_or(QDateTime());
+}
+
+}  // namespace
+
+TCacheConversations::TAcces::TAcces(TCacheConversations& ACache) : FCache(ACache)
+{
+    ++FCache.FAttentes;
+    FCache.ProtectionBaseSqlite.lock();
+    --FCache.FAttentes;
+}
+
+TCacheConversations::TAcces::~TAcces()
+{
+    FCache.ProtectionBaseSqlite.unlock();
+}
 
 TCacheConversations::TCacheConversations()
 {
     FSqliteConnexion = std::make_unique<TDbConnection>();
     FSqliteConnexion->setObjectName(QStringLiteral("SqliteConnexion"));
     FSource = std::make_unique<TConversationRqSource>(FSqliteConnexion.get());
-
-    FrqConversations = NouvelleRequete("rqConversations", "conversations");
-    FrqParticipants = NouvelleRequete("rqParticipants", "participants");
-    FrqConversation_messages = NouvelleRequete("rqConversation_messages", "conversation_messages");
-    FrqMessages_raccourcis = NouvelleRequete("rqMessages_raccourcis", "messages_raccourcis");
-    FrqMasquedesaisie = NouvelleRequete("rqMasquedesaisie", "masquedesaisie");
-    FrqElementschoix = NouvelleRequete("rqElementschoix", "elementschoix");
-    FrqChampssaisie = NouvelleRequete("rqChampssaisie", "champssaisie");
-    FrqAppareils = NouvelleRequete("rqAppareils", "appareils");
-    FrqMaj = NouvelleRequete("rqMaj", "maj");
-
-    FTableInfos = std::make_unique<TDbTable>();
-    FTableInfos->setObjectName(QStringLiteral("TableInfos"));
-    FTableInfos->SetConnection(FSqliteConnexion.get());
-    FTableInfos->SetTableName(QStringLiteral("infos"));
-    FTableInfos->SetIndexFieldNames(QStringLiteral("idinfos"));
 }
 
 TCacheConversations::~TCacheConversations()
 {
-    // Datasets first, then the request object, the manager and provider, the
-    // connection last (closing it rolls back an unfinished transaction).
-    FTableInfos.reset();
-    FrqMaj.reset();
-    FrqAppareils.reset();
-    FrqChampssaisie.reset();
-    FrqElementschoix.reset();
-    FrqMasquedesaisie.reset();
-    FrqMessages_raccourcis.reset();
-    FrqConversation_messages.reset();
-    FrqParticipants.reset();
-    FrqConversations.reset();
+    // The request object, the manager and provider, the connection last
+    // (closing it rolls back an unfinished transaction).
     FDBConversation.reset();
     FSource.reset();
     FSqliteConnexion.reset();
 }
 
-TRqManager* TCacheConversations::RqManager1() const
+// ---- Opening ------------------------------------------------------------------------
+
+namespace {
+
+// Whether a failure to open or check the cache says the file itself is
+// damaged (as opposed to held, read-only or out of reach).
+bool Endommage(const QString& ATexte)
 {
-    return FSource->RqManager1();
+    static const char* const KSignes[] = {"not a database", "malformed", "corrupt", "integrity check",
+                                          "unable to open database file"};
+    for (const char* Signe : KSignes)
+        if (ATexte.contains(QLatin1String(Signe), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
-TRqProviderList* TCacheConversations::RqProviderList1() const
+// The pending sends of a damaged cache that can still be read.
+std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
 {
-    return FSource->RqProviderList1();
+    std::vector<TEnvoi> Envois;
+    try {
+        TDbConnection Ancienne;
+        Ancienne.Params() << QStringLiteral("Database=") + APath << QStringLiteral("OpenMode=ReadOnly");
+        TDbQuery Q;
+        Q.SetConnection(&Ancienne);
+        Q.Open(QStringLiteral("select idappareils, idconversation, reponsea, message, dateheure, idmessage"
+                              " from boite_envoi where coalesce(refuse, 0) = 0 order by idenvoi"));
+        for (Q.First(); !Q.Eof(); Q.Next()) {
+            TEnvoi E;
+            E.IdAppareil = Q.Fields(0).AsInteger();
+            E.IdConversation = Q.Fields(1).AsInteger();
+            E.reponsea = Q.Fields(2).AsInteger();
+            E.Texte = Q.Fields(3).AsString();
+            E.DateHeure = QDateTime::fromString(Q.Fields(4).AsString(), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            E.IdMessage = Q.Fields(5).AsInteger();
+            if (E.IdAppareil > 0 && E.IdConversation > 0 && !E.Texte.isEmpty() && E.DateHeure.isValid())
+                Envois.push_back(E);
+        }
+    } catch (const std::exception& E) {
+        ZandrelLog()->SendException(QStringLiteral("Cache endommagé : boîte d'envoi illisible"), E);
+    }
+    return Envois;
 }
 
-void TCacheConversations::CreeDBConversation()
+}  // namespace
+
+void TCacheConversations::OuvreEtVerifie(const QString& APath)
 {
+    TDbConnection& Connexion = *FSqliteConnexion;
+    // The page size is not a power of two: SQLite ignores it, and a new file
+    // keeps the engine's default. The open mode is read as CreateUTF8.
+    Connexion.Params().clear();
+    Connexion.Params() << QStringLiteral("Database=") + APath << QStringLiteral("LockingMode=Normal")
+                       << QStringLiteral("DriverID=SQLite")
+                       << QStringLiteral("OpenMode=CreateUTF8 | CreateUTF16 | ReadWrite | ReadOnly")
+                       << QStringLiteral("SQLiteAdvanced=page_size=10000") << QStringLiteral("UpdateOptions.LockWait=True");
+    const QFileInfo Fichier(APath);
+    if (Fichier.exists() && !Fichier.isFile())
+        throw EDatabaseError(QStringLiteral("Cannot open database \"") + APath +
+                             QStringLiteral("\": unable to open database file (not a file)"));
+    const bool Existe = Fichier.exists();
+    Connexion.Open();
+    if (Existe) {
+        TRequeteCache Verification(Connexion, QByteArray("pragma integrity_check(1)"));
+        const QString Resultat = Verification->Step() ? Verification->Column(0).toString() : QString();
+        if (Resultat.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+            throw EDatabaseError(QStringLiteral("Cache integrity check failed: ") + Resultat);
+    }
+    TConversationSteps::UpgradeDatabase(Connexion, Existe);
+    // The outbox is no schema step: created when missing, version unchanged.
+    TBoiteEnvoi::CreeTable(Connexion);
+}
+
+TCacheConversations::TOuverture TCacheConversations::Ouvre(const QString& APath)
+{
+    const TAcces Guard(*this);
+    TOuverture Ouverture;
+    try {
+        OuvreEtVerifie(APath);
+    } catch (const EDatabaseError& E) {
+        if (!Endommage(E.Message()) || !QFileInfo::exists(APath))
+            throw;
+        ZandrelLog()->SendException(QStringLiteral("Cache endommagé"), E);
+        FSqliteConnexion->Close();
+        // Moved aside, never deleted: the file (and its journal files) keep
+        // their content under a dated name.
+        const QString Suffixe =
+            QStringLiteral(".endommage-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        const std::vector<TEnvoi> Envois = EnvoisLisibles(APath);
+        if (!QFile::rename(APath, APath + Suffixe) && !QDir().rename(APath, APath + Suffixe))
+            throw EDatabaseError(QStringLiteral("Cannot move the damaged cache \"") + APath + QStringLiteral("\" aside"));
+        for (const char* Journal : {"-wal", "-shm"})
+            if (QFile::exists(APath + QLatin1String(Journal)))
+                QFile::rename(APath + QLatin1String(Journal), APath + Suffixe + QLatin1String(Journal));
+        Ouverture.MisDeCote = APath + Suffixe;
+        OuvreEtVerifie(APath);
+        for (const TEnvoi& Envoi : Envois) {
+            const qint64 Id = TBoiteEnvoi::Ajoute(*FSqliteConnexion, Envoi);
+            if (Envoi.IdMessage != 0)
+                TBoiteEnvoi::MarqueAccepte(*FSqliteConnexion, Id, Envoi.IdMessage);
+            ++Ouverture.EnvoisRepris;
+        }
+    }
     FDBConversation = std::make_unique<TRqConversation>(FSource->RqManager1());
+    return Ouverture;
 }
 
-std::unique_ptr<TRqAuto> TCacheConversations::NouvelleRequete(const char* AName, const char* AId)
+int TCacheConversations::GetDatabaseVersion()
 {
-    auto Q = std::make_unique<TRqAuto>();
-    Q->setObjectName(QString::fromLatin1(AName));
-    Q->SetConnection(FSqliteConnexion.get());
-    Q->SetRqManager(FSource->RqManager1());
-    Q->SetRequeteID(QString::fromLatin1(AId));
-    return Q;
+    const TAcces Guard(*this);
+    return TConversationSteps::GetDatabaseVersion(*FSqliteConnexion);
 }
+
+void TCacheConversations::SetDatabaseVersion(int AValue)
+{
+    const TAcces Guard(*this);
+    TConversationSteps::SetDatabaseVersion(*FSqliteConnexion, AValue);
+}
+
+bool TCacheConversations::VerifieAppareil(qint32 AIdAppareil, qint32 AIdSdis)
+{
+    const TAcces Guard(*this);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    int IdAppareil = 0;
+    {
+        TRequeteCache S(Connexion, KSqlInfos);
+        if (S->Step())
+            IdAppareil = S->Column(0).toInt();
+    }
+    if (IdAppareil == AIdAppareil)
+        return false;
+    TTransactionCache Transaction(Connexion);
+    FDBConversation->rq_delete_tout();
+    TRequeteCache(Connexion, KSqlEffaceInfos)->Execute();
+    TRequeteCache S(Connexion, KSqlEcritInfos);
+    S->BindInt64(1, AIdAppareil);
+    S->BindInt64(2, AIdSdis);
+    S->Execute();
+    Transaction.Commit();
+    return true;
+}
+
+// ---- Conversations --------------------------------------------------------------------
+
+std::vector<TLigneConversation> TCacheConversations::Conversations(const QDate& AJour)
+{
+    const TAcces Guard(*this);
+    const std::unique_ptr<TRqAuto> Q =
+        FDBConversation->rq_conversations(std::make_unique<TPdt_dateheure>(AJour.startOfDay()));
+    std::vector<TLigneConversation> Lignes;
+    const TDbField& Id = Q->FieldByName(QStringLiteral("idconversation"));
+    const TDbField& Date = Q->FieldByName(QStringLiteral("dateheure"));
+    const TDbField& Titre = Q->FieldByName(QStringLiteral("titre"));
+    const TDbField& Participants = Q->FieldByName(QStringLiteral("participants"));
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Lignes.push_back({Id.AsInteger(), Date.AsDateTime(), Titre.AsString(), Participants.AsString()});
+    return Lignes;
+}
+
+int TCacheConversations::MaxIdConversations()
+{
+    const TAcces Guard(*this);
+    return MaxId(*FDBConversation->rq_maxid_conversations());
+}
+
+bool TCacheConversations::ConversationExiste(qint32 AIdConversation)
+{
+    const TAcces Guard(*this);
+    return Existe(*FSqliteConnexion, KSqlConversationExiste, AIdConversation);
+}
+
+bool TCacheConversations::StockeConversation(const Tconversations& AConversation,
+                                             const TListeArray<Tparticipants>& AParticipants)
+{
+    const TAcces Guard(*this);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    if (Existe(Connexion, KSqlConversationExiste, AConversation.idconversation))
+        return false;
+    TTransactionCache Transaction(Connexion);
+    QString Texte;
+    bool Premier = true;
+    for (const Tparticipants& Participant : AParticipants) {
+        if (!Premier)
+            Texte += QLatin1Char(',');
+        Premier = false;
+        Texte += Participant.nom;
+        if (!Existe(Connexion, KSqlParticipantExiste, Participant.idappareils, Participant.idconversation)) {
+            TRequeteCache S(Connexion, KSqlInsereParticipant);
+            S->BindInt64(1, Participant.idappareils);
+            S->BindInt64(2, Participant.idconversation);
+            S->BindText(3, Participant.nom);
+            S->Execute();
+        }
+    }
+    TRequeteCache S(Connexion, KSqlInsereConversation);
+    S->BindInt64(1, AConversation.idconversation);
+    S->BindText(2, DbValue::DateTimeToText(AConversation.dateheure));
+    S->BindText(3, AConversation.titre);
+    S->BindText(4, Texte);
+    S->Execute();
+    Transaction.Commit();
+    return true;
+}
+
+// ---- Messages ------------------------------------------------------------------------------
+
+int TCacheConversations::MaxIdMessages()
+{
+    const TAcces Guard(*this);
+    return MaxId(*FDBConversation->rq_maxid_conversation_messages());
+}
+
+bool TCacheConversations::AjouteMessage(qint32 AIdMessage, qint32 ASenderDevice, qint32 AIdConversation,
+                                        const QDateTime& ADateheure, const QString& AMessage, double ALatitude,
+                                        double ALongitude, const QString& ANom, qint32 AReponseA,
+                                        qint32 AMonIdAppareil, const std::function<void()>& ADansLaTransaction)
+{
+    VerifieMessage(AIdMessage, AIdConversation, ADateheure);
+    const TAcces Guard(*this);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    std::optional<TTransactionCache> Transaction;
+    std::optional<TPointDeSauvegarde> Point;
+    if (!Connexion.InTransaction())
+        Transaction.emplace(Connexion);
+    else if (ADansLaTransaction)
+        Point.emplace(Connexion);   // undoes this call only, keeps the caller's transaction
+
+    const bool Nouveau = !Existe(Connexion, KSqlMessageExiste, AIdMessage);
+    if (Nouveau)
+        InsereMessage(Connexion, AIdMessage, ASenderDevice, AIdConversation, ADateheure, AMessage, ALatitude,
+                      ALongitude, ANom, AReponseA, ASenderDevice != AMonIdAppareil);
+    if (ADansLaTransaction)
+        ADansLaTransaction();
+    if (Point)
+        Point->Release();
+    if (Transaction)
+        Transaction->Commit();
+    return Nouveau;
+}
+
+TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
+    const std::vector<Tmessages_conversation>& AMessages, qint32 AMonIdAppareil, const TStopSignal* AStop,
+    int ATailleLot)
+{
+    TBilanMessages Bilan;
+    const size_t Lot = size_t(std::max(1, ATailleLot));
+    for (size_t Debut = 0; Debut < AMessages.size(); Debut += Lot) {
+        if (AStop && AStop->Stopped()) {
+            Bilan.Interrompu = true;
+            break;
+        }
+        const size_t Fin = std::min(AMessages.size(), Debut + Lot);
+        if (Debut > 0) {
+            // Whoever waited during the last batch (the UI thread, a send)
+            // goes first: the lock is not taken straight back.
+            for (int i = 0; i < 200 && FAttentes.load() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const TAcces Guard(*this);
+        TDbConnection& Connexion = *FSqliteConnexion;
+        TTransactionCache Transaction(Connexion);
+        for (size_t i = Debut; i < Fin; ++i) {
+            const Tmessages_conversation& M = AMessages[i];
+            try {
+                VerifieMessage(M.idconversation_messages, M.idconversation, M.dateheure);
+                if (!Existe(Connexion, KSqlMessageExiste, M.idconversation_messages)) {
+                    InsereMessage(Connexion, M.idconversation_messages, M.idappareils, M.idconversation,
+                                  M.dateheure, M.message, M.latitude, M.longitude, M.nom, M.reponsea,
+                                  M.idappareils != AMonIdAppareil);
+                    Bilan.Stockes.push_back(&M);
+                }
+                Bilan.PlusHaut = std::max(Bilan.PlusHaut, int(M.idconversation_messages));
+            } catch (const std::exception& E) {
+                // A failed insert undoes only itself: the batch goes on.
+                Bilan.Echecs.emplace_back(&M, ExceptionMessage(E));
+            }
+        }
+        Transaction.Commit();
+    }
+    return Bilan;
+}
+
+std::vector<TLigneMessage> TCacheConversations::MessagesConversation(qint32 AIdConversation)
+{
+    std::vector<TLigneMessage> Lignes;
+    // Id 0 would read every conversation's messages.
+    if (AIdConversation <= 0)
+        return Lignes;
+    const TAcces Guard(*this);
+    const std::unique_ptr<TRqAuto> Q =
+        FDBConversation->rq_conversation_messages(std::make_unique<TPi_idconversation>(AIdConversation));
+    const TDbField& IdMessage = Q->FieldByName(QStringLiteral("idconversation_messages"));
+    const TDbField& Appareil = Q->FieldByName(QStringLiteral("idappareils"));
+    const TDbField& Conversation = Q->FieldByName(QStringLiteral("idconversation"));
+    const TDbField& Texte = Q->FieldByName(QStringLiteral("message"));
+    const TDbField& Nom = Q->FieldByName(QStringLiteral("nom"));
+    const TDbField& NonLu = Q->FieldByName(QStringLiteral("nonlu"));
+    const TDbField& DateHeure = Q->FieldByName(QStringLiteral("dateheure"));
+    const TDbField& ReponseA = Q->FieldByName(QStringLiteral("reponsea"));
+    const TDbField& MessageReponseA = Q->FieldByName(QStringLiteral("message_reponsea"));
+    const TDbField& NomReponseA = Q->FieldByName(QStringLiteral("nom_reponsea"));
+    Lignes.reserve(size_t(std::max(0, Q->RecordCount())));
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Lignes.push_back({IdMessage.AsInteger(), Appareil.AsInteger(), Conversation.AsInteger(), DateHeure.AsDateTime(),
+                          Texte.AsString(), Nom.AsString(), NonLu.AsBoolean(), ReponseA.AsInteger(),
+                          MessageReponseA.AsString(), NomReponseA.AsString()});
+    return Lignes;
+}
+
+std::optional<TLigneMessage> TCacheConversations::Message(qint32 AIdMessage)
+{
+    if (AIdMessage <= 0)
+        return std::nullopt;
+    const TAcces Guard(*this);
+    TRequeteCache S(*FSqliteConnexion, KSqlMessage);
+    S->BindInt64(1, AIdMessage);
+    if (!S->Step())
+        return std::nullopt;
+    TLigneMessage L;
+    L.IdMessage = S->Column(0).toInt();
+    L.IdAppareil = S->Column(1).toInt();
+    L.IdConversation = S->Column(2).toInt();
+    L.DateHeure = DateDe(S->Column(3));
+    L.Message = S->Column(4).toString();
+    L.Nom = S->Column(5).toString();
+    L.NonLu = S->Column(6).toInt() != 0;
+    L.ReponseA = S->Column(7).toInt();
+    L.MessageReponseA = S->Column(8).toString();
+    L.NomReponseA = S->Column(9).toString();
+    return L;
+}
+
+void TCacheConversations::MarqueLu(qint32 AIdMessage)
+{
+    const TAcces Guard(*this);
+    FDBConversation->rq_update_message_nonlu(std::make_unique<TPi_idconversation_messages>(AIdMessage));
+}
+
+std::vector<TCompteConversation> TCacheConversations::Compteurs(
+    const QDate& AJour, const std::function<void(const std::vector<TCompteConversation>&)>& ASousVerrou)
+{
+    const TAcces Guard(*this);
+    std::vector<TCompteConversation> Comptes;
+    {
+        const std::unique_ptr<TRqAuto> Q =
+            FDBConversation->rq_stats_conversations(std::make_unique<TPdt_dateheure>(AJour.startOfDay()));
+        const TDbField& Id = Q->FieldByName(QStringLiteral("idconversation"));
+        const TDbField& Nb = Q->FieldByName(QStringLiteral("nbmessages"));
+        const TDbField& NonLus = Q->FieldByName(QStringLiteral("nonlus"));
+        for (Q->First(); !Q->Eof(); Q->Next())
+            Comptes.push_back({Id.AsInteger(), Nb.AsInteger(), NonLus.AsInteger()});
+    }
+    if (ASousVerrou)
+        ASousVerrou(Comptes);
+    return Comptes;
+}
+
+// ---- Reference data ---------------------------------------------------------------------------
+
+QStringList TCacheConversations::MessagesRaccourcis(qint32 AIdSdis)
+{
+    const TAcces Guard(*this);
+    const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_messages_raccourcis(std::make_unique<TPi_idsdis>(AIdSdis));
+    QStringList Textes;
+    const TDbField& Message = Q->FieldByName(QStringLiteral("message"));
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Textes << Message.AsString();
+    return Textes;
+}
+
+std::vector<TLigneMasque> TCacheConversations::Masques()
+{
+    const TAcces Guard(*this);
+    const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_masquedesaisie();
+    std::vector<TLigneMasque> Lignes;
+    const TDbField& Id = Q->FieldByName(QStringLiteral("idmasquedesaisie"));
+    const TDbField& Nom = Q->FieldByName(QStringLiteral("nom"));
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Lignes.push_back({Id.AsInteger(), Nom.AsString()});
+    return Lignes;
+}
+
+std::vector<TLigneAppareil> TCacheConversations::Appareils()
+{
+    const TAcces Guard(*this);
+    const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_appareils();
+    std::vector<TLigneAppareil> Lignes;
+    const TDbField& Id = Q->FieldByName(QStringLiteral("idappareils"));
+    const TDbField& Nom = Q->FieldByName(QStringLiteral("nom"));
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Lignes.push_back({Id.AsInteger(), Nom.AsString()});
+    return Lignes;
+}
+
+std::vector<TLigneMaj> TCacheConversations::Maj()
+{
+    const TAcces Guard(*this);
+    const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_maj();
+    std::vector<TLigneMaj> Lignes;
+    const TDbField& Id = Q->FieldByName(QStringLiteral("idtable"));
+    const TDbField& HDist = Q->FieldByName(QStringLiteral("hdist"));
+    const TDbField& HLoc = Q->FieldByName(QStringLiteral("hloc"));
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Lignes.push_back({Id.AsString(), HDist.AsDateTime(), HLoc.AsDateTime()});
+    return Lignes;
+}
+
+void TCacheConversations::EnregistreMajDistant(const TListeArray<Tmaj_conversations>& AStamps)
+{
+    const TAcces Guard(*this);
+    TTransactionCache Transaction(*FSqliteConnexion);
+    FDBConversation->rq_delete_majdistant();
+    const std::unique_ptr<TRqAuto> Q = FDBConversation->rq_majdistant();
+    for (const Tmaj_conversations& Stamp : AStamps) {
+        Q->Insert();
+        TDBmaj_conversations::SauveEnBase(Stamp, *Q);
+        Q->Post();
+    }
+    Transaction.Commit();
+}
+
+void TCacheConversations::EffaceMajLocal()
+{
+    const TAcces Guard(*this);
+    FDBConversation->rq_delete_majlocal(std::make_unique<TPs_idtable>(QString()));
+}
+
+template <class TRec>
+void TCacheConversations::Remplace(const QString& AIdTable, const TListeArray<TRec>& ARecords, const QDateTime& AStamp,
+                                   const std::function<void(TRqConversation&)>& AEfface,
+                                   const std::function<std::unique_ptr<TRqAuto>(TRqConversation&)>& AOuvre)
+{
+    const TAcces Guard(*this);
+    TRqConversation& Db = *FDBConversation;
+    TTransactionCache Transaction(*FSqliteConnexion);
+    AEfface(Db);
+    {
+        const std::unique_ptr<TRqAuto> Q = AOuvre(Db);
+        for (const TRec& Record : ARecords) {
+            Q->Insert();
+            TDBMapper<TRec>::SauveEnBase(Record, *Q);
+            Q->Post();
+        }
+    }
+    Db.rq_update_majlocal(std::make_unique<TPdt_dateheure>(AStamp), std::make_unique<TPs_idtable>(AIdTable));
+    Transaction.Commit();
+}
+
+void TCacheConversations::RemplaceAppareils(const TListeArray<Tappareils_sdis>& ARecords, const QDateTime& AStamp)
+{
+    Remplace<Tappareils_sdis>(
+        QStringLiteral("appareils"), ARecords, AStamp, [](TRqConversation& Db) { Db.rq_delete_appareils(); },
+        [](TRqConversation& Db) { return Db.rq_appareils(); });
+}
+
+void TCacheConversations::RemplaceMasqueDeSaisie(const TListeArray<Tmasquedesaisie_sdis>& ARecords,
+                                                 const QDateTime& AStamp)
+{
+    Remplace<Tmasquedesaisie_sdis>(
+        QStringLiteral("masquedesaisie"), ARecords, AStamp,
+        [](TRqConversation& Db) { Db.rq_delete_masquedesaisie(); },
+        [](TRqConversation& Db) { return Db.rq_masquedesaisie(); });
+}
+
+void TCacheConversations::RemplaceChampsSaisie(const TListeArray<Tchampssaisie_sdis>& ARecords,
+                                               const QDateTime& AStamp)
+{
+    Remplace<Tchampssaisie_sdis>(
+        QStringLiteral("champssaisie"), ARecords, AStamp, [](TRqConversation& Db) { Db.rq_delete_champssaisie(); },
+        [](TRqConversation& Db) { return Db.rq_champssaisie(std::make_unique<TPi_idmasquedesaisie>(0)); });
+}
+
+void TCacheConversations::RemplaceElementsChoix(const TListeArray<Telementschoix_sdis>& ARecords,
+                                                const QDateTime& AStamp)
+{
+    Remplace<Telementschoix_sdis>(
+        QStringLiteral("elementschoix"), ARecords, AStamp,
+        [](TRqConversation& Db) { Db.rq_delete_elementschoix(); },
+        [](TRqConversation& Db) { return Db.rq_elementschoix(std::make_unique<TPs_idchoix>(QString())); });
+}
+
+void TCacheConversations::RemplacePelicans(const TListeArray<Tpelicandromes>& ARecords, const QDateTime& AStamp)
+{
+    Remplace<Tpelicandromes>(
+        QStringLiteral("pelicans"), ARecords, AStamp, [](TRqConversation& Db) { Db.rq_delete_terrains(); },
+        [](TRqConversation& Db) { return Db.rq_pelicandromes(); });
+}
+
+void TCacheConversations::RemplaceMessagesRaccourcis(qint32 AIdSdis, const TListeArray<Thmessages_raccourcis>& ARecords,
+                                                     const QDateTime& AStamp)
+{
+    Remplace<Thmessages_raccourcis>(
+        QStringLiteral("messages_raccourcis"), ARecords, AStamp,
+        [AIdSdis](TRqConversation& Db) { Db.rq_delete_messages_raccourcis(std::make_unique<TPi_idsdis>(AIdSdis)); },
+        [AIdSdis](TRqConversation& Db) { return Db.rq_messages_raccourcis(std::make_unique<TPi_idsdis>(AIdSdis)); });
+}
+
+std::unique_ptr<TMasqueDeSaisieDB> TCacheConversations::ChargeMasque(qint32 AIdMasque)
+{
+    const TAcces Guard(*this);
+    TRequetesMasqueConversation Requetes(*FDBConversation);
+    return std::make_unique<TMasqueDeSaisieDB>(AIdMasque, &Requetes);
+}
+
+void TCacheConversations::InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt)
+{
+    std::unique_ptr<TMasqueDeSaisieDB> Masque;
+    {
+        const TAcces Guard(*this);
+        TRequetesMasqueConversation Requetes(*FDBConversation);
+        Masque = std::make_unique<TMasqueDeSaisieDB>(AMasque.idmasquedesaisie(), &Requetes);
+    }
+    Masque->Interprete(AMasque, texte, data, FormatCourt);
+}
+
+// ---- Outbox -----------------------------------------------------------------------------------
+
+qint64 TCacheConversations::AjouteEnvoi(const TEnvoi& AEnvoi)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
+}
+
+std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Premier(*FSqliteConnexion, AIdAppareil);
+}
+
+int TCacheConversations::NombreEnvois(qint32 AIdAppareil)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Nombre(*FSqliteConnexion, AIdAppareil);
+}
+
+int TCacheConversations::NombreRefuses(qint32 AIdAppareil)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::NombreRefuses(*FSqliteConnexion, AIdAppareil);
+}
+
+std::vector<TEnvoi> TCacheConversations::EnvoisRefuses(qint32 AIdAppareil, qint32 AIdConversation)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Refuses(*FSqliteConnexion, AIdAppareil, AIdConversation);
+}
+
+void TCacheConversations::MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarqueAccepte(*FSqliteConnexion, AIdEnvoi, AIdMessage);
+}
+
+void TCacheConversations::MarqueRefuse(qint64 AIdEnvoi, const QString& ARaison)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarqueRefuse(*FSqliteConnexion, AIdEnvoi, ARaison);
+}
+
+qint64 TCacheConversations::Renvoie(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    TTransactionCache Transaction(*FSqliteConnexion);
+    const qint64 Id = TBoiteEnvoi::Renvoie(*FSqliteConnexion, AIdEnvoi);
+    Transaction.Commit();
+    return Id;
+}
+
+void TCacheConversations::SupprimeEnvoi(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::Retire(*FSqliteConnexion, AIdEnvoi);
+}
+
+TCacheConversations::TReponseA TCacheConversations::StockeEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage,
+                                                               const QString& ANom,
+                                                               const std::function<void(bool)>& ADansLaTransaction)
+{
+    const TAcces Guard(*this);
+    TReponseA Reponse;
+    if (const std::optional<TLigneMessage> Repondu = Message(AEnvoi.reponsea)) {
+        Reponse.Texte = Repondu->Message;
+        Reponse.Nom = Repondu->Nom;
+    }
+    VerifieMessage(AIdMessage, AEnvoi.IdConversation, AEnvoi.DateHeure);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    TTransactionCache Transaction(Connexion);
+    const bool Nouveau = !Existe(Connexion, KSqlMessageExiste, AIdMessage);
+    if (Nouveau)
+        InsereMessage(Connexion, AIdMessage, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.DateHeure, AEnvoi.Texte,
+                      0, 0, ANom, AEnvoi.reponsea, false);
+    TBoiteEnvoi::Retire(Connexion, AEnvoi.IdEnvoi);
+    if (ADansLaTransaction)
+        ADansLaTransaction(Nouveau);
+    Transaction.Commit();
+    return Reponse;
+}
+
+QString TCacheConversations::TexteErreur(const std::exception& AErreur)
+{
+    return TexteOperateur(AErreur);
+}
+
+// ---- Transactions -----------------------------------------------------------------------------
 
 TTransactionCache::TTransactionCache(TDbConnection& AConnection) : FConnection(AConnection)
 {

@@ -8,9 +8,11 @@
 #include "TMessageDecode.h"
 #include "TRectangle.h"
 #include "TZandrelLogger.h"
+#include "UiGuard.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QtMath>
 
 namespace {
@@ -26,7 +28,11 @@ constexpr int MargeReponse = 5;   // reply block, left and right
 constexpr int LargeurBarre = 4;   // aqua bar of the reply block
 constexpr int HauteurNomReponse = 20;
 constexpr int HauteurLigne2 = 2;
+constexpr int HauteurSuite = 24;   // the "Afficher la suite" button
 constexpr double RayonBulle = 7;
+// Sender and time: relative luminance under 0.015, so at least 4.5:1 against
+// DodgerBlue (0.27), the darkest colour of either gradient.
+const QColor CouleurEntete(0x20, 0x20, 0x20);
 
 QLabel* NouveauTexte(QWidget* AParent, const char* ANom, int ATaille)
 {
@@ -38,6 +44,13 @@ QLabel* NouveauTexte(QWidget* AParent, const char* ANom, int ATaille)
     police.setPixelSize(ATaille);
     label->setFont(police);
     return label;
+}
+
+void Colore(QLabel* ALabel, const QColor& ACouleur)
+{
+    QPalette palette = ALabel->palette();
+    palette.setColor(QPalette::WindowText, ACouleur);
+    ALabel->setPalette(palette);
 }
 
 THTMLText* Html(QWidget* AParent, const char* ANom, int ATaille)
@@ -56,7 +69,8 @@ TFrameChat::TFrameChat(QWidget* AOwner, qint32 AidMessage, qint32 AidConversatio
     : QWidget(AOwner)
 {
     setObjectName(QStringLiteral("FrameChat"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Not transparent for the mouse, so that its button can be pressed; the
+    // bubble takes no tap itself, so a tap anywhere else goes on to the row.
 
     LayoutTop = new QWidget(this);
     LayoutTop->setObjectName(QStringLiteral("LayoutTop"));
@@ -68,6 +82,8 @@ TFrameChat::TFrameChat(QWidget* AOwner, qint32 AidMessage, qint32 AidConversatio
     TextGauche->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     TextDroite = NouveauTexte(LayoutTop, "TextDroite", 12);
     TextDroite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Colore(TextGauche, CouleurEntete);
+    Colore(TextDroite, CouleurEntete);
 
     LayoutImage = new QWidget(this);
     LayoutImage->setObjectName(QStringLiteral("LayoutImage"));
@@ -85,9 +101,7 @@ TFrameChat::TFrameChat(QWidget* AOwner, qint32 AidMessage, qint32 AidConversatio
     RectangleBarre->setObjectName(QStringLiteral("RectangleBarre"));
     RectangleBarre->SetFill(QColor(0x00, 0xFF, 0xFF));  // aqua
     TextNomreponsea = NouveauTexte(LayoutReponseA, "TextNomreponsea", 10);
-    QPalette bleu = TextNomreponsea->palette();
-    bleu.setColor(QPalette::WindowText, Qt::blue);
-    TextNomreponsea->setPalette(bleu);
+    Colore(TextNomreponsea, Qt::blue);
     HTMLTextReponseA = Html(LayoutReponseA, "HTMLTextReponseA", 10);
 
     htMessage = Html(this, "htMessage", 14);
@@ -144,6 +158,10 @@ void TFrameChat::SetNomReponseA(const QString& AValue)
 {
     FNomReponseA = AValue;
     TextNomreponsea->setText(AValue);
+    // A preview has no reply block: its header names whose message is
+    // answered.
+    if (FEstReponse)
+        TextGauche->setText(AValue);
 }
 
 void TFrameChat::InterpreteTexte(const QString& ATexte, QString& texte, QString& data, bool FormatCourt)
@@ -227,6 +245,14 @@ double TFrameChat::CalcSize()
     FHauteurMessage = FMessageTexte->CalcSize();
     hauteur += FHauteurMessage;
     Line2->setVisible(!htMessage->isHidden() && !htData->isHidden());
+    // The preview of an answer has no room for more.
+    const bool suite = !FEstReponse && FMessageTexte->Tronque();
+    if (suite && !btAfficherSuite)
+        CreeBoutonSuite();
+    if (btAfficherSuite)
+        btAfficherSuite->setVisible(suite);
+    if (suite)
+        hauteur += HauteurSuite;
     hauteur += MargeHaut + MargeBas;
     FHauteur = hauteur;
     Dispose();
@@ -266,8 +292,34 @@ void TFrameChat::Dispose()
     if (!htData->isHidden()) {
         Line2->setGeometry(x, y, colonne, HauteurLigne2);
         htData->setGeometry(x, y + HauteurLigne2, colonne, htData->height());
+        y += HauteurLigne2 + htData->height();
     }
+    if (btAfficherSuite && !btAfficherSuite->isHidden())
+        btAfficherSuite->setGeometry(x, y, std::min(colonne, btAfficherSuite->sizeHint().width()), HauteurSuite);
     FLargeurDisposee = largeur;
+}
+
+void TFrameChat::CreeBoutonSuite()
+{
+    btAfficherSuite = new QPushButton(QStringLiteral("Afficher la suite"), this);
+    btAfficherSuite->setObjectName(QStringLiteral("btAfficherSuite"));
+    btAfficherSuite->setFlat(true);
+    btAfficherSuite->setCursor(Qt::PointingHandCursor);
+    btAfficherSuite->setStyleSheet(
+        QStringLiteral("QPushButton#btAfficherSuite { color: #0B3D91; text-decoration: underline; border: none;"
+                       " padding: 0 4px; background: transparent; }"));
+    QFont police = btAfficherSuite->font();
+    police.setPixelSize(12);
+    btAfficherSuite->setFont(police);
+    connect(btAfficherSuite, &QPushButton::clicked, this,
+            [this] { GuardUi(QStringLiteral("btAfficherSuiteClick"), [this] { AfficheSuite(); }, this); });
+}
+
+void TFrameChat::AfficheSuite()
+{
+    FMessageTexte->AfficheSuite();
+    CalcSize();
+    emit HauteurChangee();
 }
 
 void TFrameChat::resizeEvent(QResizeEvent* Event)

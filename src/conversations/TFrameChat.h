@@ -15,7 +15,16 @@
 //       TextNomreponsea (20 high, blue) and HTMLTextReponseA (size 10);
 //   htMessage (size 14), Line2 (2 high, brown; shown only when there is a
 //       data part), htData (size 9).
-// Every part ignores taps, so a tap reaches the row.
+// Every part ignores taps, so a tap reaches the row; the bubble itself lets
+// the taps it does not use go on to the row too.
+//
+// A very long message shows its first part with a button "Afficher la
+// suite" (btAfficherSuite) under it; each press shows twice as much, and the
+// bubble tells its row that its height changed (HauteurChangee). The answer
+// preview has no such button.
+//
+// Sender and time are drawn in a dark grey that reads on any part of either
+// gradient (contrast above 4.5:1 against white, Wheat and DodgerBlue).
 //
 // A bubble is a child of its row in the list (TLbiChat) or stands alone as
 // the preview of the message being answered.
@@ -30,6 +39,7 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class TCircle;
 class TGlyph;
 class THTMLText;
@@ -58,6 +68,8 @@ public:
     THTMLText* htMessage;
     TRectangle* Line2;
     THTMLText* htData;
+    // Made the first time a text is cut (most bubbles never need it).
+    QPushButton* btAfficherSuite = nullptr;
 
     // ---- Fields.
     qint32 FidConversation = 0;
@@ -80,7 +92,8 @@ public:
     // dropped (the quoted block has no data control).
     void SetTexteReponseA(const QString& AValue);
     const QString& NomReponseA() const { return FNomReponseA; }
-    // Stores and shows the quoted message's sender.
+    // Stores and shows the quoted message's sender (in the reply block; for
+    // a preview, which has none, in the header's sender text).
     void SetNomReponseA(const QString& AValue);
     bool EstReponse() const { return FEstReponse; }
     // Marks the bubble as the preview of the message being answered: its own
@@ -114,12 +127,21 @@ public:
     // The height found by the last CalcSize.
     double Hauteur() const { return FHauteur; }
 
+    // Shows more of a long message (the button's action), then measures the
+    // bubble again and signals HauteurChangee.
+    void AfficheSuite();
+
+signals:
+    // The bubble's height changed by itself (more of a long text shown).
+    void HauteurChangee();
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
 
 private:
     void Dispose();
+    void CreeBoutonSuite();
     bool InterpreteMasqueParEcran(QString& texte, QString& data, bool FormatCourt);
 
     std::unique_ptr<TMessageTexte> FMessageTexte;

@@ -6,12 +6,8 @@
 
 #include "DataPath.h"
 #include "Exception.h"
-#include "TBoiteEnvoi.h"
 #include "TCacheConversations.h"
-#include "TConversationSteps.h"
-#include "TDbConnection.h"
 #include "TDbField.h"
-#include "TDbTable.h"
 #include "TDravoConnexion.h"
 #include "TFonctionsGPS.h"
 #include "TFrameListeChat.h"
@@ -19,13 +15,10 @@
 #include "TFrameMasqueDeSaisie.h"
 #include "TMasqueDeSaisieDB.h"
 #include "TNotificationCenter.h"
-#include "TRequetesMasqueConversation.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
+#include "TJetonUi.h"
 #include "TStopSignal.h"
 #include "TThreadRefresh.h"
 #include "TZandrelLogger.h"
-#include "ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -37,22 +30,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-bool SurFilUI()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-}  // namespace
 
 const char* const TFrameConversations::DataSetStateSTr[13] = {
     "dsInactive", "dsBrowse", "dsEdit", "dsInsert", "dsSetKey", "dsCalcFields", "dsFilter",
@@ -61,6 +43,8 @@ const char* const TFrameConversations::DataSetStateSTr[13] = {
 TFrameConversations::TFrameConversations(QWidget* AOwner, const QString& ADossierDonnees)
     : QWidget(AOwner),
       FCache(std::make_shared<TCacheConversations>()),
+      FEtat(std::make_shared<TEtatTaches>()),
+      FJeton(std::make_shared<TJetonUi>(this)),
       FStop(std::make_shared<TStopSignal>()),
       FLogger(ZandrelLog(), [](TZandrelLogger*) {}),
       FFabriqueConnexion([] { return GetConnexion(TInstanceOwnership::Entities, true); }),
@@ -94,6 +78,13 @@ TFrameConversations::TFrameConversations(QWidget* AOwner, const QString& ADossie
         const QSignalBlocker Bloque(DateEdit1);
         DateEdit1->setDate(QDate::currentDate());
     }
+    {
+        // Today until the start: never a date that is no day of the operator's.
+        const QSignalBlocker Bloque(DatePickerConversation);
+        DatePickerConversation->setDate(QDate::currentDate());
+    }
+    FJour = QDate::currentDate();
+    FEtat->Jour = FJour.toJulianDay();
     SetLieuxDit(QString());
     SetCommune(QString());
     SetcodeInsee(QString());
@@ -111,8 +102,9 @@ TFrameConversations::TFrameConversations(QWidget* AOwner, const QString& ADossie
 
 TFrameConversations::~TFrameConversations()
 {
-    // Retry loops and their sleeps end now; hand-overs still queued find the
-    // signal set and leave the screen alone.
+    // Hand-overs still on their way find the token gone and leave the screen
+    // alone; retry loops, their sleeps and their server waits end now.
+    FJeton.reset();
     FStop->Stop();
     // The components go after this body, moving the focus as they go: none
     // of their handlers may reach the half-destroyed screen.
@@ -124,38 +116,14 @@ TFrameConversations::~TFrameConversations()
     FrameListeChat->SetOnMessageLu(nullptr);
     FrameListeChat->SetOnMessageClick(nullptr);
     ArreteRefresh();
-    {
-        // A task inside the store finishes first; any later one sees the stop.
-        std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-        for (const auto& [DataSet, Id] : FLiaisons)
-            DataSet->RemoveDataChangeListener(Id);
-        FLiaisons.clear();
-    }
     if (InterfaceMain == this)
         InterfaceMain = nullptr;
 }
 
-// ---- Cache accessors ----------------------------------------------------------
-
-std::recursive_mutex& TFrameConversations::ProtectionBaseSqlite() const { return FCache->ProtectionBaseSqlite; }
-TDbConnection* TFrameConversations::SqliteConnexion() const { return FCache->SqliteConnexion(); }
-TRqManager* TFrameConversations::RqManager1() const { return FCache->RqManager1(); }
-TRqProviderList* TFrameConversations::RqProviderList1() const { return FCache->RqProviderList1(); }
-TRqConversation* TFrameConversations::DBConversation() const { return FCache->DBConversation(); }
-TRqAuto* TFrameConversations::rqConversations() const { return FCache->rqConversations(); }
-TRqAuto* TFrameConversations::rqParticipants() const { return FCache->rqParticipants(); }
-TRqAuto* TFrameConversations::rqConversation_messages() const { return FCache->rqConversation_messages(); }
-TRqAuto* TFrameConversations::rqMessages_raccourcis() const { return FCache->rqMessages_raccourcis(); }
-TRqAuto* TFrameConversations::rqMasquedesaisie() const { return FCache->rqMasquedesaisie(); }
-TRqAuto* TFrameConversations::rqElementschoix() const { return FCache->rqElementschoix(); }
-TRqAuto* TFrameConversations::rqChampssaisie() const { return FCache->rqChampssaisie(); }
-TRqAuto* TFrameConversations::rqAppareils() const { return FCache->rqAppareils(); }
-TRqAuto* TFrameConversations::rqMaj() const { return FCache->rqMaj(); }
-TDbTable* TFrameConversations::TableInfos() const { return FCache->TableInfos(); }
-
 TContexteTache TFrameConversations::Contexte() const
 {
-    return TContexteTache{FCache, FStop, FLogger, FFabriqueConnexion, FMonIdSdis, FMonIdAppareil};
+    return TContexteTache{FCache, FEtat,          FStop,          FLogger,     FFabriqueConnexion,
+                          FJeton, FMonIdSdis,     FMonIdAppareil, FNomAppareil};
 }
 
 void TFrameConversations::SetLogger(std::shared_ptr<TZandrelLogger> AValue)
@@ -170,34 +138,27 @@ void TFrameConversations::SetLogger(std::shared_ptr<TZandrelLogger> AValue)
 
 void TFrameConversations::InitDatabase()
 {
-    const QString Chemin = FDossierDonnees + QStringLiteral("conversations.sdb");
-    std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-    TDbConnection& Connexion = *FCache->SqliteConnexion();
-    // The page size is not a power of two: SQLite ignores it, and a new file
-    // keeps the engine's default. The open mode is read as CreateUTF8.
-    Connexion.Params().clear();
-    Connexion.Params() << QStringLiteral("Database=") + Chemin << QStringLiteral("LockingMode=Normal")
-                       << QStringLiteral("DriverID=SQLite")
-                       << QStringLiteral("OpenMode=CreateUTF8 | CreateUTF16 | ReadWrite | ReadOnly")
-                       << QStringLiteral("SQLiteAdvanced=page_size=10000") << QStringLiteral("UpdateOptions.LockWait=True");
-    const bool Existe = QFileInfo::exists(Chemin);
-    Connexion.Open();
-    TConversationSteps::UpgradeDatabase(Connexion, Existe);
-    // The outbox is no schema step: created when missing, version unchanged.
-    TBoiteEnvoi::CreeTable(Connexion);
-    FCache->CreeDBConversation();
+    const TCacheConversations::TOuverture Ouverture = FCache->Ouvre(FDossierDonnees + QStringLiteral("conversations.sdb"));
+    if (Ouverture.MisDeCote.isEmpty())
+        return;
+    // The cache was damaged: the operator learns it once, in words.
+    FCacheReconstruit = QStringLiteral("Le cache local était endommagé : il a été mis de côté (") +
+                        QFileInfo(Ouverture.MisDeCote).fileName() +
+                        QStringLiteral(") et un nouveau cache va être rempli depuis le serveur.");
+    if (Ouverture.EnvoisRepris > 0)
+        FCacheReconstruit += QStringLiteral(" Les messages en attente d'envoi ont été gardés.");
+    FLogger->SendWarning(FCacheReconstruit);
+    MontreErreurUi(FCacheReconstruit, this);
 }
 
 int TFrameConversations::GetDatabaseVersion() const
 {
-    std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-    return TConversationSteps::GetDatabaseVersion(*FCache->SqliteConnexion());
+    return FCache->GetDatabaseVersion();
 }
 
 void TFrameConversations::SetDatabaseVersion(int AValue)
 {
-    std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-    TConversationSteps::SetDatabaseVersion(*FCache->SqliteConnexion(), AValue);
+    FCache->SetDatabaseVersion(AValue);
 }
 
 // ---- Start ------------------------------------------------------------------------
@@ -205,25 +166,11 @@ void TFrameConversations::SetDatabaseVersion(int AValue)
 void TFrameConversations::Go()
 {
     TabControlMain->setCurrentWidget(TabListeConversations);
-    {
-        std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-        TDbTable& Infos = *FCache->TableInfos();
-        Infos.Close();
-        Infos.Open();
-        const int IdAppareil = Infos.IsEmpty() ? 0 : Infos.FieldByName(QStringLiteral("idappareils")).AsInteger();
-        // Only the device counts: the same device under another SDIS keeps
-        // its cache.
-        if (IdAppareil != FMonIdAppareil) {
-            TTransactionCache Transaction(*FCache->SqliteConnexion());
-            FCache->DBConversation()->rq_delete_tout();
-            Infos.Edit();
-            Infos.FieldByName(QStringLiteral("idinfos")).SetAsInteger(1);
-            Infos.FieldByName(QStringLiteral("idappareils")).SetAsInteger(FMonIdAppareil);
-            Infos.FieldByName(QStringLiteral("idsdis")).SetAsInteger(FMonIdSdis);
-            Infos.Post();
-            Transaction.Commit();
-        }
-    }
+    // Only the device counts: the same device under another SDIS keeps its cache.
+    FCache->VerifieAppareil(FMonIdAppareil, FMonIdSdis);
+    // Sends left pending by an earlier run go now, while the update runs.
+    FEnvoisPermis = true;
+    ReprendEnvois();
     RechargeMAJ([this] { ChargeInfos(); });
 }
 
@@ -256,20 +203,40 @@ void TFrameConversations::NotificationCenterPermissionRequestResult(bool AGrante
 void TFrameConversations::SuiteDuDemarrage()
 {
     OkDemarre = true;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-        TRqConversation& Db = *FCache->DBConversation();
-        Db.messages_raccourcis(*FCache->rqMessages_raccourcis(), std::make_unique<TPi_idsdis>(FMonIdSdis));
-        Db.masquedesaisie(*FCache->rqMasquedesaisie());
-        Db.appareils(*FCache->rqAppareils());
-    }
+    ChargeMessagesCourts();
     {
         const QSignalBlocker Bloque(DatePickerConversation);
         DatePickerConversation->setDate(QDate::currentDate());
     }
+    FJour = DatePickerConversation->date();
+    FEtat->Jour = FJour.toJulianDay();
     DemarreRefresh();
-    // Sends left pending by an earlier run of this device go first.
     ReprendEnvois();
+}
+
+void TFrameConversations::ChargeMessagesCourts()
+{
+    // The screen starts even when the cache cannot be read now: the list
+    // stays as it was and the strip says why.
+    try {
+        FMessagesCourts = FCache->MessagesRaccourcis(FMonIdSdis);
+    } catch (const std::exception& E) {
+        FLogger->SendException(QStringLiteral("messages_raccourcis"), E);
+        AfficheErreur(TCacheConversations::TexteErreur(E));
+    }
+}
+
+void TFrameConversations::AfficheErreur(const QString& AMessage)
+{
+    LayoutData->setFixedHeight(80);
+    TextErreur->setText(AMessage);
+    TextErreur->show();
+}
+
+void TFrameConversations::MasqueErreur()
+{
+    LayoutData->setFixedHeight(20);
+    TextErreur->hide();
 }
 
 // ---- Properties and small handlers ---------------------------------------------
@@ -406,10 +373,7 @@ void TFrameConversations::Timer1Timer()
 
 void TFrameConversations::InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt)
 {
-    std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-    TRequetesMasqueConversation Requetes(*FCache->DBConversation());
-    const TMasqueDeSaisieDB Masque(AMasque.idmasquedesaisie(), &Requetes);
-    Masque.Interprete(AMasque, texte, data, FormatCourt);
+    FCache->InterpreteMasque(AMasque, texte, data, FormatCourt);
 }
 
 void TFrameConversations::CreeListeChat()
@@ -426,35 +390,6 @@ void TFrameConversations::CreeListeChat()
 
 void TFrameConversations::LieControles()
 {
-    // The header of the messages page follows the current conversation.
-    TRqAuto* Conversations = FCache->rqConversations();
-    QPointer<TFrameConversations> Ecran(this);
-    auto Montre = [Ecran, Cache = FCache]() {
-        if (!Ecran)
-            return;
-        std::lock_guard<std::recursive_mutex> Guard(Cache->ProtectionBaseSqlite);
-        TRqAuto& Q = *Cache->rqConversations();
-        const bool Ligne = Q.Active() && !Q.IsEmpty();
-        Ecran->Text2->setText(Ligne ? Q.FieldByName(QStringLiteral("titre")).AsString() : QString());
-        Ecran->TextParticipants->setText(Ligne ? Q.FieldByName(QStringLiteral("participants")).AsString()
-                                               : QString());
-    };
-    const int Id = Conversations->AddDataChangeListener([this, Montre](TDbDataSet*) {
-        if (SurFilUI())
-            Montre();
-        else {
-            HandOverPost(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this, Montre] {
-                    HandOverTake(this);
-                    Montre();
-                },
-                Qt::QueuedConnection);
-        }
-    });
-    FLiaisons.emplace_back(Conversations, Id);
-
     // A failing button handler is logged and shown to the operator; it never
     // reaches the event loop.
     auto Protege = [this](const char* AName, auto AHandler) {

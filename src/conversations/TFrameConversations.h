@@ -17,31 +17,38 @@
 //   TFrameConversationsRefresh.cpp    the refresh thread's hooks and counters
 //   TFrameConversationsChargement.cpp loading, notifications, read state
 //
-// Threads. Everything here runs on the UI thread except the pool tasks of the
-// update ("Maj", "Maj <table>"). Those never hold the screen: they take a
-// TContexteTache (the shared cache, the screen's stop signal, the logger and
-// the connection factory) and hand their results back to the UI thread,
-// where the hand-over first checks that the screen still lives. The
-// destructor stops the screen's stop signal (retry loops and their sleeps end
-// at once), then takes ProtectionBaseSqlite once, so that a task already
-// inside the store has finished; a task that takes the lock afterwards sees
-// the stop and leaves without writing.
+// Screen state. What the screen shows is what the operator chose, held in
+// plain fields set only by the operator's acts on the UI thread: the open
+// conversation (IdConversationCourante), the day shown (JourAffiche) and the
+// answer being prepared (idReponseA and its preview). The rows and bubbles on
+// screen are built from plain values read from the cache; no dataset cursor
+// is shared with anything else.
 //
-// The load tasks ("Charge conversations", "Charge Reponses", "RechargeStats")
-// follow the same rule: they touch the screen (its counters ListeStat, under
-// ProtectionRefresh, and its load marks) only while holding
-// ProtectionBaseSqlite after checking the stop signal. The refresh thread
-// (TThreadRefresh) touches the counters under ProtectionRefresh; the
-// destructor ends it and waits for it before anything else goes. Lock order:
-// ProtectionEnvoi, then ProtectionBaseSqlite, then ProtectionRefresh.
+// Threads. Everything here runs on the UI thread except the pool tasks
+// (loads, counters' rebuild, sending, reference update) and the refresh
+// thread (TThreadRefresh). None of them holds the screen: they take a
+// TContexteTache (the cache, the shared counters and load marks, the stop
+// signal, the logger, the connection factory, a weak reference to the
+// screen's token) and hand plain values back through RemetUi; each hand-over
+// checks on arrival that it still concerns the conversation and day shown.
+// One task of each kind runs at a time; a request while it runs makes it go
+// round once more. No lock is held across a server call, and the UI thread
+// waits for the cache at most one short store step. The destructor drops the
+// token (hand-overs still on their way are dropped), raises the stop signal
+// (retry loops, sleeps and server waits end at once) and joins the refresh
+// thread. Lock order: ProtectionBaseSqlite (the cache's), then
+// ProtectionRefresh (the counters').
 #pragma once
 
 #include "IInterfaceMain.h"
+#include "TCacheConversations.h"
+#include "TEtatTaches.h"
 #include "TMajData.h"
 #include "TStat.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -50,10 +57,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 class QDateEdit;
+class QMessageBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -66,25 +75,18 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
-class TCacheConversations;
-class TDbConnection;
 class TDravoConnexion;
-class TEtatEnvois;
 struct TEnvoi;
 class TDbDataSet;
 class TDbField;
-class TDbTable;
 class TFrameChat;
+class TJetonUi;
 class TFrameListeChat;
 class TFrameMasqueDeSaisie;
 class TMasqueDeSaisieDB;
 class TLbiChat;
 class TListBox;
 class TNotificationCenter;
-class TRqAuto;
-class TRqConversation;
-class TRqManager;
-class TRqProviderList;
 class TStopSignal;
 class TThreadRefresh;
 class Tmessages_conversation;
@@ -177,23 +179,8 @@ public:
     QTimer* TimerScroll = nullptr;
     TNotificationCenter* NotificationCenter1 = nullptr;
 
-    // The cache's connection, requests and datasets (all guarded by
-    // ProtectionBaseSqlite).
-    std::recursive_mutex& ProtectionBaseSqlite() const;
-    TDbConnection* SqliteConnexion() const;
-    TRqManager* RqManager1() const;
-    TRqProviderList* RqProviderList1() const;
-    TRqConversation* DBConversation() const;
-    TRqAuto* rqConversations() const;
-    TRqAuto* rqParticipants() const;
-    TRqAuto* rqConversation_messages() const;
-    TRqAuto* rqMessages_raccourcis() const;
-    TRqAuto* rqMasquedesaisie() const;
-    TRqAuto* rqElementschoix() const;
-    TRqAuto* rqChampssaisie() const;
-    TRqAuto* rqAppareils() const;
-    TRqAuto* rqMaj() const;
-    TDbTable* TableInfos() const;
+    // The local cache: every read and write of the store goes through it.
+    TCacheConversations& Cache() const { return *FCache; }
 
     // ---- Properties set by the main frame ---------------------------------
     int MonIdSdis() const { return FMonIdSdis; }
@@ -236,9 +223,13 @@ public:
     // Starts the refresh of the conversations once. Until the refresh thread
     // exists this only counts the start and calls OnDemarreRefresh.
     void DemarreRefresh();
-    // Builds the connection parameters, opens the cache file (creating it
-    // when missing) and brings it up to date; makes DBConversation.
+    // Opens the cache file (creating it when missing) and brings it up to
+    // date; a damaged file is moved aside and the operator told
+    // (CacheReconstruit).
     void InitDatabase();
+    // What the operator was told when the cache was damaged (empty when it
+    // was not).
+    const QString& CacheReconstruit() const { return FCacheReconstruit; }
     int GetDatabaseVersion() const;
     void SetDatabaseVersion(int AValue);
     int DatabaseVersion() const { return GetDatabaseVersion(); }
@@ -330,12 +321,26 @@ public:
     // Starts the send lane when the outbox holds sends of this device (after
     // SuiteDuDemarrage; never before the screen is started).
     void ReprendEnvois();
-    // Held by a send from the start of each attempt until the accepted
-    // message is stored; a counter of server against local messages takes it
-    // before ProtectionBaseSqlite (never on the UI thread).
-    std::mutex& ProtectionEnvoi() const;
     // The completion of a send, on the UI thread: pending text, own bubble.
     void FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA, const QString& ANomReponseA);
+    // A send the server refused for good (UI thread): the counts, and its
+    // bubble marked "Non envoyé" when its conversation is open.
+    void FinRefus(const TEnvoi& AEnvoi);
+    // Refused sends show as own bubbles (grey, "Non envoyé") under the id
+    // -idenvoi; a tap shows why, with "Renvoyer" and "Supprimer" in the menu.
+    QLabel* TextRefus = nullptr;
+    QPushButton* btRenvoyer = nullptr;
+    QPushButton* btSupprimer = nullptr;
+    // Sends the refused message of the bubble tapped last again (pending, at
+    // the end of the lane).
+    void btRenvoyerClick();
+    // Asks (without blocking) whether to delete the refused message of the
+    // bubble tapped last, and deletes it from the outbox when confirmed.
+    void btSupprimerClick();
+    // The confirmation box of the last deletion asked for (null when none).
+    QMessageBox* ConfirmationSuppression() const;
+    // Refused sends of this device.
+    int EnvoisRefuses() const;
 
     // ---- New conversations and page navigation (TFrameConversationsNavigation.cpp)
     QLineEdit* EditRechercheAppareils = nullptr;   // search box of lvAppareils
@@ -346,7 +351,13 @@ public:
     void btNouvelleConversationClick();
     void lvAppareilsItemClick(QListWidgetItem* AItem);
     void EditTitreChangeTracking();
+    // Asks the server for the new conversation off the UI thread; the button
+    // stays off until the answer. After an answer that was lost, the same
+    // conversation asked for again is first looked for on the server, so it
+    // is never made twice.
     void btDemarrerConversationClick();
+    // A creation is under way.
+    bool CreationEnCours() const { return FCreationEnCours; }
     void TabControlMainChange();
     void btRetourListeClick();
     // Roles of a device row of lvAppareils.
@@ -367,51 +378,41 @@ public:
     void RefreshIndicateurConversations();
     // Pause of the refresh thread after each pass, in milliseconds (2000 by
     // default); tests shorten it.
-    int PauseRefresh() const { return FPauseRefresh.load(); }
-    void SetPauseRefresh(int AValue) { FPauseRefresh = AValue; }
-    // The day whose conversations the refresh thread polls: the date picked in
-    // DatePickerConversation, kept for the thread by the UI thread.
-    QDate JourRefresh() const { return QDate::fromJulianDay(FJourRefresh.load()); }
+    int PauseRefresh() const { return FEtat->PauseRefresh.load(); }
+    void SetPauseRefresh(int AValue) { FEtat->PauseRefresh = AValue; }
+    // The day whose conversations the refresh thread polls: the day shown.
+    QDate JourRefresh() const { return QDate::fromJulianDay(FEtat->Jour.load()); }
 
     // ---- Loading, notifications, read state (TFrameConversationsChargement.cpp)
-    // Loads the conversations of the picked date that the cache lacks (task
+    // Loads the conversations of the day shown that the cache lacks (task
     // "Charge conversations") and rebuilds the conversation list.
     void RechargeConversations();
     // Loads the messages that the cache lacks (task "Charge Reponses"),
     // announces other devices' messages, adds the open conversation's bubbles.
     void RechargeReponse();
-    // Appends the row of the current rqConversations record to lbConversations.
-    void AjouteLbiConversations();
+    // Rebuilds the conversation list from ALignes (the day shown).
+    void AfficheConversations(const std::vector<TLigneConversation>& ALignes);
+    // Appends the row of conversation ALigne to lbConversations.
+    void AjouteLbiConversations(const TLigneConversation& ALigne);
+    // Opens the conversation of ALbi: it becomes the open conversation.
     void LbiConversationsClick(TLbiConversation* ALbi);
-    // Adds the bubbles of the current conversation that are not shown yet.
+    // Adds the bubbles of the open conversation that are not shown yet.
     void ChargeChat();
     void TimerScrollTimer();
     void RechargeIndicateurNonLus(int AIdConversation);
+    // A day picked by the operator (once the picker has settled): the list
+    // shows that day's conversations from the cache at once, then loads.
     void DatePickerConversationDateSelected();
-    // The storing step of a message load (any thread): in one hold of
-    // ProtectionBaseSqlite and one transaction, stores each message of
-    // AMessages that the cache lacks (AjouteMessage); a message that cannot
-    // be stored is skipped with a log line naming it, and the next load asks
-    // for it again. Returns the notifications of the stored messages of
-    // other devices, in order; ADansCourante is set when a stored message
-    // belongs to conversation AIdCourante. Stores nothing once the screen is
-    // stopping.
-    std::vector<TNotification> StockeMessages(const std::vector<Tmessages_conversation>& AMessages,
-                                              int AIdCourante, bool& ADansCourante);
+    // The day shown (set by the operator's pick, once settled).
+    const QDate& JourAffiche() const { return FJour; }
+    // How long the date picker must rest on a date before it is taken, in
+    // milliseconds (keyboard and wheel steps in between are not loaded).
+    static constexpr int KDelaiDate = 350;
 
-    // Stores one message in the cache unless a message with that id is
-    // already there; nonlu is set exactly when ASenderDevice is not
-    // MonIdAppareil. Any thread. Takes ProtectionBaseSqlite itself
-    // (re-entrant) and, in one hold of it and one transaction (a savepoint
-    // inside a transaction already open), tests the id, inserts the row
-    // (through ADataSet when it is an open dataset of conversation_messages,
-    // else directly into the table) and runs ADansLaTransaction (also when the
-    // message was already stored). If anything in there throws, nothing of it
-    // is kept and the exception goes on to the caller. Returns true when the
-    // row was inserted, false when it was already stored.
-    bool AjouteMessage(TDbDataSet* ADataSet, int AIdMessage, int ASenderDevice, int AIdConversation,
-                       const QDateTime& ADateheure, const QString& AMessage, double ALatitude, double ALongitude,
-                       const QString& ANom, int AReponseA, const std::function<void()>& ADansLaTransaction = {});
+    // Stores one message in the cache (Cache().AjouteMessage with this device).
+    bool AjouteMessage(int AIdMessage, int ASenderDevice, int AIdConversation, const QDateTime& ADateheure,
+                       const QString& AMessage, double ALatitude, double ALongitude, const QString& ANom,
+                       int AReponseA, const std::function<void()>& ADansLaTransaction = {});
 
     // Handlers of the bubble list; the loading code fills them in.
     void OnMessageClick(TFrameChat* AFrameChat);
@@ -444,19 +445,24 @@ public:
     // The refresh thread: made once by DemarreRefresh, ended and waited for
     // by the destructor.
     std::unique_ptr<TThreadRefresh> ThreadRefresh;
-    std::map<int, std::unique_ptr<TStat>> ListeStat;
+    // The counters per conversation and their lock, shared with the tasks
+    // and the refresh thread (they live in TEtatTaches).
+    std::map<int, std::unique_ptr<TStat>>& ListeStat() const { return FEtat->ListeStat; }
+    std::recursive_mutex& ProtectionRefresh() const { return FEtat->ProtectionRefresh; }
     bool Loaded = false;
     bool ToStop = false;
     std::atomic<bool> EstDemarre{false};
     int IndexMaj = -1;
-    std::recursive_mutex ProtectionRefresh;
     int PosScenario = 0;
     TFrameListeChat* FrameListeChat = nullptr;
     TLbiChat* LastItem = nullptr;
     std::shared_ptr<TDravoConnexion> Cnx;
     TFrameMasqueDeSaisie* FrameMasqueDeSaisie = nullptr;
+    // The open conversation, set only when the operator opens one (0: none).
     int IdConversationCourante = 0;
     int IdMessageCourant = 0;
+    // The message the next message answers (0: none); cleared when another
+    // conversation is opened or another day is picked.
     int idReponseA = 0;
     bool OkDemarre = false;
     std::unique_ptr<std::map<QString, TMajData>> ListeMajProc;
@@ -480,6 +486,27 @@ public:
     const std::shared_ptr<TStopSignal>& StopSignal() const { return FStop; }
     // What a pool task of the screen takes with it.
     TContexteTache Contexte() const;
+    // The state shared with the tasks and the refresh thread.
+    const std::shared_ptr<TEtatTaches>& Etat() const { return FEtat; }
+    // The screen's hand-over token (dropped first by the destructor).
+    std::weak_ptr<TJetonUi> Jeton() const { return FJeton; }
+    // The screen a token stands for, null once it has gone (UI thread only).
+    static TFrameConversations* EcranDe(const std::weak_ptr<TJetonUi>& AJeton);
+
+    // Final steps of the loads (UI thread): the rows of day AJour (dropped
+    // when another day is shown), the notifications of a message load (or
+    // its summary for ANombre messages) and the bubbles of the open
+    // conversation when AConversations holds it.
+    void FinChargeConversations(const QDate& AJour, const std::vector<TLigneConversation>& ALignes, bool AReussi);
+    void FinChargeMessages(const std::vector<TNotification>& ANotifications, int ANombre,
+                           const std::set<int>& AConversations);
+    // The counters' rebuild has ended (UI thread).
+    void FinRechargeStats();
+    // ---- Status strip --------------------------------------------------------------
+    // Shows AMessage in the red error text (strip 80 high) until a step
+    // succeeds; MasqueErreur hides it (strip 20 high).
+    void AfficheErreur(const QString& AMessage);
+    void MasqueErreur();
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
@@ -496,6 +523,10 @@ private:
     void CreeListeChat();
     void ArreteRefresh();
     void FinEtapeMaj(const QString& AIdTable, quint64 AGeneration);
+    // Forgets the answer being prepared (its id, its block, its preview).
+    void EffaceReponse();
+    // Reads the quick messages of the SDIS from the cache.
+    void ChargeMessagesCourts();
     void CreeComposantsEnvoi();
     void CreeComposantsMasques();
     // Releases the entry frame (once its event has returned) and its form.
@@ -507,8 +538,17 @@ private:
     void PlaceMultiView1();
     void MajEnAttente();
     void LanceEnvois();
+    // The bubble of refused send AEnvoi in the list (when not there yet).
+    void AjouteBulleRefusee(const TEnvoi& AEnvoi);
+    // Takes bubble AIdMessage out of the list.
+    void RetireBulle(qint32 AIdMessage);
+    // Why each refused send shown is refused, by its bubble id (-idenvoi).
+    std::map<qint32, QString> FRaisonsRefus;
+    QPointer<QMessageBox> FConfirmation;
 
     std::shared_ptr<TCacheConversations> FCache;
+    std::shared_ptr<TEtatTaches> FEtat;
+    std::shared_ptr<TJetonUi> FJeton;
     std::shared_ptr<TStopSignal> FStop;
     std::shared_ptr<TZandrelLogger> FLogger;
     TFabriqueConnexion FFabriqueConnexion;
@@ -518,22 +558,29 @@ private:
     // number and stops quietly.
     quint64 FGenerationMaj = 0;
     bool FRefreshDemarre = false;
-    std::atomic<int> FPauseRefresh{2000};
-    std::atomic<qint64> FJourRefresh{0};
-    // Guarded by ProtectionBaseSqlite. The highest message and conversation
-    // ids that the loads have brought (-1: not read from the cache yet): the
-    // next load asks for what lies above them, so a message or conversation
-    // stored by this device (sending, a new conversation) does not hide the
-    // ones of other devices below its id that are not loaded yet.
-    int FMaxIdMessages = -1;
-    int FMaxIdConversations = -1;
-    // Messages of a load that could not be stored: the next load asks again
-    // from below the lowest of them.
-    std::set<int> FMessagesEnEchec;
+    // Go has made the cache this device's: its pending sends may go.
+    bool FEnvoisPermis = false;
+    QString FCacheReconstruit;
+    bool FCreationEnCours = false;
+    // A creation whose answer was lost: what was asked, and the highest
+    // conversation id known before it (the one made, if any, lies above).
+    struct TCreationIncertaine {
+        QString Titre;
+        QString Destinataires;
+        int MaxIdAvant = 0;
+    };
+    std::optional<TCreationIncertaine> FCreationIncertaine;
+    void FinCreation(bool AReussie, bool AIncertaine, const QString& AMessage, const TCreationIncertaine& ADemande);
+    // The day shown (UI thread); FEtat->Jour holds it for the threads.
+    QDate FJour;
+    // Restarted at each change of the date picker; the date is taken when it
+    // runs out (KDelaiDate).
+    QTimer* FTimerDate = nullptr;
+    // The quick messages of the SDIS, read at the start and after their
+    // table is reloaded.
+    QStringList FMessagesCourts;
     void LieChargement();
     bool FPermissionDemandee = false;
-    std::vector<std::pair<TDbDataSet*, int>> FLiaisons;   // data-change listeners to remove
-    std::shared_ptr<TEtatEnvois> FEnvois;                 // the send lane, shared with its task
 
     bool FIndicatorVisible = false;
     QString FcodeInsee;

@@ -1,178 +1,78 @@
 // Loading conversations and messages into the cache and onto the screen,
 // desktop notifications, and the read state of messages.
 //
-// Each load: a preparation on the UI thread (under ProtectionBaseSqlite), a
-// pool task (the server calls, then the inserts in one hold of the lock), and
-// a final step handed back to the UI thread ("Charge Messages"). The task
-// checks the screen's stop signal under the lock before it writes or touches
-// the screen; the final step checks it (and that the screen lives) before it
-// runs.
+// Each load is one pool task at a time ("Charge conversations", "Charge
+// Reponses"): asked for while it runs, it goes round once more with what is
+// then shown. A round makes its server calls outside every lock, has the
+// cache store what came (in short steps), and hands plain values to the UI
+// thread ("Charge Messages") through the screen's token. The final step
+// checks that what it brings still concerns what is shown: rows of another
+// day are dropped (the round for the day shown follows), bubbles are added
+// only for the open conversation.
 //
-// Loads overlap by design (the refresh thread does not wait for them): the
-// existence test of a row and its insert are made in one hold of the lock, so
-// nothing is stored or announced twice whatever the interleaving.
+// Nothing is stored or announced twice whatever the timing: the cache tests
+// each id and inserts it in one step, and only the round that stored a
+// message announces it.
 #include "TFrameConversations.h"
 
 #include "Exception.h"
 #include "IDravoBaseService.h"
 #include "MemoryRelease.h"
+#include "RecordsServeur.h"
 #include "TCacheConversations.h"
-#include "TDbConnection.h"
-#include "TDbField.h"
-#include "TDbQuery.h"
 #include "TDravoConnexion.h"
 #include "TFrameChat.h"
 #include "TFrameConversationLbi.h"
 #include "TFrameListeChat.h"
+#include "THtmlMessage.h"
+#include "TJetonUi.h"
 #include "TLbiChat.h"
 #include "TLbiConversation.h"
 #include "TListBox.h"
 #include "TNotificationCenter.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
 #include "TRunThreadPool.h"
-#include "TSqliteStatement.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
-#include "DbValue.h"
 
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 
 namespace {
 
-const QString KIdConversation = QStringLiteral("idconversation");
-
-// The id of the current row of AQ, 0 when it has none.
-int IdCourant(TDbDataSet& AQ, const QString& AChamp)
-{
-    if (!AQ.Active() || AQ.IsEmpty())
-        return 0;
-    return AQ.FieldByName(AChamp).AsInteger();
-}
-
-// "maxid" of a one-row result, 0 when null.
-int MaxId(TRqAuto& AQ)
-{
-    const TDbField& F = AQ.FieldByName(QStringLiteral("maxid"));
-    return AQ.IsEmpty() || F.IsNull() ? 0 : F.AsInteger();
-}
-
-// One prepared statement of the cache connection, from its statement cache.
-class TRequeteCache {
-public:
-    TRequeteCache(TDbConnection& AConnexion, const QByteArray& ASql, size_t AHash)
-        : FStatement(AConnexion.Handle(), &AConnexion.StatementCache())
-    {
-        qsizetype Pos = 0;
-        FStatement.PrepareNext(ASql, Pos, AHash);
-    }
-    TSqliteStatement& operator*() { return FStatement; }
-    TSqliteStatement* operator->() { return &FStatement; }
-
-private:
-    TSqliteStatement FStatement;
-};
-
-const QByteArray& SqlMessageExiste()
-{
-    static const QByteArray Sql("select 1 from conversation_messages where idconversation_messages=?1");
-    return Sql;
-}
-const QByteArray& SqlInsereMessage()
-{
-    static const QByteArray Sql(
-        "insert into conversation_messages (idconversation_messages,idappareils,idconversation,dateheure,"
-        "message,latitude,longitude,nom,nonlu,reponsea) values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-    return Sql;
-}
-const QByteArray& SqlConversationExiste()
-{
-    static const QByteArray Sql("select 1 from conversations where idconversation=?1");
-    return Sql;
-}
-
-bool Existe(TDbConnection& AConnexion, const QByteArray& ASql, int AId)
-{
-    static const size_t HashMessage = TStatementCache::HashOf(SqlMessageExiste());
-    static const size_t HashConversation = TStatementCache::HashOf(SqlConversationExiste());
-    TRequeteCache S(AConnexion, ASql, &ASql == &SqlMessageExiste() ? HashMessage : HashConversation);
-    S->BindInt64(1, AId);
-    return S->Step();
-}
-
-// A savepoint inside the transaction already open: released by Release,
-// rolled back to (and released) when the scope is left without it.
-class TPointDeSauvegarde {
-public:
-    explicit TPointDeSauvegarde(TDbConnection& AConnexion) : FConnexion(AConnexion)
-    {
-        Execute("savepoint ajoutemessage");
-    }
-    ~TPointDeSauvegarde()
-    {
-        if (FFait)
-            return;
-        try {
-            Execute("rollback to ajoutemessage");
-            Execute("release ajoutemessage");
-        } catch (const std::exception& E) {
-            ZandrelLog()->SendException(QStringLiteral("Rollback"), E);
-        }
-    }
-    void Release()
-    {
-        Execute("release ajoutemessage");
-        FFait = true;
-    }
-    TPointDeSauvegarde(const TPointDeSauvegarde&) = delete;
-    TPointDeSauvegarde& operator=(const TPointDeSauvegarde&) = delete;
-
-private:
-    void Execute(const char* ASql)
-    {
-        TSqliteStatement S(FConnexion.Handle());
-        S.Prepare(QString::fromLatin1(ASql));
-        S.Execute();
-    }
-    TDbConnection& FConnexion;
-    bool FFait = false;
-};
-
 // The body of the notification of a message: forms and positions
-// ("json..." texts, case kept) are not shown as they are stored.
+// ("json..." texts, case kept) are not shown as they are stored; a plain
+// text shows what its bubble shows (its formatting tags read, not typed).
 QString CorpsNotification(const QString& AMessage)
 {
-    return AMessage.startsWith(QLatin1String("json")) ? QStringLiteral("...") : AMessage;
+    return AMessage.startsWith(QLatin1String("json")) ? QStringLiteral("...") : THtmlMessage::TextePlat(AMessage);
 }
 
-// Hands what a task wrote over to its final step on the UI thread through a
-// lock of our own: the order then rests on this lock, not only on Qt's event
-// queue (which thread checkers do not see into).
-class TRelais {
-public:
-    void Publie() { std::lock_guard<std::mutex> Guard(FVerrou); }
-    void Lit() { std::lock_guard<std::mutex> Guard(FVerrou); }
-
-private:
-    std::mutex FVerrou;
-};
+// A message as the log shows it: its beginning.
+QString DebutMessage(const QString& AMessage)
+{
+    constexpr qsizetype KLongueur = 200;
+    return AMessage.size() <= KLongueur ? AMessage
+                                        : AMessage.left(KLongueur) + QStringLiteral("... (") +
+                                              QString::number(AMessage.size()) + QStringLiteral(" caractères)");
+}
 
 // From this many messages in one answer (the first load of a day, a day
 // picked again: 50,000 messages are some 13 MB of answer and several times
 // that decoded), the memory the load freed goes back to the system at its
 // end; a poll's few messages are not worth it.
 constexpr size_t KMessagesGrosseReponse = 1000;
+
+// A message that cannot be stored is asked for again by this many loads,
+// then given up for good.
+constexpr int KEssaisMessage = 3;
 
 // Hands the memory freed by a big load back to the system when it is left,
 // on every path, once armed.
@@ -192,262 +92,224 @@ private:
     bool FArmee = false;
 };
 
-// Runs AEtape, a load's final step, on the UI thread through a TRelais and
-// returns when it has ended; it is skipped when the screen's stop signal is
-// raised or the screen is gone.
-void EtapeFinale(const TContexteTache& C, const QPointer<TFrameConversations>& Garde, const TProc& AEtape)
+// The id above which a load asks for the day AJour: the highest loaded for
+// that day, read from the cache the first time; another day than the last
+// asks for the whole day (its ids may lie below those loaded so far).
+int SeuilDuJour(int& AMaxId, QDate& AJourDuMax, const QDate& AJour, const std::function<int()>& ALitCache)
 {
-    TRelais Relais;
-    Relais.Publie();
-    ThreadSynchronize(
-        QStringLiteral("Charge Messages"),
-        [&] {
-            Relais.Lit();
-            if (C.Stop->Stopped() || !Garde)
+    if (AMaxId < 0)
+        AMaxId = ALitCache();
+    else if (AJourDuMax != AJour)
+        AMaxId = 0;
+    AJourDuMax = AJour;
+    return AMaxId;
+}
+
+// One round of the conversation load.
+void RondeConversations(const TContexteTache& C)
+{
+    const QDate Jour = C.Jour();
+    TEtatTaches& E = *C.Etat;
+    try {
+        const int MaxIdLocal =
+            SeuilDuJour(E.MaxIdConversations, E.JourConversations, Jour, [&] { return C.Cache->MaxIdConversations(); });
+        const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
+        IDravoBaseService& Service = Cnx->DravoBaseService();
+        const TListeArray<Tconversations> Conversations =
+            Service.Conversations(C.MonIdAppareil, MaxIdLocal, Jour.startOfDay());
+        for (const Tconversations& Conversation : Conversations) {
+            if (C.Stop->Stopped())
                 return;
-            AEtape();
-        },
-        C.Logger.get());
+            // Participants are asked for once, for a conversation the cache lacks.
+            if (!C.Cache->ConversationExiste(Conversation.idconversation)) {
+                const TListeArray<Tparticipants> Participants =
+                    Service.participants_conversation(Conversation.idconversation);
+                C.Cache->StockeConversation(Conversation, Participants);
+            }
+            if (E.JourConversations == Jour)
+                E.MaxIdConversations = std::max(E.MaxIdConversations, int(Conversation.idconversation));
+        }
+        auto Lignes = std::make_shared<std::vector<TLigneConversation>>(C.Cache->Conversations(Jour));
+        RemetUi(
+            C.Jeton, QStringLiteral("Charge Messages"),
+            [Jeton = C.Jeton, Jour, Lignes] {
+                if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->FinChargeConversations(Jour, *Lignes, true);
+            },
+            C.Logger);
+    } catch (const std::exception& Erreur) {
+        C.Logger->SendException(QStringLiteral("Charge conversations"), Erreur);
+        RemetUi(
+            C.Jeton, QStringLiteral("Charge Messages"),
+            [Jeton = C.Jeton, Jour] {
+                if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->FinChargeConversations(Jour, {}, false);
+            },
+            C.Logger);
+    }
+}
+
+// One round of the message load.
+void RondeMessages(const TContexteTache& C)
+{
+    const QDate Jour = C.Jour();
+    TEtatTaches& E = *C.Etat;
+    try {
+        // Declared first, so it acts last: when the answer and the records are gone.
+        TRestitutionMemoire Restitution;
+        int MaxIdLocal =
+            SeuilDuJour(E.MaxIdMessages, E.JourMessages, Jour, [&] { return C.Cache->MaxIdMessages(); });
+        if (!E.MessagesEnEchec.empty())
+            MaxIdLocal = std::min(MaxIdLocal, E.MessagesEnEchec.begin()->first - 1);
+        TListeArray<Tmessages_conversation> Messages;
+        {
+            const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
+            Messages = Cnx->DravoBaseService().messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour.startOfDay());
+        }
+        if (Messages.size() >= KMessagesGrosseReponse)
+            Restitution.Arme();
+        const TCacheConversations::TBilanMessages Bilan =
+            C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
+
+        // Messages that could not be stored: asked for again by the next
+        // loads, then given up with one line (the counters then leave them out).
+        for (const auto& [M, Raison] : Bilan.Echecs) {
+            const int Id = M->idconversation_messages;
+            if (Id <= 0) {
+                C.Logger->SendError(QStringLiteral("Charge Reponses message sans identifiant ignoré : ") + Raison);
+                continue;
+            }
+            const int Essais = ++E.MessagesEnEchec[Id];
+            if (Essais == 1)
+                C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
+                                    QStringLiteral(" ignoré : ") + Raison);
+            if (Essais >= KEssaisMessage) {
+                E.MessagesEnEchec.erase(Id);
+                C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
+                                    QStringLiteral(" abandonné après ") + QString::number(Essais) +
+                                    QStringLiteral(" essais : ") + Raison);
+                std::lock_guard<std::recursive_mutex> Compteurs(E.ProtectionRefresh);
+                if (M->idconversation > 0)
+                    ++E.MessagesAbandonnes[M->idconversation];
+            }
+        }
+        std::set<int> Echoues;
+        for (const auto& Echec : Bilan.Echecs)
+            Echoues.insert(Echec.first->idconversation_messages);
+        for (const Tmessages_conversation& M : Messages)
+            if (!Echoues.count(M.idconversation_messages))
+                E.MessagesEnEchec.erase(M.idconversation_messages);
+        if (!Bilan.Interrompu && E.JourMessages == Jour)
+            E.MaxIdMessages = std::max(E.MaxIdMessages, Bilan.PlusHaut);
+
+        // One notification per message of another device, or one summary.
+        auto Notifications = std::make_shared<std::vector<TNotification>>();
+        int Nombre = 0;
+        std::set<int> Conversations;
+        for (const Tmessages_conversation* M : Bilan.Stockes) {
+            Conversations.insert(M->idconversation);
+            if (M->idappareils == C.MonIdAppareil)
+                continue;
+            if (++Nombre < 5)
+                Notifications->push_back(TNotification{QStringLiteral("NM") + QString::number(M->idconversation_messages),
+                                                       M->nom, CorpsNotification(M->message),
+                                                       M->idconversation_messages});
+        }
+        if (Nombre >= 5)
+            Notifications->clear();
+        RemetUi(
+            C.Jeton, QStringLiteral("Charge Messages"),
+            [Jeton = C.Jeton, Notifications, Nombre, Conversations] {
+                if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->FinChargeMessages(*Notifications, Nombre, Conversations);
+            },
+            C.Logger);
+    } catch (const std::exception& Erreur) {
+        C.Logger->SendException(QStringLiteral("Charge Reponses"), Erreur);
+    }
+}
+
+// Runs ARonde until the task is no longer asked again, or the screen stops.
+void Boucle(TTacheUnique& ATache, const TContexteTache& C, void (*ARonde)(const TContexteTache&))
+{
+    do {
+        if (C.Stop->Stopped())
+            break;
+        ARonde(C);
+    } while (!C.Stop->Stopped() && ATache.Encore());
+    if (C.Stop->Stopped())
+        ATache.Abandonne();
 }
 
 }  // namespace
 
-// ---- Storing one message ------------------------------------------------------------
-
-bool TFrameConversations::AjouteMessage(TDbDataSet* ADataSet, int AIdMessage, int ASenderDevice,
-                                        int AIdConversation, const QDateTime& ADateheure, const QString& AMessage,
-                                        double ALatitude, double ALongitude, const QString& ANom, int AReponseA,
-                                        const std::function<void()>& ADansLaTransaction)
+TFrameConversations* TFrameConversations::EcranDe(const std::weak_ptr<TJetonUi>& AJeton)
 {
-    // A row without these could be neither shown nor found again.
-    if (AIdMessage <= 0)
-        throw EConvertError(QStringLiteral("Message sans identifiant (%1)").arg(AIdMessage));
-    if (AIdConversation <= 0)
-        throw EConvertError(QStringLiteral("Message %1 sans conversation").arg(AIdMessage));
-    if (!ADateheure.isValid())
-        throw EConvertError(QStringLiteral("Message %1 sans date valide").arg(AIdMessage));
-
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-    TDbConnection& Connexion = *SqliteConnexion();
-    std::optional<TTransactionCache> Transaction;
-    std::optional<TPointDeSauvegarde> Point;
-    if (!Connexion.InTransaction())
-        Transaction.emplace(Connexion);
-    else if (ADansLaTransaction)
-        Point.emplace(Connexion);   // undoes this call only, keeps the caller's transaction
-
-    const bool Nouveau = !Existe(Connexion, SqlMessageExiste(), AIdMessage);
-    if (Nouveau) {
-        const bool NonLu = ASenderDevice != FMonIdAppareil;
-        auto* Q = qobject_cast<TDbQuery*>(ADataSet);
-        if (Q && Q->Active() &&
-            Q->UpdateTableName().compare(QLatin1String("conversation_messages"), Qt::CaseInsensitive) == 0) {
-            try {
-                Q->Insert();
-                Q->FieldByName(QStringLiteral("idconversation_messages")).SetAsInteger(AIdMessage);
-                Q->FieldByName(QStringLiteral("idappareils")).SetAsInteger(ASenderDevice);
-                Q->FieldByName(KIdConversation).SetAsInteger(AIdConversation);
-                Q->FieldByName(QStringLiteral("dateheure")).SetAsDateTime(ADateheure);
-                Q->FieldByName(QStringLiteral("message")).SetAsString(AMessage);
-                Q->FieldByName(QStringLiteral("latitude")).SetAsFloat(ALatitude);
-                Q->FieldByName(QStringLiteral("longitude")).SetAsFloat(ALongitude);
-                Q->FieldByName(QStringLiteral("nom")).SetAsString(ANom);
-                Q->FieldByName(QStringLiteral("nonlu")).SetAsBoolean(NonLu);
-                Q->FieldByName(QStringLiteral("reponsea")).SetAsInteger(AReponseA);
-                Q->Post();
-            } catch (...) {
-                if (Q->State() == TDbDataSetState::dsInsert)
-                    Q->Cancel();
-                throw;
-            }
-        } else {
-            static const size_t Hash = TStatementCache::HashOf(SqlInsereMessage());
-            TRequeteCache S(Connexion, SqlInsereMessage(), Hash);
-            S->BindInt64(1, AIdMessage);
-            S->BindInt64(2, ASenderDevice);
-            S->BindInt64(3, AIdConversation);
-            S->BindText(4, DbValue::DateTimeToText(ADateheure));
-            S->BindText(5, AMessage);
-            S->BindDouble(6, ALatitude);
-            S->BindDouble(7, ALongitude);
-            S->BindText(8, ANom);
-            S->BindInt64(9, NonLu ? 1 : 0);
-            S->BindInt64(10, AReponseA);
-            S->Execute();
-        }
-    }
-    if (ADansLaTransaction)
-        ADansLaTransaction();
-    if (Point)
-        Point->Release();
-    if (Transaction)
-        Transaction->Commit();
-    return Nouveau;
+    const std::shared_ptr<TJetonUi> Jeton = AJeton.lock();
+    return Jeton ? qobject_cast<TFrameConversations*>(Jeton->Proprietaire()) : nullptr;
 }
 
-std::vector<TNotification> TFrameConversations::StockeMessages(const std::vector<Tmessages_conversation>& AMessages,
-                                                               int AIdCourante, bool& ADansCourante)
+// ---- Storing one message ------------------------------------------------------------
+
+bool TFrameConversations::AjouteMessage(int AIdMessage, int ASenderDevice, int AIdConversation,
+                                        const QDateTime& ADateheure, const QString& AMessage, double ALatitude,
+                                        double ALongitude, const QString& ANom, int AReponseA,
+                                        const std::function<void()>& ADansLaTransaction)
 {
-    std::vector<TNotification> Notifications;
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-    if (FStop->Stopped())
-        return Notifications;
-    const int MonId = FMonIdAppareil;
-    int PlusHaut = FMaxIdMessages;
-    TTransactionCache Transaction(*SqliteConnexion());
-    for (const Tmessages_conversation& M : AMessages) {
-        try {
-            if (AjouteMessage(nullptr, M.idconversation_messages, M.idappareils, M.idconversation, M.dateheure,
-                              M.message, M.latitude, M.longitude, M.nom, M.reponsea)) {
-                if (M.idappareils != MonId)
-                    Notifications.push_back(TNotification{QStringLiteral("NM") + QString::number(M.idconversation_messages),
-                                                          M.nom, CorpsNotification(M.message),
-                                                          M.idconversation_messages});
-                if (M.idconversation == AIdCourante)
-                    ADansCourante = true;
-            }
-            FMessagesEnEchec.erase(M.idconversation_messages);
-            PlusHaut = std::max(PlusHaut, M.idconversation_messages);
-        } catch (const std::exception& E) {
-            // Skipped, not lost: the next load asks again from below it.
-            FLogger->SendError(QStringLiteral("Charge Reponses message %1 ignoré : %2")
-                                   .arg(M.idconversation_messages)
-                                   .arg(ExceptionMessage(E)));
-            if (M.idconversation_messages > 0)
-                FMessagesEnEchec.insert(M.idconversation_messages);
-        }
-    }
-    Transaction.Commit();
-    FMaxIdMessages = PlusHaut;
-    return Notifications;
+    return FCache->AjouteMessage(AIdMessage, ASenderDevice, AIdConversation, ADateheure, AMessage, ALatitude,
+                                 ALongitude, ANom, AReponseA, FMonIdAppareil, ADansLaTransaction);
 }
 
 // ---- Conversation load -----------------------------------------------------------------
 
 void TFrameConversations::RechargeConversations()
 {
-    const QDateTime Jour = DatePickerConversation->date().startOfDay();
-    int LastId = 0;
-    int MaxIdLocal = 0;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversations();
-        // The header texts stay still while the task adds rows from its thread.
-        Q.DisableControls();
-        LastId = IdCourant(Q, KIdConversation);
-        DBConversation()->conversations(Q, std::make_unique<TPdt_dateheure>(Jour));
-        if (FMaxIdConversations < 0)
-            FMaxIdConversations = MaxId(*DBConversation()->rq_maxid_conversations());
-        MaxIdLocal = FMaxIdConversations;
-    }
     SetIndicatorVisible(true);
-
+    if (!FEtat->ChargeConversations.Demande())
+        return;
     const TContexteTache C = Contexte();
-    const QPointer<TFrameConversations> Garde(this);
-    TFrameConversations* Ecran = this;
-    TaskRun(QStringLiteral("Charge conversations"), [C, Garde, Ecran, Jour, LastId, MaxIdLocal] {
-        bool Reussi = false;
-        try {
-            const std::shared_ptr<TDravoConnexion> Cnx = C.FabriqueConnexion();
-            IDravoBaseService& Service = Cnx->DravoBaseService();
-            const TListeArray<Tconversations> Conversations = Service.Conversations(C.MonIdAppareil, MaxIdLocal, Jour);
-            for (const Tconversations& Conversation : Conversations) {
-                if (C.Stop->Stopped())
-                    return;
-                const TListeArray<Tparticipants> Participants =
-                    Service.participants_conversation(Conversation.idconversation);
-                std::lock_guard<std::recursive_mutex> Guard(C.Cache->ProtectionBaseSqlite);
-                if (C.Stop->Stopped())
-                    return;
-                TDbConnection& Connexion = *C.Cache->SqliteConnexion();
-                TRqAuto& Q = *C.Cache->rqConversations();
-                if (!Q.Active())
-                    C.Cache->DBConversation()->conversations(Q, std::make_unique<TPdt_dateheure>(Jour));
-                // The dataset shows only the picked date; the table holds them all.
-                if (!Q.Locate(KIdConversation, Conversation.idconversation) &&
-                    !Existe(Connexion, SqlConversationExiste(), Conversation.idconversation)) {
-                    TTransactionCache Transaction(Connexion);
-                    // VerifParticipants: the participants text, and the rows the cache lacks.
-                    TRqAuto& P = *C.Cache->rqParticipants();
-                    C.Cache->DBConversation()->participants(
-                        P, std::make_unique<TPi_idconversation>(Conversation.idconversation));
-                    QString Texte;
-                    bool Premier = true;
-                    for (const Tparticipants& Participant : Participants) {
-                        if (!Premier)
-                            Texte += QLatin1Char(',');
-                        Premier = false;
-                        Texte += Participant.nom;
-                        if (!P.Locate(QStringLiteral("idparticipants;idconversation"),
-                                      QVariantList{Participant.idappareils, Participant.idconversation})) {
-                            P.Insert();
-                            P.FieldByName(QStringLiteral("idparticipants")).SetAsInteger(Participant.idappareils);
-                            P.FieldByName(KIdConversation).SetAsInteger(Participant.idconversation);
-                            P.FieldByName(QStringLiteral("nom")).SetAsString(Participant.nom);
-                            P.Post();
-                        }
-                    }
-                    Q.Insert();
-                    Q.FieldByName(KIdConversation).SetAsInteger(Conversation.idconversation);
-                    Q.FieldByName(QStringLiteral("dateheure")).SetAsDateTime(Conversation.dateheure);
-                    Q.FieldByName(QStringLiteral("titre")).SetAsString(Conversation.titre);
-                    Q.FieldByName(QStringLiteral("participants")).SetAsString(Texte);
-                    Q.Post();
-                    Transaction.Commit();
-                }
-                Ecran->FMaxIdConversations = std::max(Ecran->FMaxIdConversations, Conversation.idconversation);
-            }
-            Reussi = true;
-        } catch (const std::exception& E) {
-            C.Logger->SendException(QStringLiteral("Charge conversations"), E);
-        }
-        EtapeFinale(C, Garde, [&] {
-            Ecran->SetIndicatorVisible(false);
-            {
-                std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-                TRqAuto& Q = *Ecran->rqConversations();
-                if (Reussi) {
-                    const TListBox::TUpdateBracket Bracket(Ecran->lbConversations);
-                    Ecran->lbConversations->Clear();
-                    // Read again: the rows of the picked date, newest first.
-                    Ecran->DBConversation()->conversations(Q, std::make_unique<TPdt_dateheure>(Jour));
-                    for (Q.First(); !Q.Eof(); Q.Next())
-                        Ecran->AjouteLbiConversations();
-                }
-                // Also after a failed load: the header follows the rows again.
-                Q.EnableControls();
-                // Back to the conversation that was current, else to the newest.
-                if (LastId == 0 || !Q.Locate(KIdConversation, LastId))
-                    Q.First();
-                if (Reussi && !Q.IsEmpty() && Ecran->TabControlMain->currentWidget() == Ecran->TabMessages)
-                    Ecran->RechargeReponse();
-            }
-            if (Reussi)
-                Ecran->RechargeStats();
-        });
-    });
+    TaskRun(QStringLiteral("Charge conversations"),
+            [C] { Boucle(C.Etat->ChargeConversations, C, &RondeConversations); });
 }
 
-void TFrameConversations::AjouteLbiConversations()
+void TFrameConversations::FinChargeConversations(const QDate& AJour, const std::vector<TLigneConversation>& ALignes,
+                                                 bool AReussi)
 {
-    TRqAuto& Q = *rqConversations();
-    const int Id = Q.FieldByName(KIdConversation).AsInteger();
+    SetIndicatorVisible(false);
+    // Rows of another day than the one shown are dropped: the load goes
+    // round again for the day shown.
+    if (!AReussi || AJour != FJour)
+        return;
+    AfficheConversations(ALignes);
+    if (!ALignes.empty() && TabControlMain->currentWidget() == TabMessages)
+        RechargeReponse();
+    RechargeStats();
+}
+
+void TFrameConversations::AfficheConversations(const std::vector<TLigneConversation>& ALignes)
+{
+    const TListBox::TUpdateBracket Bracket(lbConversations);
+    lbConversations->Clear();
+    for (const TLigneConversation& Ligne : ALignes)
+        AjouteLbiConversations(Ligne);
+}
+
+void TFrameConversations::AjouteLbiConversations(const TLigneConversation& ALigne)
+{
     int Compte = 0;
     {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh);
-        const auto Stat = ListeStat.find(Id);
-        if (Stat != ListeStat.end())
+        std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
+        const auto Stat = ListeStat().find(ALigne.IdConversation);
+        if (Stat != ListeStat().end())
             Compte = Stat->second->nonlus() + Stat->second->Acharger();
     }
+    // The row's frame is made when the row is first shown.
     auto* Ligne = new TLbiConversation(lbConversations);
-    auto* Frame = new TFrameConversationLbi(Ligne);
-    Ligne->SetFrameConversationLbi(Frame);
-    Frame->SetidConversation(Id);
-    Frame->SetDateHeure(Q.FieldByName(QStringLiteral("dateheure")).AsDateTime());
-    Frame->SetTitre(Q.FieldByName(QStringLiteral("titre")).AsString());
-    Frame->SetDestinataires(Q.FieldByName(QStringLiteral("participants")).AsString());
-    Frame->SetNbNonLus(Compte);
-    Ligne->SetHauteur(Frame->height());
+    Ligne->SetidConversation(ALigne.IdConversation);
+    Ligne->SetDateHeure(ALigne.DateHeure);
+    Ligne->SetTitre(ALigne.Titre);
+    Ligne->SetDestinataires(ALigne.Participants);
+    Ligne->SetNbNonLus(Compte);
     Ligne->SetOnClick([this](TListBoxItem* ASender) {
         GuardUi(QStringLiteral("LbiConversationsClick"),
                 [&] { LbiConversationsClick(static_cast<TLbiConversation*>(ASender)); }, this);
@@ -457,22 +319,20 @@ void TFrameConversations::AjouteLbiConversations()
 
 void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
 {
-    TFrameConversationLbi* Frame = ALbi ? ALbi->FrameConversationLbi() : nullptr;
-    if (!Frame)
+    if (!ALbi)
         return;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        rqConversations()->Locate(KIdConversation, Frame->idConversation());
-    }
-    // The opened conversation is the current one from now on: its counter
-    // (ChargeChat, the counters' rebuild) is the one shown, not the counter
-    // of the conversation that was current at the last message load.
-    IdConversationCourante = Frame->idConversation();
-    CircleQC->setVisible(Frame->NbNonLus() > 0);
-    TextQC->setText(QString::number(Frame->NbNonLus()));
+    // An answer prepared in another conversation does not follow.
+    if (ALbi->idConversation() != IdConversationCourante)
+        EffaceReponse();
+    IdConversationCourante = ALbi->idConversation();
+    Text2->setText(ALbi->Titre());
+    TextParticipants->setText(ALbi->Destinataires());
+    CircleQC->setVisible(ALbi->NbNonLus() > 0);
+    TextQC->setText(QString::number(ALbi->NbNonLus()));
     // The bubbles go: nothing may keep pointing at them.
     FrameChatCourant = nullptr;
     LastItem = nullptr;
+    LayoutMenu->hide();
     FrameListeChat->Clear();
     TabControlMain->setCurrentWidget(TabMessages);
     ChargeChat();
@@ -482,94 +342,50 @@ void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
 
 void TFrameConversations::RechargeReponse()
 {
-    LayoutMenu->hide();
-    int MaxIdLocal = 0;
-    int IdCourante = 0;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        IdConversationCourante = IdCourant(*rqConversations(), KIdConversation);
-        IdCourante = IdConversationCourante;
-        if (FMaxIdMessages < 0)
-            FMaxIdMessages = MaxId(*DBConversation()->rq_maxid_conversation_messages());
-        MaxIdLocal = FMaxIdMessages;
-        if (!FMessagesEnEchec.empty())
-            MaxIdLocal = std::min(MaxIdLocal, *FMessagesEnEchec.begin() - 1);
-    }
-    const QDateTime Jour = DatePickerConversation->date().startOfDay();
+    if (!FEtat->ChargeMessages.Demande())
+        return;
     const TContexteTache C = Contexte();
-    const QPointer<TFrameConversations> Garde(this);
-    TFrameConversations* Ecran = this;
-    TaskRun(QStringLiteral("Charge Reponses"), [C, Garde, Ecran, Jour, MaxIdLocal, IdCourante] {
-        // Declared first, so it acts last: when the answer and the records are gone.
-        TRestitutionMemoire Restitution;
-        const std::shared_ptr<TDravoConnexion> Cnx = C.FabriqueConnexion();
-        const TListeArray<Tmessages_conversation> Messages =
-            Cnx->DravoBaseService().messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour);
-        if (Messages.size() >= KMessagesGrosseReponse)
-            Restitution.Arme();
-        bool DansCourante = false;
-        std::vector<TNotification> Notifications;
-        {
-            std::lock_guard<std::recursive_mutex> Guard(C.Cache->ProtectionBaseSqlite);
-            // Past this test the screen lives until the lock is released.
-            if (C.Stop->Stopped())
-                return;
-            Notifications = Ecran->StockeMessages(Messages, IdCourante, DansCourante);
-        }
-        EtapeFinale(C, Garde, [&] {
-            Ecran->RechargeStats();
-            if (Notifications.size() < 5) {
-                for (const TNotification& N : Notifications)
-                    Ecran->NotificationCenter1->PresentNotification(N);
-            } else {
-                Ecran->NotificationCenter1->PresentNotification(
-                    TNotification{QStringLiteral("NM"), QStringLiteral("Nouveaux messages"),
-                                  QString::asprintf("Vous avez %d nouveaux messages",
-                                                    static_cast<int>(Notifications.size())),
-                                  0});
-            }
-            if (Ecran->TabControlMain->currentWidget() == Ecran->TabMessages && DansCourante)
-                Ecran->ChargeChat();
-        });
-    });
+    TaskRun(QStringLiteral("Charge Reponses"), [C] { Boucle(C.Etat->ChargeMessages, C, &RondeMessages); });
+}
+
+void TFrameConversations::FinChargeMessages(const std::vector<TNotification>& ANotifications, int ANombre,
+                                            const std::set<int>& AConversations)
+{
+    RechargeStats();
+    if (ANombre < 5) {
+        for (const TNotification& N : ANotifications)
+            NotificationCenter1->PresentNotification(N);
+    } else {
+        NotificationCenter1->PresentNotification(TNotification{
+            QStringLiteral("NM"), QStringLiteral("Nouveaux messages"),
+            QString::asprintf("Vous avez %d nouveaux messages", ANombre), 0});
+    }
+    // Bubbles only for the open conversation, and only when it got messages.
+    if (TabControlMain->currentWidget() == TabMessages && AConversations.count(IdConversationCourante))
+        ChargeChat();
 }
 
 // ---- Bubbles -----------------------------------------------------------------------------
 
 void TFrameConversations::ChargeChat()
 {
-    {
+    if (IdConversationCourante > 0) {
+        const std::vector<TLigneMessage> Lignes = FCache->MessagesConversation(IdConversationCourante);
+        // The sends the server refused show after the stored messages.
+        const std::vector<TEnvoi> Refuses = FCache->EnvoisRefuses(FMonIdAppareil, IdConversationCourante);
         const TListBox::TUpdateBracket Bracket(FrameListeChat->lbChat);
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        const int IdConversation = IdCourant(*rqConversations(), KIdConversation);
-        TRqAuto& Q = *rqConversation_messages();
-        // With no open conversation there is nothing to show (the request
-        // would read the messages of every conversation).
-        if (IdConversation != 0) {
-            DBConversation()->conversation_messages(Q, std::make_unique<TPi_idconversation>(IdConversation));
-            if (Q.RecordCount() != FrameListeChat->lbChat->Count()) {
-                const TDbField& IdMessage = Q.FieldByName(QStringLiteral("idconversation_messages"));
-                const TDbField& Appareil = Q.FieldByName(QStringLiteral("idappareils"));
-                const TDbField& Conversation = Q.FieldByName(KIdConversation);
-                const TDbField& Texte = Q.FieldByName(QStringLiteral("message"));
-                const TDbField& Nom = Q.FieldByName(QStringLiteral("nom"));
-                const TDbField& NonLu = Q.FieldByName(QStringLiteral("nonlu"));
-                const TDbField& DateHeure = Q.FieldByName(QStringLiteral("dateheure"));
-                const TDbField& ReponseA = Q.FieldByName(QStringLiteral("reponsea"));
-                const TDbField& MessageReponseA = Q.FieldByName(QStringLiteral("message_reponsea"));
-                const TDbField& NomReponseA = Q.FieldByName(QStringLiteral("nom_reponsea"));
-                for (Q.First(); !Q.Eof(); Q.Next()) {
-                    const int Id = IdMessage.AsInteger();
-                    if (FrameListeChat->ListeParId.contains(Id))
-                        continue;
-                    FLogger->Send(QStringLiteral("Ajoute"), Texte.AsString(), logReduit);
-                    LastItem = FrameListeChat->AjouteChat(
-                        NonLu.AsBoolean(), Nom.AsString(), HeureLongue(DateHeure.AsDateTime()), Texte.AsString(),
-                        MessageReponseA.AsString(), NomReponseA.AsString(),
-                        Appareil.AsInteger() == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, Id,
-                        Conversation.AsInteger(), ReponseA.AsInteger(), false);
-                }
+        if (int(Lignes.size() + Refuses.size()) != FrameListeChat->lbChat->Count()) {
+            for (const TLigneMessage& M : Lignes) {
+                if (FrameListeChat->ListeParId.contains(M.IdMessage))
+                    continue;
+                FLogger->Send(QStringLiteral("Ajoute"), DebutMessage(M.Message), logReduit);
+                LastItem = FrameListeChat->AjouteChat(
+                    M.NonLu, M.Nom, HeureLongue(M.DateHeure), M.Message, M.MessageReponseA, M.NomReponseA,
+                    M.IdAppareil == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, M.IdMessage,
+                    M.IdConversation, M.ReponseA, false);
             }
+            for (const TEnvoi& Envoi : Refuses)
+                AjouteBulleRefusee(Envoi);
         }
     }
     FrameListeChat->FrameResize();
@@ -585,9 +401,9 @@ void TFrameConversations::TimerScrollTimer()
 
 void TFrameConversations::RechargeIndicateurNonLus(int AIdConversation)
 {
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh);
-    const auto Stat = ListeStat.find(AIdConversation);
-    if (Stat == ListeStat.end())
+    std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
+    const auto Stat = ListeStat().find(AIdConversation);
+    if (Stat == ListeStat().end())
         return;
     const int NonLus = Stat->second->nonlus();
     CircleQC->setVisible(NonLus > 0 && TabControlMain->currentWidget() == TabMessages);
@@ -605,20 +421,20 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
                 return;
             FrameChatCourant = AFrameChat;
             IdMessageCourant = AFrameChat->FidMessage;
-            IdConversationCourante = AFrameChat->FidConversation;
-            bool Trouve = false;
-            int Appareil = 0;
-            {
-                std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-                TRqAuto& Q = *rqConversation_messages();
-                Trouve = Q.Active() && Q.Locate(QStringLiteral("idconversation_messages"), IdMessageCourant);
-                if (Trouve)
-                    Appareil = Q.FieldByName(QStringLiteral("idappareils")).AsInteger();
-            }
+            // What the menu offers follows from the bubble itself: its side
+            // tells whose message it is.
+            const TLbiChat* Rangee = FrameListeChat->ListeParId.value(IdMessageCourant, nullptr);
+            const bool Trouve = Rangee && Rangee->FrameChat() == AFrameChat;
             const bool Position = AFrameChat->Coordonnees() != nullptr;
-            // A bubble whose row is not in the dataset offers nothing.
-            const bool Autre = Trouve && Appareil != FMonIdAppareil;
-            LayoutMenu->setVisible(Trouve && (Autre || Position));
+            const bool Autre = Trouve && Rangee->ChatPosition() == TChatPosition::cpLeft;
+            // A send the server refused: why, and what can be done with it.
+            const auto Refus = FRaisonsRefus.find(IdMessageCourant);
+            const bool Refuse = Trouve && IdMessageCourant < 0 && Refus != FRaisonsRefus.end();
+            TextRefus->setText(Refuse ? QStringLiteral("Non envoyé : ") + Refus->second : QString());
+            TextRefus->setVisible(Refuse);
+            btRenvoyer->setVisible(Refuse);
+            btSupprimer->setVisible(Refuse);
+            LayoutMenu->setVisible(Trouve && (Autre || Position || Refuse));
             btReponseA->setVisible(Autre);
             btVoirPosition->setVisible(Trouve && Position);
         },
@@ -643,12 +459,12 @@ void TFrameConversations::OnMessageLu(TFrameChat* AFrameChat)
             // lock: a rebuild of the counters (which reads the cache under
             // that lock) then counts the message either still unread and is
             // followed by the decrement, or already read and is not.
-            std::lock_guard<std::recursive_mutex> Base(ProtectionBaseSqlite());
-            DBConversation()->rq_update_message_nonlu(std::make_unique<TPi_idconversation_messages>(IdMessage));
+            const TCacheConversations::TAcces Base(*FCache);
+            FCache->MarqueLu(IdMessage);
             NotificationCenter1->CancelNotification(QStringLiteral("NM") + QString::number(IdMessage));
-            std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh);
-            const auto Stat = ListeStat.find(IdConversation);
-            if (Stat != ListeStat.end()) {
+            std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
+            const auto Stat = ListeStat().find(IdConversation);
+            if (Stat != ListeStat().end()) {
                 TStat& S = *Stat->second;
                 S.Setnonlus(S.nonlus() - 1);
                 S.SetMaj(true);
@@ -664,30 +480,40 @@ void TFrameConversations::OnMessageLu(TFrameChat* AFrameChat)
 
 void TFrameConversations::DatePickerConversationDateSelected()
 {
-    FJourRefresh = DatePickerConversation->date().toJulianDay();
+    FTimerDate->stop();
+    const QDate Jour = DatePickerConversation->date();
+    if (Jour == FJour)
+        return;
+    FJour = Jour;
+    FEtat->Jour = Jour.toJulianDay();
+    // Before the start the day is only kept: the start loads it.
     if (!OkDemarre)
         return;
-    {
-        // Another day: ask the server for everything of that day again (what
-        // the cache holds already is skipped by its id), since conversations
-        // and messages of that day may lie below the ids loaded so far.
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        FMaxIdConversations = 0;
-        FMaxIdMessages = 0;
-    }
+    // Another day: no conversation is open and no answer is prepared.
+    EffaceReponse();
+    IdConversationCourante = 0;
     FrameChatCourant = nullptr;
     LastItem = nullptr;
+    LayoutMenu->hide();
     FrameListeChat->Clear();
+    // What the cache holds of that day shows at once; the load brings the rest.
+    AfficheConversations(FCache->Conversations(Jour));
     RechargeConversations();
 }
 
 void TFrameConversations::LieChargement()
 {
-    FJourRefresh = DatePickerConversation->date().toJulianDay();
-    connect(TimerScroll, &QTimer::timeout, this,
-            [this] { GuardUi(QStringLiteral("TimerScrollTimer"), [this] { TimerScrollTimer(); }, this); });
-    connect(DatePickerConversation, &QDateEdit::dateChanged, this, [this] {
+    FTimerDate = new QTimer(this);
+    FTimerDate->setObjectName(QStringLiteral("TimerDate"));
+    FTimerDate->setSingleShot(true);
+    FTimerDate->setInterval(KDelaiDate);
+    connect(FTimerDate, &QTimer::timeout, this, [this] {
         GuardUi(QStringLiteral("DatePickerConversationDateSelected"), [this] { DatePickerConversationDateSelected(); },
                 this);
     });
+    connect(TimerScroll, &QTimer::timeout, this,
+            [this] { GuardUi(QStringLiteral("TimerScrollTimer"), [this] { TimerScrollTimer(); }, this); });
+    // Each step of the picker (a key, a wheel notch) restarts the wait: only
+    // the date it rests on is loaded.
+    connect(DatePickerConversation, &QDateEdit::dateChanged, this, [this] { FTimerDate->start(); });
 }

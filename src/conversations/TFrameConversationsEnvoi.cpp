@@ -7,19 +7,18 @@
 // takes the outbox's sends of this device oldest first; for each it calls the
 // server every 500 ms until it is accepted (each attempt with the date-time
 // of the press, so a repeat after a lost answer is one message on the
-// server), then, in one hold of the store lock and one transaction, stores the
-// accepted message and removes it from the outbox; only then the own bubble
-// is handed to the UI thread. The UI thread never waits for the server nor for
-// the lane: it only takes the store lock for the short outbox writes.
+// server), then, in one transaction, the cache stores the accepted message
+// and removes it from the outbox, and the counters count it as a local
+// message at once (an own message never shows as one to load); only then the
+// own bubble is handed to the UI thread. No lock is held across the server
+// call: polls that overlap a send leave the counters alone instead
+// (TEtatTaches::SeqEnvoi). The UI thread never waits for the server nor for
+// the lane: it only has the cache make the short outbox writes.
 #include "TFrameConversations.h"
 
 #include "Exception.h"
 #include "TBoiteEnvoi.h"
 #include "TCacheConversations.h"
-#include "TDbConnection.h"
-#include "TDbField.h"
-#include "TDbParam.h"
-#include "TDbQuery.h"
 #include "TDravoConnexion.h"
 #include "TFonctionsGPS.h"
 #include "TFrameChat.h"
@@ -27,8 +26,10 @@
 #include "THTMLText.h"
 #include "TCircle.h"
 #include "TLbiChat.h"
+#include "TJetonUi.h"
+#include "TJournalEssais.h"
 #include "TMessageDecode.h"
-#include "TRqAuto.h"
+#include "XDataExceptions.h"
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -83,107 +85,168 @@ private:
     QObject* FPage;
 };
 
-// The answered message's text and sender, read from the store.
-struct TReponse {
-    QString Texte;
-    QString Nom;
+// Marks a send for the counters: SeqEnvoi is odd from before its server call
+// until its message is stored (or the attempt failed), and made even again
+// under the counters' lock.
+class TEnvoiEnVol {
+public:
+    explicit TEnvoiEnVol(TEtatTaches& AEtat) : FEtat(AEtat) { ++FEtat.SeqEnvoi; }
+    ~TEnvoiEnVol() { Pose(); }
+    // The message is stored and counted, or the attempt is over.
+    void Pose()
+    {
+        if (FPose)
+            return;
+        std::lock_guard<std::recursive_mutex> Guard(FEtat.ProtectionRefresh);
+        ++FEtat.SeqEnvoi;
+        FPose = true;
+    }
+    TEnvoiEnVol(const TEnvoiEnVol&) = delete;
+    TEnvoiEnVol& operator=(const TEnvoiEnVol&) = delete;
+
+private:
+    TEtatTaches& FEtat;
+    bool FPose = false;
 };
 
-TReponse LitReponse(TDbConnection& AConnexion, qint32 AIdMessage)
+// The reason of a refusal for good: an answer 4xx other than 408 (time-out)
+// and 429 (too many requests), which say "try again later". Anything else
+// (no answer, 5xx, 408, 429) is transient.
+std::optional<QString> RefusDefinitif(const std::exception& AErreur)
 {
-    TReponse R;
-    if (AIdMessage < 1)
-        return R;
-    TDbQuery Q;
-    Q.SetConnection(&AConnexion);
-    Q.SetSQL(QStringLiteral("select message, nom from conversation_messages where idconversation_messages = :id"));
-    Q.ParamByName(QStringLiteral("id")).SetAsInteger(AIdMessage);
-    Q.Open();
-    if (!Q.IsEmpty()) {
-        R.Texte = Q.Fields(0).AsString();
-        R.Nom = Q.Fields(1).AsString();
-    }
-    return R;
+    const auto* Refus = dynamic_cast<const EXDataClientRequestException*>(&AErreur);
+    if (!Refus)
+        return std::nullopt;
+    const int Statut = Refus->StatusCode();
+    if (Statut < 400 || Statut >= 500 || Statut == 408 || Statut == 429)
+        return std::nullopt;
+    QString Raison = QStringLiteral("refusé par le serveur (") + QString::number(Statut) + QLatin1Char(')');
+    if (!Refus->ErrorMessage().isEmpty())
+        Raison += QStringLiteral(" : ") + Refus->ErrorMessage();
+    return Raison;
 }
 
-// What a send brings back once the server accepted it and it is stored.
-struct TEnvoiFait {
-    qint32 IdMessage = 0;
-    TReponse Reponse;
-};
-
-// Sends one outbox entry until the server accepts it, then stores it and
-// takes it out of the outbox in one transaction. Nothing when the screen
-// stopped first (the entry stays pending for the next start).
-std::optional<TEnvoiFait> EnvoieUn(const TContexteTache& C, TEtatEnvois& AEtat, TFrameConversations* AEcran,
-                                   const QString& ANom, const TEnvoi& AEnvoi)
+// Runs AEtape until it succeeds or the screen stops, 500 ms between
+// attempts, its failures logged through AJournal. True when it succeeded.
+template <class F>
+bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, F&& AEtape)
 {
-    std::shared_ptr<TDravoConnexion> Cnx;
     while (!C.Stop->Stopped()) {
         try {
-            if (!Cnx)
-                Cnx = C.FabriqueConnexion();
-            std::lock_guard<std::mutex> Tentative(AEtat.ProtectionEnvoi);
-            TEnvoiFait Fait;
-            Fait.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
-                AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
-            std::lock_guard<std::recursive_mutex> Base(C.Cache->ProtectionBaseSqlite);
-            // The screen is alive while it has not stopped: its destructor
-            // stops first, then waits for this lock.
+            AEtape();
+            AJournal.Reussite();
+            return true;
+        } catch (const std::exception& Erreur) {
             if (C.Stop->Stopped())
-                return std::nullopt;
-            TDbConnection& Connexion = *C.Cache->SqliteConnexion();
-            Fait.Reponse = LitReponse(Connexion, AEnvoi.reponsea);
-            AEcran->AjouteMessage(nullptr, Fait.IdMessage, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.DateHeure,
-                                  AEnvoi.Texte, 0, 0, ANom, AEnvoi.reponsea,
-                                  [&] { TBoiteEnvoi::Retire(Connexion, AEnvoi.IdEnvoi); });
-            return Fait;
-        } catch (const std::exception& E) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), E);
-        } catch (...) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), Exception(QStringLiteral("erreur inconnue")));
+                break;
+            AJournal.Echec(Erreur);
         }
         if (C.Stop->WaitFor(500))
             break;
     }
-    return std::nullopt;
+    return false;
 }
 
-// The send lane: the outbox's sends of this device, oldest first, one at a
-// time, until the outbox is empty or the screen stops.
-void TacheEnvoi(const TContexteTache& C, const std::shared_ptr<TEtatEnvois>& AEtat, TFrameConversations* AEcran,
-                const QString& ANom)
+// What became of one send.
+struct TIssue {
+    bool Stocke = false;       // accepted and stored
+    qint32 IdMessage = 0;
+    TCacheConversations::TReponseA Reponse;
+    std::optional<QString> Refus;   // refused for good, with the reason
+};
+
+// Takes one outbox entry to its end: posted until the server accepts or
+// refuses it (never again once accepted: the server's id is recorded first),
+// then stored. Nothing when the screen stopped first (the entry stays for
+// the next start).
+std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJournalEssais& AJournal)
 {
+    TEtatTaches& E = *C.Etat;
+    TIssue Issue;
+    TEnvoiEnVol EnVol(E);
+    if (AEnvoi.IdMessage == 0) {
+        std::shared_ptr<TDravoConnexion> Cnx;
+        const bool Repondu = JusquaReussite(C, AJournal, [&] {
+            try {
+                if (!Cnx)
+                    Cnx = C.Connexion();
+                AEnvoi.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
+                    AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
+            } catch (const std::exception& Erreur) {
+                Issue.Refus = RefusDefinitif(Erreur);
+                if (!Issue.Refus)
+                    throw;
+                C.Logger->SendException(QStringLiteral("envoimessage refusé"), Erreur);
+            }
+        });
+        if (!Repondu)
+            return std::nullopt;
+        if (Issue.Refus) {
+            if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueRefuse(AEnvoi.IdEnvoi, *Issue.Refus); }))
+                return std::nullopt;
+            return Issue;
+        }
+        // Accepted: recorded before anything else, so that it is never
+        // posted again, whatever fails next.
+        if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); }))
+            return std::nullopt;
+    }
+    Issue.IdMessage = AEnvoi.IdMessage;
+    const bool Range = JusquaReussite(C, AJournal, [&] {
+        Issue.Reponse = C.Cache->StockeEnvoi(AEnvoi, AEnvoi.IdMessage, C.NomAppareil, [&](bool ANouveau) {
+            // Counted as a local message in the same step as it is stored.
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+            if (ANouveau) {
+                const auto Stat = E.ListeStat.find(AEnvoi.IdConversation);
+                if (Stat != E.ListeStat.end())
+                    Stat->second->SetnbMessagesInternes(Stat->second->nbMessagesInternes() + 1);
+            }
+            EnVol.Pose();
+        });
+    });
+    if (!Range)
+        return std::nullopt;
+    Issue.Stocke = true;
+    return Issue;
+}
+
+// The send lane: the outbox's pending sends of this device, oldest first,
+// one at a time, until none is left or the screen stops.
+void TacheEnvoi(const TContexteTache& C)
+{
+    TTacheUnique& Lane = C.Etat->Envois;
+    TJournalEssais Journal(C.Logger, QStringLiteral("envoimessage"));
     while (!C.Stop->Stopped()) {
         std::optional<TEnvoi> Envoi;
-        try {
-            std::lock_guard<std::recursive_mutex> Base(C.Cache->ProtectionBaseSqlite);
-            if (C.Stop->Stopped())
-                break;
-            Envoi = TBoiteEnvoi::Premier(*C.Cache->SqliteConnexion(), C.MonIdAppareil);
-        } catch (const std::exception& E) {
-            C.Logger->SendException(QStringLiteral("envoimessage"), E);
-            if (C.Stop->WaitFor(500))
-                break;
-            continue;
-        }
+        if (!JusquaReussite(C, Journal, [&] { Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil); }))
+            break;
         if (!Envoi) {
-            if (AEtat->Relance())
+            if (Lane.Encore())
                 continue;
             return;
         }
-        const std::optional<TEnvoiFait> Fait = EnvoieUn(C, *AEtat, AEcran, ANom, *Envoi);
-        if (!Fait)
+        const std::optional<TIssue> Issue = TraiteEnvoi(C, *Envoi, Journal);
+        if (!Issue)
             break;
-        ThreadSynchronize(
-            QString(),
-            [&] {
-                if (!C.Stop->Stopped())
-                    AEcran->FinEnvoi(*Envoi, Fait->IdMessage, Fait->Reponse.Texte, Fait->Reponse.Nom);
+        TEnvoi Fait = *Envoi;
+        if (Issue->Refus) {
+            Fait.Refuse = true;
+            Fait.Raison = *Issue->Refus;
+        }
+        RemetUi(
+            C.Jeton, QString(),
+            [Jeton = C.Jeton, Fait, Issue = *Issue] {
+                TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton);
+                if (!Ecran)
+                    return;
+                if (Issue.Refus)
+                    Ecran->FinRefus(Fait);
+                else
+                    Ecran->FinEnvoi(Fait, Issue.IdMessage, Issue.Reponse.Texte, Issue.Reponse.Nom);
             },
-            C.Logger.get());
+            C.Logger);
     }
-    AEtat->Abandonne();
+    Lane.Abandonne();
 }
 
 }  // namespace
@@ -192,8 +255,6 @@ void TacheEnvoi(const TContexteTache& C, const std::shared_ptr<TEtatEnvois>& AEt
 
 void TFrameConversations::CreeComposantsEnvoi()
 {
-    FEnvois = std::make_shared<TEtatEnvois>();
-
     // The drawer's master button, at the right of the title bar.
     auto* LigneNom = static_cast<QBoxLayout*>(TextNom->layout()->itemAt(0)->layout());
     btMultiView1 = new QToolButton(TextNom);
@@ -256,6 +317,25 @@ void TFrameConversations::CreeComposantsEnvoi()
             break;
         }
 
+    // The bubble menu of a refused send: why, and what the operator can do.
+    auto* LMenu = static_cast<QBoxLayout*>(LayoutMenu->layout());
+    TextRefus = new QLabel(LayoutMenu);
+    TextRefus->setObjectName(QStringLiteral("TextRefus"));
+    TextRefus->setWordWrap(true);
+    QPalette PR = TextRefus->palette();
+    PR.setColor(QPalette::WindowText, QColor(0xf4, 0xa4, 0x60));
+    TextRefus->setPalette(PR);
+    btRenvoyer = new QPushButton(QStringLiteral("Renvoyer"), LayoutMenu);
+    btRenvoyer->setObjectName(QStringLiteral("btRenvoyer"));
+    btSupprimer = new QPushButton(QStringLiteral("Supprimer"), LayoutMenu);
+    btSupprimer->setObjectName(QStringLiteral("btSupprimer"));
+    LMenu->insertWidget(0, TextRefus, 1);
+    LMenu->addWidget(btRenvoyer);
+    LMenu->addWidget(btSupprimer);
+    for (QWidget* W : {static_cast<QWidget*>(TextRefus), static_cast<QWidget*>(btRenvoyer),
+                       static_cast<QWidget*>(btSupprimer)})
+        W->hide();
+
     // Under the memo: how many sends wait for the server.
     TextEnAttente = new QLabel(LayoutSaisie);
     TextEnAttente->setObjectName(QStringLiteral("TextEnAttente"));
@@ -288,6 +368,8 @@ void TFrameConversations::LieEnvoi()
     connect(btEffaceReponseA, &QToolButton::clicked, this, [this] { btEffaceReponseAClick(); });
     connect(btReponseA, &QPushButton::clicked, this, Protege("btReponseAClick", [this] { btReponseAClick(); }));
     connect(btVoirPosition, &QPushButton::clicked, this, Protege("btVoirPositionClick", [this] { btVoirPositionClick(); }));
+    connect(btRenvoyer, &QPushButton::clicked, this, Protege("btRenvoyerClick", [this] { btRenvoyerClick(); }));
+    connect(btSupprimer, &QPushButton::clicked, this, Protege("btSupprimerClick", [this] { btSupprimerClick(); }));
     connect(btMultiView1, &QToolButton::clicked, this, [this] { MontreMultiView1(MultiView1->isHidden()); });
     connect(TabControlMultiView1, &QTabWidget::currentChanged, this, [this] { TabControlMultiView1Change(); });
     connect(btMessages_raccourcis, &QPushButton::clicked, this,
@@ -383,13 +465,9 @@ void TFrameConversations::btReponseAClick()
     idReponseA = IdMessageCourant;
     QString Nom;
     QString Message;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversation_messages();
-        if (Q.Active() && Q.Locate(QStringLiteral("idconversation_messages"), IdMessageCourant)) {
-            Nom = Q.FieldByName(QStringLiteral("nom")).AsString();
-            Message = Q.FieldByName(QStringLiteral("message")).AsString();
-        }
+    if (const std::optional<TLigneMessage> Ligne = FCache->Message(IdMessageCourant)) {
+        Nom = Ligne->Nom;
+        Message = Ligne->Message;
     }
     auto* Apercu = new TFrameChat(LayoutApercuReponseA, IdMessageCourant, IdConversationCourante, 0);
     Apercu->setObjectName(QStringLiteral("FrameChatReponseA"));
@@ -408,6 +486,15 @@ void TFrameConversations::btEffaceReponseAClick()
 {
     ModifieSaisie(!LayoutInfosCoordonnees->isHidden(), false);
     idReponseA = 0;
+}
+
+void TFrameConversations::EffaceReponse()
+{
+    idReponseA = 0;
+    delete FrameChatReponseA;
+    FrameChatReponseA = nullptr;
+    if (!LayoutReponseA->isHidden())
+        ModifieSaisie(!LayoutInfosCoordonnees->isHidden(), false);
 }
 
 void TFrameConversations::btVoirPositionClick()
@@ -453,13 +540,7 @@ void TFrameConversations::TabControlMultiView1Change()
 void TFrameConversations::btMessages_raccourcisClick()
 {
     lvMessagesCourts->clear();
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqMessages_raccourcis();
-        if (Q.Active())
-            for (Q.First(); !Q.Eof(); Q.Next())
-                lvMessagesCourts->addItem(Q.FieldByName(QStringLiteral("message")).AsString());
-    }
+    lvMessagesCourts->addItems(FMessagesCourts);
     TabControlMultiView1->setCurrentWidget(TabMessagesCourts);
 }
 
@@ -513,20 +594,19 @@ void TFrameConversations::EnvoiMessage()
     Envoi.IdAppareil = FMonIdAppareil;
     Envoi.reponsea = idReponseA;
     Envoi.DateHeure = QDateTime::currentDateTime();
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversations();
-        if (Q.Active() && !Q.IsEmpty())
-            Envoi.IdConversation = Q.FieldByName(QStringLiteral("idconversation")).AsInteger();
-        // A message without a conversation could never be accepted and would
-        // hold every later send back.
-        if (Envoi.IdConversation <= 0)
-            throw Exception(QStringLiteral("Aucune conversation ouverte : le message n'est pas envoyé"));
-        // Kept before the memo is cleared: from now on the message survives
-        // a lost network, a closed program or a crash.
-        Envoi.IdEnvoi = TBoiteEnvoi::Ajoute(*SqliteConnexion(), Envoi);
-    }
+    // The open conversation, as the operator opened it.
+    Envoi.IdConversation = IdConversationCourante;
+    // A message without a conversation could never be accepted and would
+    // hold every later send back.
+    if (Envoi.IdConversation <= 0)
+        throw EOperateur(QStringLiteral("Aucune conversation n'est ouverte : le message n'est pas envoyé."));
+    // Kept before the memo is cleared: from now on the message survives a
+    // lost network, a closed program or a crash.
+    Envoi.IdEnvoi = FCache->AjouteEnvoi(Envoi);
     MemoChat2->clear();
+    // The answer went with this message: its preview goes too.
+    if (Envoi.reponsea != 0)
+        EffaceReponse();
     idReponseA = 0;
     MajEnAttente();
     LanceEnvois();
@@ -541,17 +621,14 @@ void TFrameConversations::ReprendEnvois()
 
 void TFrameConversations::LanceEnvois()
 {
-    // Before the start (device check, update) the sends wait in the outbox;
-    // SuiteDuDemarrage resumes them.
-    if (!OkDemarre || FStop->Stopped())
+    // Until Go has made the cache this device's, the sends wait in the
+    // outbox; from then on they go, whatever page shows.
+    if (!FEnvoisPermis || FStop->Stopped())
         return;
-    if (!FEnvois->Demande())
+    if (!FEtat->Envois.Demande())
         return;
     const TContexteTache C = Contexte();
-    const std::shared_ptr<TEtatEnvois> Etat = FEnvois;
-    TFrameConversations* Ecran = this;
-    const QString Nom = FNomAppareil;
-    TaskRun(QStringLiteral("EnvoiMessage"), [C, Etat, Ecran, Nom] { TacheEnvoi(C, Etat, Ecran, Nom); });
+    TaskRun(QStringLiteral("EnvoiMessage"), [C] { TacheEnvoi(C); });
 }
 
 void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA,
@@ -559,15 +636,9 @@ void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, cons
 {
     MajEnAttente();
     // The own bubble joins the list only when the list shows that
-    // conversation; otherwise the stored message shows when it is opened.
-    int Ouverte = 0;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqConversations();
-        if (Q.Active() && !Q.IsEmpty())
-            Ouverte = Q.FieldByName(QStringLiteral("idconversation")).AsInteger();
-    }
-    if (Ouverte != AEnvoi.IdConversation)
+    // conversation (and does not show the message yet); otherwise the stored
+    // message shows when it is opened.
+    if (AEnvoi.IdConversation != IdConversationCourante || FrameListeChat->ListeParId.contains(AIdMessage))
         return;
     LastItem = FrameListeChat->AjouteChat(
         false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil,
@@ -575,21 +646,122 @@ void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, cons
         ANomReponseA, TChatPosition::cpRight, AIdMessage, AEnvoi.IdConversation, AEnvoi.reponsea, true);
 }
 
+void TFrameConversations::FinRefus(const TEnvoi& AEnvoi)
+{
+    MajEnAttente();
+    if (AEnvoi.IdConversation == IdConversationCourante)
+        AjouteBulleRefusee(AEnvoi);
+}
+
+void TFrameConversations::AjouteBulleRefusee(const TEnvoi& AEnvoi)
+{
+    const qint32 Id = qint32(-AEnvoi.IdEnvoi);
+    FRaisonsRefus[Id] = AEnvoi.Raison;
+    if (FrameListeChat->ListeParId.contains(Id))
+        return;
+    QString TexteReponseA;
+    QString NomReponseA;
+    if (const std::optional<TLigneMessage> Repondu = FCache->Message(AEnvoi.reponsea)) {
+        TexteReponseA = Repondu->Message;
+        NomReponseA = Repondu->Nom;
+    }
+    TLbiChat* Rangee = FrameListeChat->AjouteChat(
+        false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil, QStringLiteral("Non envoyé"),
+        AEnvoi.Texte, TexteReponseA, NomReponseA, TChatPosition::cpRight, Id, AEnvoi.IdConversation,
+        AEnvoi.reponsea, true);
+    // Grey: not a message of the conversation, a message that did not go.
+    Rangee->FrameChat()->SetCouleur(QColor(0xA9, 0xA9, 0xA9));
+    Rangee->FrameChat()->setToolTip(QStringLiteral("Non envoyé : ") + AEnvoi.Raison);
+    LastItem = Rangee;
+}
+
+void TFrameConversations::RetireBulle(qint32 AIdMessage)
+{
+    TLbiChat* Rangee = FrameListeChat->ListeParId.take(AIdMessage);
+    if (!Rangee)
+        return;
+    if (LastItem == Rangee)
+        LastItem = nullptr;
+    if (FrameChatCourant == Rangee->FrameChat())
+        FrameChatCourant = nullptr;
+    delete Rangee;
+    FrameListeChat->FrameResize();
+}
+
+void TFrameConversations::btRenvoyerClick()
+{
+    const qint32 Id = IdMessageCourant;
+    if (Id >= 0)
+        return;
+    AfficheMenuMessage(false);
+    FCache->Renvoie(-qint64(Id));
+    FRaisonsRefus.erase(Id);
+    RetireBulle(Id);
+    MajEnAttente();
+    LanceEnvois();
+}
+
+void TFrameConversations::btSupprimerClick()
+{
+    const qint32 Id = IdMessageCourant;
+    if (Id >= 0)
+        return;
+    AfficheMenuMessage(false);
+    // Asked without blocking: the screen goes on while the box is open.
+    delete FConfirmation;
+    auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"),
+                                  QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré."),
+                                  QMessageBox::Yes | QMessageBox::No, this);
+    Boite->setObjectName(QStringLiteral("ConfirmationSuppression"));
+    Boite->button(QMessageBox::Yes)->setText(QStringLiteral("Supprimer"));
+    Boite->button(QMessageBox::No)->setText(QStringLiteral("Garder"));
+    Boite->setDefaultButton(QMessageBox::No);
+    Boite->setAttribute(Qt::WA_DeleteOnClose);
+    Boite->setWindowModality(Qt::NonModal);
+    connect(Boite, &QMessageBox::finished, this, [this, Id, Boite] {
+        GuardUi(
+            QStringLiteral("btSupprimerClick"),
+            [&] {
+                if (Boite->clickedButton() != Boite->button(QMessageBox::Yes))
+                    return;
+                FCache->SupprimeEnvoi(-qint64(Id));
+                FRaisonsRefus.erase(Id);
+                RetireBulle(Id);
+                MajEnAttente();
+            },
+            this);
+    });
+    FConfirmation = Boite;
+    Boite->show();
+}
+
+QMessageBox* TFrameConversations::ConfirmationSuppression() const
+{
+    return FConfirmation.data();
+}
+
 int TFrameConversations::EnvoisEnAttente() const
 {
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-    return TBoiteEnvoi::Nombre(*SqliteConnexion(), FMonIdAppareil);
+    return FCache->NombreEnvois(FMonIdAppareil);
+}
+
+int TFrameConversations::EnvoisRefuses() const
+{
+    return FCache->NombreRefuses(FMonIdAppareil);
 }
 
 void TFrameConversations::MajEnAttente()
 {
-    const int N = EnvoisEnAttente();
-    TextEnAttente->setText(QStringLiteral("%1 message(s) en attente").arg(N));
-    TextEnAttente->setVisible(N > 0);
+    // Waiting and refused messages are counted apart: the first will go by
+    // themselves, the second need the operator.
+    const int EnAttente = EnvoisEnAttente();
+    const int Refuses = EnvoisRefuses();
+    QStringList Parties;
+    if (EnAttente > 0)
+        Parties << QString::number(EnAttente) + QStringLiteral(" message(s) en attente");
+    if (Refuses > 0)
+        Parties << QString::number(Refuses) + QStringLiteral(" message(s) non envoyé(s)");
+    TextEnAttente->setText(Parties.join(QStringLiteral(" · ")));
+    TextEnAttente->setVisible(!Parties.isEmpty());
     ResizeSaisie();
-}
-
-std::mutex& TFrameConversations::ProtectionEnvoi() const
-{
-    return FEnvois->ProtectionEnvoi;
 }

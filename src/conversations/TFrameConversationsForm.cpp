@@ -2,6 +2,8 @@
 // designer name as objectName.
 #include "TFrameConversations.h"
 
+#include "NomsAccessibles.h"
+#include "TDelegueLigneDetail.h"
 #include "TListBox.h"
 #include "TNotificationCenter.h"
 
@@ -210,6 +212,7 @@ void TFrameConversations::CreePageMessages()
     auto* LE = new QHBoxLayout(LayoutEnteteMessages);
     DateEdit1 = Nomme(new QDateEdit(LayoutEnteteMessages), "DateEdit1");
     DateEdit1->setCalendarPopup(true);
+    NommeFlechesCalendrier(DateEdit1->calendarWidget());
     connect(DateEdit1, &QDateEdit::dateChanged, this, [this] { DateEdit1Change(); });
     LE->addWidget(DateEdit1);
     LayoutEnteteMessages->hide();
@@ -240,14 +243,24 @@ void TFrameConversations::CreePageMessages()
     LayoutMenu->hide();
     L->addWidget(LayoutMenu);
 
-    // Compose area, bottom to top: memo and send button, position block,
-    // answer block, top line.
+    // Compose area: the top line over its whole width; under it, the send
+    // button as a column 50 wide on the right over the whole height, and at
+    // its left, bottom to top, the memo, the position block and the answer
+    // block.
     LayoutSaisie = Nomme(new QWidget(TabMessages), "LayoutSaisie");
     auto* LS = new QVBoxLayout(LayoutSaisie);
     LS->setContentsMargins(0, 0, 0, 0);
     LS->setSpacing(0);
     LineTopSaisie = Ligne(LayoutSaisie, "LineTopSaisie", QColor(0xf4, 0xa4, 0x60), 3);
     LS->addWidget(LineTopSaisie);
+    auto* LB = new QHBoxLayout;
+    LB->setContentsMargins(0, 0, 0, 0);
+    LB->setSpacing(0);
+    auto* Colonne = new QVBoxLayout;
+    Colonne->setContentsMargins(0, 0, 0, 0);
+    Colonne->setSpacing(0);
+    LB->addLayout(Colonne, 1);
+    LS->addLayout(LB, 1);
 
     LayoutReponseA = Nomme(new QWidget(LayoutSaisie), "LayoutReponseA");
     LayoutReponseA->setFixedHeight(60);
@@ -261,7 +274,7 @@ void TFrameConversations::CreePageMessages()
                                    QStringLiteral("Ne plus répondre"));
     btEffaceReponseA->setFixedWidth(25);
     LR->addWidget(btEffaceReponseA);
-    LS->addWidget(LayoutReponseA);
+    Colonne->addWidget(LayoutReponseA);
 
     LayoutInfosCoordonnees = Nomme(new QWidget(LayoutSaisie), "LayoutInfosCoordonnees");
     LayoutInfosCoordonnees->setFixedHeight(95);
@@ -280,21 +293,19 @@ void TFrameConversations::CreePageMessages()
     LP->addWidget(TextLieuxDits2, 2, 0, 1, 2);
     LP->addWidget(TextLatitude2, 3, 0);
     LP->addWidget(TextLongitude2, 3, 1);
-    LS->addWidget(LayoutInfosCoordonnees);
+    Colonne->addWidget(LayoutInfosCoordonnees);
 
-    auto* Rang = new QWidget(LayoutSaisie);
-    auto* LB = new QHBoxLayout(Rang);
-    LB->setContentsMargins(0, 0, 0, 0);
-    LB->setSpacing(0);
-    MemoChat2 = Nomme(new QPlainTextEdit(Rang), "MemoChat2");
+    MemoChat2 = Nomme(new QPlainTextEdit(LayoutSaisie), "MemoChat2");
     MemoChat2->setPlaceholderText(QStringLiteral("Taper un message"));
+    // The hint is not read out by screen readers: it is the memo's name too.
+    MemoChat2->setAccessibleName(QStringLiteral("Taper un message"));
     MemoChat2->setFixedHeight(50);
-    LB->addWidget(MemoChat2, 1);
-    btEnvoiMessage = BoutonImage(Rang, "btEnvoiMessage", QStyle::SP_ArrowRight, QStringLiteral("Envoyer"));
+    Colonne->addWidget(MemoChat2);
+
+    btEnvoiMessage = BoutonImage(LayoutSaisie, "btEnvoiMessage", QStyle::SP_ArrowRight, QStringLiteral("Envoyer"));
     btEnvoiMessage->setFixedWidth(50);
     btEnvoiMessage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     LB->addWidget(btEnvoiMessage);
-    LS->addWidget(Rang);
     L->addWidget(LayoutSaisie);
 
     // Side drawer (input forms, quick messages, position request).
@@ -311,10 +322,16 @@ void TFrameConversations::CreePageDestinataires()
     auto* L = new QVBoxLayout(TabDestinataires);
 
     auto* LH = new QHBoxLayout;
-    LH->addWidget(Texte(TabDestinataires, "TextDemarrer", QStringLiteral("Demarrer une conversation"), 16), 1);
+    // The heading wraps on a narrow screen, beside the button's text.
+    QLabel* Titre = Texte(TabDestinataires, "TextDemarrer", QStringLiteral("Demarrer une conversation"), 16);
+    Titre->setWordWrap(true);
+    LH->addWidget(Titre, 1);
+    // 50 high; as wide as its picture and its text, which it shows.
     btDemarrerConversation = BoutonImage(TabDestinataires, "btDemarrerConversation", QStyle::SP_MediaPlay,
                                          QStringLiteral("Demarrer conversation"));
-    btDemarrerConversation->setFixedSize(50, 50);
+    btDemarrerConversation->setText(QStringLiteral("Demarrer conversation"));
+    btDemarrerConversation->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btDemarrerConversation->setFixedHeight(50);
     LH->addWidget(btDemarrerConversation);
     L->addLayout(LH);
 
@@ -330,6 +347,8 @@ void TFrameConversations::CreePageDestinataires()
     auto* LD = new QVBoxLayout(GD);
     lvAppareils = Nomme(new QListWidget(GD), "lvAppareils");
     lvAppareils->setIconSize(QSize(32, 32));
+    // Each row: check picture, device name and, in brown at the right, its id.
+    lvAppareils->setItemDelegate(new TDelegueLigneDetail(RoleDetail, lvAppareils));
     lvAppareils->setAccessibleName(QStringLiteral("Destinataires"));
     LD->addWidget(lvAppareils);
     L->addWidget(GD, 1);
@@ -367,6 +386,7 @@ void TFrameConversations::CreePageListeConversations()
     DatePickerConversation->setCalendarPopup(true);
     DatePickerConversation->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     DatePickerConversation->calendarWidget()->setMinimumSize(200, 180);
+    NommeFlechesCalendrier(DatePickerConversation->calendarWidget());
     DatePickerConversation->setAccessibleName(QStringLiteral("Date des conversations"));
     LO->addWidget(DatePickerConversation);
     LO->addStretch(1);

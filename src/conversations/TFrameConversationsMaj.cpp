@@ -4,19 +4,16 @@
 #include "TFrameConversations.h"
 
 #include "Exception.h"
+#include "RecordsServeur.h"
 #include "TCacheConversations.h"
-#include "TDBMapper.h"
-#include "TDbField.h"
 #include "TDravoConnexion.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
+#include "TJetonUi.h"
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
 
 #include <QFrame>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -41,20 +38,35 @@ private:
     QWidget* FWidget;
 };
 
-// Runs AEssai, logging what it raises under AContexte; true when it ended
-// without raising.
+// Runs AEssai, logging what it raises under AContexte and giving the
+// operator's text of the failure in AErreur; true when it ended without
+// raising.
 template <class F>
-bool Essaie(const std::shared_ptr<TZandrelLogger>& ALogger, const QString& AContexte, F&& AEssai)
+bool Essaie(const std::shared_ptr<TZandrelLogger>& ALogger, const QString& AContexte, QString& AErreur, F&& AEssai)
 {
     try {
         AEssai();
         return true;
     } catch (const std::exception& E) {
         ALogger->SendException(AContexte, E);
+        AErreur = TCacheConversations::TexteErreur(E);
     } catch (...) {
         ALogger->SendException(AContexte, Exception(QStringLiteral("erreur inconnue")));
+        AErreur = QStringLiteral("erreur inconnue");
     }
     return false;
+}
+
+// Shows a failed step of the start in the screen's error strip.
+void MontreErreur(const TContexteTache& C, const QString& AErreur)
+{
+    RemetUi(
+        C.Jeton, QString(),
+        [Jeton = C.Jeton, AErreur] {
+            if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
+                Ecran->AfficheErreur(AErreur);
+        },
+        C.Logger);
 }
 
 }  // namespace
@@ -62,38 +74,31 @@ bool Essaie(const std::shared_ptr<TZandrelLogger>& ALogger, const QString& ACont
 void TFrameConversations::RechargeMAJ(TProc AProc)
 {
     const TContexteTache C = Contexte();
-    const QPointer<TFrameConversations> Ecran(this);
-    TaskRun(QStringLiteral("Maj"), [C, Ecran, AProc] {
+    TaskRun(QStringLiteral("Maj"), [C, AProc] {
         std::shared_ptr<TDravoConnexion> Cnx;
         while (!C.Stop->Stopped()) {
-            const bool Ok = Essaie(C.Logger, QStringLiteral("RechargeMAJ"), [&] {
+            QString Erreur;
+            // The stamps are stored here, by this task: a failure to store
+            // them is this step's failure, retried like a failed request.
+            const bool Ok = Essaie(C.Logger, QStringLiteral("RechargeMAJ"), Erreur, [&] {
                 if (!Cnx)
-                    Cnx = C.FabriqueConnexion();
+                    Cnx = C.Connexion();
                 const TListeArray<Tmaj_conversations> Liste = Cnx->DravoBaseService().MajConversations(C.MonIdSdis);
-                ThreadSynchronize(
-                    QString(),
-                    [&] {
-                        if (C.Stop->Stopped() || !Ecran)
-                            return;
-                        {
-                            std::lock_guard<std::recursive_mutex> Guard(C.Cache->ProtectionBaseSqlite);
-                            TRqConversation& Db = *C.Cache->DBConversation();
-                            TTransactionCache Transaction(*C.Cache->SqliteConnexion());
-                            Db.rq_delete_majdistant();
-                            const std::unique_ptr<TRqAuto> Q = Db.rq_majdistant();
-                            for (const Tmaj_conversations& Stamp : Liste) {
-                                Q->Insert();
-                                TDBmaj_conversations::SauveEnBase(Stamp, *Q);
-                                Q->Post();
-                            }
-                            Transaction.Commit();
-                        }
-                        AProc();
-                    },
-                    C.Logger.get());
+                C.Cache->EnregistreMajDistant(Liste);
             });
-            if (Ok)
+            if (Ok) {
+                RemetUi(
+                    C.Jeton, QStringLiteral("RechargeMAJ"),
+                    [Jeton = C.Jeton, AProc] {
+                        if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton)) {
+                            Ecran->MasqueErreur();
+                            AProc();
+                        }
+                    },
+                    C.Logger);
                 return;
+            }
+            MontreErreur(C, Erreur);
             if (C.Stop->WaitFor(500))
                 return;
         }
@@ -107,20 +112,17 @@ void TFrameConversations::ChargeInfos()
     IndexMaj = -1;
     const TContexteTache C = Contexte();
     {
-        std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-        TRqAuto& Q = *FCache->rqMaj();
-        FCache->DBConversation()->maj(Q);
+        const std::vector<TLigneMaj> Lignes = FCache->Maj();
         const TBlocMiseAJour Bloc(CheckedListBox);
         CheckedListBox->clear();
-        for (Q.First(); !Q.Eof(); Q.Next()) {
-            const QString Id = Q.FieldByName(QStringLiteral("idtable")).AsString();
-            const QDateTime HDist = Q.FieldByName(QStringLiteral("hdist")).AsDateTime();
-            const QDateTime HLoc = Q.FieldByName(QStringLiteral("hloc")).AsDateTime();
-            if (!(OuZero(HDist) > OuZero(HLoc)))
+        for (const TLigneMaj& Ligne : Lignes) {
+            const QString& Id = Ligne.IdTable;
+            if (!(OuZero(Ligne.HDist) > OuZero(Ligne.HLoc)))
                 continue;
             if (const TTableMaj* Table = TrouveTableMaj(Id)) {
                 auto Loader = Table->Loader;
-                ListeMajProc->emplace(Id, TMajData([C, Loader](const QDateTime& D) { return Loader(C, D); }, HDist));
+                ListeMajProc->emplace(Id, TMajData([C, Loader](const QDateTime& D) { return Loader(C, D); },
+                                                   Ligne.HDist));
             }
             if (Id == QLatin1String("choix"))
                 continue;
@@ -161,26 +163,26 @@ void TFrameConversations::MajSuivante()
     }
     FLogger->Send(QStringLiteral("maj ") + Id, logReduit);
     const TMajData Data = Trouve->second;
-    const std::shared_ptr<TStopSignal> Stop = FStop;
-    const std::shared_ptr<TZandrelLogger> Logger = FLogger;
+    const TContexteTache C = Contexte();
     const quint64 Generation = FGenerationMaj;
-    const QPointer<TFrameConversations> Ecran(this);
-    TaskRun(QStringLiteral("Maj ") + Id, [Data, Stop, Logger, Generation, Ecran, Id] {
-        while (!Stop->Stopped()) {
+    TaskRun(QStringLiteral("Maj ") + Id, [Data, C, Generation, Id] {
+        while (!C.Stop->Stopped()) {
             bool Range = false;
-            if (Essaie(Logger, Id, [&] { Range = Data.Proc()(Data.Dateheure()); })) {
+            QString Erreur;
+            if (Essaie(C.Logger, Id, Erreur, [&] { Range = Data.Proc()(Data.Dateheure()); })) {
                 if (!Range)
                     return;   // the screen stopped before the rows were stored
-                ThreadSynchronize(
-                    QStringLiteral("ok ") + Id,
-                    [&] {
-                        if (!Stop->Stopped() && Ecran)
+                RemetUi(
+                    C.Jeton, QStringLiteral("ok ") + Id,
+                    [Jeton = C.Jeton, Id, Generation] {
+                        if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
                             Ecran->FinEtapeMaj(Id, Generation);
                     },
-                    Logger.get());
+                    C.Logger);
                 return;
             }
-            if (Stop->WaitFor(5000))
+            MontreErreur(C, Erreur);
+            if (C.Stop->WaitFor(5000))
                 return;
         }
     });
@@ -189,6 +191,10 @@ void TFrameConversations::MajSuivante()
 void TFrameConversations::FinEtapeMaj(const QString& AIdTable, quint64 AGeneration)
 {
     FLogger->Send(QStringLiteral("ok ") + AIdTable, logReduit);
+    MasqueErreur();
+    // The quick messages offered are those of the table just reloaded.
+    if (AIdTable == QLatin1String("messages_raccourcis") && OkDemarre)
+        ChargeMessagesCourts();
     // "Plus tard" or "Forcer MAJ" dropped the list this step belonged to.
     if (!ListeMajProc || AGeneration != FGenerationMaj)
         return;
@@ -248,10 +254,7 @@ void TFrameConversations::Button3Click()
 
 void TFrameConversations::btForcerMajClick()
 {
-    {
-        std::lock_guard<std::recursive_mutex> Guard(FCache->ProtectionBaseSqlite);
-        FCache->DBConversation()->rq_delete_majlocal(std::make_unique<TPs_idtable>(QString()));
-    }
+    FCache->EffaceMajLocal();
     Popup1->hide();
     ChargeInfos();
     btMaj->setEnabled(false);

@@ -3,12 +3,8 @@
 #include "TFrameConversations.h"
 
 #include "TCacheConversations.h"
-#include "TDbField.h"
 #include "TFrameMasqueDeSaisie.h"
 #include "TMasqueDeSaisieDB.h"
-#include "TRequetesMasqueConversation.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
 #include "UiGuard.h"
 
 #include <QBoxLayout>
@@ -50,14 +46,9 @@ void TFrameConversations::CreeComposantsMasques()
 void TFrameConversations::btMasquesClick()
 {
     lvMasqueDeSaisie->clear();
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRqAuto& Q = *rqMasquedesaisie();
-        DBConversation()->masquedesaisie(Q);
-        for (Q.First(); !Q.Eof(); Q.Next()) {
-            auto* Item = new QListWidgetItem(Q.FieldByName(QStringLiteral("nom")).AsString(), lvMasqueDeSaisie);
-            Item->setData(KRoleIdMasque, Q.FieldByName(QStringLiteral("idmasquedesaisie")).AsInteger());
-        }
+    for (const TLigneMasque& Masque : FCache->Masques()) {
+        auto* Item = new QListWidgetItem(Masque.Nom, lvMasqueDeSaisie);
+        Item->setData(KRoleIdMasque, Masque.IdMasque);
     }
     TabControlMultiView1->setCurrentWidget(TabMasquedeSaisie);
 }
@@ -74,13 +65,7 @@ void TFrameConversations::Saisie(int AIdMasque)
 {
     // One entry frame at a time: a form still open is given up.
     LibereSaisie();
-    std::unique_ptr<TMasqueDeSaisieDB> Masque;
-    {
-        std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-        TRequetesMasqueConversation Requetes(*DBConversation());
-        Masque = std::make_unique<TMasqueDeSaisieDB>(AIdMasque, &Requetes);
-    }
-    FMasqueEnSaisie = std::move(Masque);
+    FMasqueEnSaisie = FCache->ChargeMasque(AIdMasque);
     FrameMasqueDeSaisie = new TFrameMasqueDeSaisie(TabMasque);
     FrameMasqueDeSaisie->setObjectName(QStringLiteral("FrameMasqueDeSaisie"));
     if (!TabMasque->layout()) {

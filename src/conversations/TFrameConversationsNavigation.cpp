@@ -2,11 +2,15 @@
 // of the open conversation) and the page that starts a new conversation.
 #include "TFrameConversations.h"
 
+#include "IDravoBaseService.h"
+#include "NomsAccessibles.h"
+#include "RecordsServeur.h"
 #include "TCacheConversations.h"
-#include "TDbField.h"
 #include "TDravoConnexion.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
+#include "TJetonUi.h"
+#include "TRunThreadPool.h"
+#include "TZandrelLogger.h"
+#include "XDataExceptions.h"
 #include "UiGuard.h"
 
 #include <QFrame>
@@ -18,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void TFrameConversations::LieNavigation()
 {
     // The search box of the recipients list: rows whose name does not hold
@@ -28,6 +34,7 @@ void TFrameConversations::LieNavigation()
         EditRechercheAppareils->setPlaceholderText(QStringLiteral("Rechercher"));
         EditRechercheAppareils->setAccessibleName(QStringLiteral("Rechercher un destinataire"));
         EditRechercheAppareils->setClearButtonEnabled(true);
+        NommeBoutonEffacer(EditRechercheAppareils);
         static_cast<QVBoxLayout*>(Groupe->layout())->insertWidget(0, EditRechercheAppareils);
         connect(EditRechercheAppareils, &QLineEdit::textChanged, this, [this](const QString& ATexte) {
             for (int i = 0; i < lvAppareils->count(); ++i) {
@@ -55,15 +62,10 @@ void TFrameConversations::LieNavigation()
 void TFrameConversations::ChargeDestinataires()
 {
     lvAppareils->clear();
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionBaseSqlite());
-    TRqAuto& Q = *rqAppareils();
-    DBConversation()->appareils(Q);
-    for (Q.First(); !Q.Eof(); Q.Next()) {
-        const int Id = Q.FieldByName(QStringLiteral("idappareils")).AsInteger();
+    for (const TLigneAppareil& Appareil : FCache->Appareils())
         // This device is never its own recipient.
-        if (Id != FMonIdAppareil)
-            AjouteAppareils(Id, Q.FieldByName(QStringLiteral("nom")).AsString(), false);
-    }
+        if (Appareil.IdAppareil != FMonIdAppareil)
+            AjouteAppareils(Appareil.IdAppareil, Appareil.Nom, false);
 }
 
 QString TFrameConversations::Destinataires() const
@@ -79,7 +81,7 @@ QString TFrameConversations::Destinataires() const
 
 void TFrameConversations::TesteOkNouvelleConversation()
 {
-    btDemarrerConversation->setEnabled(!Destinataires().isEmpty() && !EditTitre->text().isEmpty());
+    btDemarrerConversation->setEnabled(!FCreationEnCours && !Destinataires().isEmpty() && !EditTitre->text().isEmpty());
 }
 
 void TFrameConversations::btNouvelleConversationClick()
@@ -103,13 +105,115 @@ void TFrameConversations::EditTitreChangeTracking()
     TesteOkNouvelleConversation();
 }
 
+namespace {
+
+// The ids of a recipients text ("103,102"), sorted: the same recipients
+// whatever their order.
+QString IdsTries(const QString& ADestinataires)
+{
+    QList<int> Ids;
+    for (const QString& Id : ADestinataires.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        Ids << Id.trimmed().toInt();
+    std::sort(Ids.begin(), Ids.end());
+    QStringList Textes;
+    for (int Id : Ids)
+        Textes << QString::number(Id);
+    return Textes.join(QLatin1Char(','));
+}
+
+// Whether the server holds a conversation that this device made, titled
+// ATitre, with exactly the device and ADestinataires as participants, above
+// AMaxIdAvant.
+bool ConversationDejaCreee(IDravoBaseService& AService, qint32 AMonIdAppareil, const QString& ATitre,
+                           const QString& ADestinataires, int AMaxIdAvant)
+{
+    const QString Attendus = IdsTries(ADestinataires + QLatin1Char(',') + QString::number(AMonIdAppareil));
+    const TListeArray<Tconversations> Conversations =
+        AService.Conversations(AMonIdAppareil, AMaxIdAvant, QDate::currentDate().startOfDay());
+    for (const Tconversations& C : Conversations) {
+        if (C.titre != ATitre || C.idappareils != AMonIdAppareil)
+            continue;
+        QStringList Participants;
+        for (const Tparticipants& P : AService.participants_conversation(C.idconversation))
+            Participants << QString::number(P.idappareils);
+        if (IdsTries(Participants.join(QLatin1Char(','))) == Attendus)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TFrameConversations::btDemarrerConversationClick()
 {
+    // One creation at a time: the button stays off until its answer.
+    if (FCreationEnCours)
+        return;
+    TCreationIncertaine Demande{EditTitre->text(), Destinataires(), 0};
     TabControlMain->setCurrentWidget(TabListeConversations);
-    // A synchronous call: the operator waits at most the connection's
-    // time-out. The new conversation comes with the next refresh.
-    const std::shared_ptr<TDravoConnexion> Connexion = FFabriqueConnexion();
-    Connexion->DravoBaseService().NouvelleConversation(FMonIdAppareil, 0, EditTitre->text(), Destinataires());
+    // The same conversation as one whose answer was lost is looked for first.
+    std::optional<int> ChercherAuDessusDe;
+    if (FCreationIncertaine && FCreationIncertaine->Titre == Demande.Titre &&
+        IdsTries(FCreationIncertaine->Destinataires) == IdsTries(Demande.Destinataires))
+        ChercherAuDessusDe = FCreationIncertaine->MaxIdAvant;
+    Demande.MaxIdAvant = ChercherAuDessusDe ? *ChercherAuDessusDe : FCache->MaxIdConversations();
+    FCreationEnCours = true;
+    btDemarrerConversation->setEnabled(false);
+    btNouvelleConversation->setEnabled(false);
+    SetIndicatorVisible(true);
+    const TContexteTache C = Contexte();
+    TaskRun(QStringLiteral("NouvelleConversation"), [C, Demande, ChercherAuDessusDe] {
+        bool Reussie = false;
+        bool Incertaine = false;
+        QString Message;
+        try {
+            const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
+            IDravoBaseService& Service = Cnx->DravoBaseService();
+            if (!ChercherAuDessusDe ||
+                !ConversationDejaCreee(Service, C.MonIdAppareil, Demande.Titre, Demande.Destinataires,
+                                       *ChercherAuDessusDe))
+                Service.NouvelleConversation(C.MonIdAppareil, 0, Demande.Titre, Demande.Destinataires);
+            Reussie = true;
+        } catch (const std::exception& Erreur) {
+            C.Logger->SendException(QStringLiteral("NouvelleConversation"), Erreur);
+            if (const auto* Refus = dynamic_cast<const EXDataClientRequestException*>(&Erreur)) {
+                Message = QStringLiteral("Le serveur a refusé de créer la conversation « ") + Demande.Titre +
+                          QStringLiteral(" » (erreur ") + QString::number(Refus->StatusCode()) +
+                          QStringLiteral(") : elle n'a pas été créée.");
+                if (!Refus->ErrorMessage().isEmpty())
+                    Message += QStringLiteral(" Détail : ") + Refus->ErrorMessage();
+            } else {
+                // No answer: the server may have made it all the same.
+                Incertaine = true;
+                Message = QStringLiteral("La création de la conversation « ") + Demande.Titre +
+                          QStringLiteral(" » n'a pas pu être confirmée : le serveur n'a pas répondu. Elle a peut-être "
+                                         "été créée ; si c'est le cas, elle apparaîtra dans la liste. La demander de "
+                                         "nouveau ne la créera pas deux fois.");
+            }
+        }
+        RemetUi(
+            C.Jeton, QStringLiteral("NouvelleConversation"),
+            [Jeton = C.Jeton, Reussie, Incertaine, Message, Demande] {
+                if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->FinCreation(Reussie, Incertaine, Message, Demande);
+            },
+            C.Logger);
+    });
+}
+
+void TFrameConversations::FinCreation(bool AReussie, bool AIncertaine, const QString& AMessage,
+                                      const TCreationIncertaine& ADemande)
+{
+    FCreationEnCours = false;
+    SetIndicatorVisible(false);
+    btNouvelleConversation->setEnabled(true);
+    TesteOkNouvelleConversation();
+    if (AReussie)
+        FCreationIncertaine.reset();
+    else if (AIncertaine)
+        FCreationIncertaine = ADemande;
+    if (!AReussie)
+        MontreErreurUi(AMessage, this);
 }
 
 void TFrameConversations::TabControlMainChange()

@@ -4,17 +4,15 @@
 #include "TFrameConversations.h"
 
 #include "TCacheConversations.h"
-#include "TDbField.h"
 #include "TFrameConversationLbi.h"
+#include "TJetonUi.h"
 #include "TLbiConversation.h"
 #include "TListBox.h"
 #include "TNotificationCenter.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TThreadRefresh.h"
-#include "ThreadHandOver.h"
+#include "TZandrelLogger.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -25,8 +23,8 @@ void TFrameConversations::DemarreRefresh()
     if (FRefreshDemarre)
         return;
     FRefreshDemarre = true;
-    // The thread polls the day picked now and follows later picks.
-    FJourRefresh = DatePickerConversation->date().toJulianDay();
+    // The thread polls the day shown and follows later picks.
+    FEtat->Jour = FJour.toJulianDay();
     EstDemarre = true;
     ThreadRefresh = std::make_unique<TThreadRefresh>(this);
     if (FOnDemarreRefresh)
@@ -35,53 +33,72 @@ void TFrameConversations::DemarreRefresh()
 
 void TFrameConversations::ArreteRefresh()
 {
-    // The thread cancels a hand-over the UI thread has not taken yet, so
-    // waiting for it here, on the UI thread, cannot block; it clears
-    // EstDemarre on its way out.
+    // The thread hands its steps over without waiting for them, and its
+    // server call ends with the screen's stop signal: joining it here, on the
+    // UI thread, is short. It clears EstDemarre on its way out.
     if (!ThreadRefresh)
         return;
     ThreadRefresh->Terminate();
     ThreadRefresh->WaitFor();
 }
 
+namespace {
+
+// One round of the counters' rebuild from the cache.
+void RondeStats(const TContexteTache& C)
+{
+    const QDate Jour = C.Jour();
+    TEtatTaches& E = *C.Etat;
+    try {
+        C.Cache->Compteurs(Jour, [&](const std::vector<TCompteConversation>& AComptes) {
+            // Still under the store's lock: no message is stored meanwhile.
+            std::lock_guard<std::recursive_mutex> Compteurs(E.ProtectionRefresh);
+            // Counts of a day no longer shown are not the counters.
+            if (QDate::fromJulianDay(E.Jour.load()) != Jour)
+                return;
+            E.ListeStat.clear();
+            for (const TCompteConversation& Compte : AComptes) {
+                auto Stat = std::make_unique<TStat>(Compte.IdConversation);
+                Stat->SetnbMessagesInternes(Compte.NbMessages);
+                Stat->Setnonlus(Compte.NonLus);
+                E.ListeStat[Compte.IdConversation] = std::move(Stat);
+            }
+        });
+        RemetUi(
+            C.Jeton, QStringLiteral("RechargeStats"),
+            [Jeton = C.Jeton] {
+                if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->FinRechargeStats();
+            },
+            C.Logger);
+    } catch (const std::exception& Erreur) {
+        C.Logger->SendException(QStringLiteral("RechargeStats"), Erreur);
+    }
+}
+
+}  // namespace
+
 void TFrameConversations::RechargeStats()
 {
-    const QDateTime Jour = DatePickerConversation->date().startOfDay();
-    const std::shared_ptr<TCacheConversations> Cache = FCache;
-    const std::shared_ptr<TStopSignal> Stop = FStop;
-    TFrameConversations* Ecran = this;
-    TaskRun(QStringLiteral("RechargeStats"), [Cache, Stop, Ecran, Jour] {
-        std::lock_guard<std::recursive_mutex> Base(Cache->ProtectionBaseSqlite);
-        // The destructor takes this lock after stopping: past this test the
-        // screen lives until the lock is released.
-        if (Stop->Stopped())
-            return;
-        const std::unique_ptr<TRqAuto> Q =
-            Cache->DBConversation()->rq_stats_conversations(std::make_unique<TPdt_dateheure>(Jour));
-        std::lock_guard<std::recursive_mutex> Compteurs(Ecran->ProtectionRefresh);
-        Ecran->ListeStat.clear();
-        const TDbField& Id = Q->FieldByName(QStringLiteral("idconversation"));
-        const TDbField& Nb = Q->FieldByName(QStringLiteral("nbmessages"));
-        const TDbField& NonLus = Q->FieldByName(QStringLiteral("nonlus"));
-        for (Q->First(); !Q->Eof(); Q->Next()) {
-            auto Stat = std::make_unique<TStat>(Id.AsInteger());
-            Stat->SetnbMessagesInternes(Nb.AsInteger());
-            Stat->Setnonlus(NonLus.AsInteger());
-            Ecran->ListeStat[Stat->IdConversation()] = std::move(Stat);
-        }
-        // The open conversation's counter follows the rebuilt counters (the
-        // final step of a load shows it before this task has run). Posted,
-        // never waited for: this task holds the store lock.
-        HandOverPost(Ecran);
-        QMetaObject::invokeMethod(
-            Ecran,
-            [Ecran, Stop] {
-                HandOverTake(Ecran);
-                if (!Stop->Stopped())
-                    Ecran->RechargeIndicateurNonLus(Ecran->IdConversationCourante);
-            },
-            Qt::QueuedConnection);
+    if (!FEtat->ChargeStats.Demande())
+        return;
+    const TContexteTache C = Contexte();
+    TaskRun(QStringLiteral("RechargeStats"), [C] {
+        do {
+            if (C.Stop->Stopped())
+                break;
+            RondeStats(C);
+        } while (!C.Stop->Stopped() && C.Etat->ChargeStats.Encore());
+        if (C.Stop->Stopped())
+            C.Etat->ChargeStats.Abandonne();
     });
+}
+
+void TFrameConversations::FinRechargeStats()
+{
+    // The open conversation's counter follows the rebuilt counters (the
+    // final step of a load shows it before the rebuild has run).
+    RechargeIndicateurNonLus(IdConversationCourante);
 }
 
 void TFrameConversations::MajTotConversations(int NbN)
@@ -97,17 +114,16 @@ void TFrameConversations::MajTotConversations(int NbN)
 
 void TFrameConversations::RefreshIndicateurConversations()
 {
-    std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh);
+    std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
     for (int i = 0; i < lbConversations->Count(); ++i) {
         auto* Ligne = qobject_cast<TLbiConversation*>(lbConversations->ListItems(i));
-        TFrameConversationLbi* Frame = Ligne ? Ligne->FrameConversationLbi() : nullptr;
-        if (!Frame)
+        if (!Ligne)
             continue;
-        const auto Stat = ListeStat.find(Frame->idConversation());
-        if (Stat == ListeStat.end())
+        const auto Stat = ListeStat().find(Ligne->idConversation());
+        if (Stat == ListeStat().end())
             continue;
         const int Compte = Stat->second->nonlus() + Stat->second->Acharger();
-        if (Frame->NbNonLus() != Compte)
-            Frame->SetNbNonLus(Compte);
+        if (Ligne->NbNonLus() != Compte)
+            Ligne->SetNbNonLus(Compte);
     }
 }

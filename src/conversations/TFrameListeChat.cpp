@@ -6,7 +6,6 @@
 #include "TLbiChat.h"
 #include "TListBox.h"
 #include "TListeImages.h"
-#include "TMessageTexte.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -78,14 +77,9 @@ TLbiChat* TFrameListeChat::AjouteChat(bool Nouveau, const QString& Origine, cons
         frame->IndicateurNonLu->setVisible(Nouveau);
         lbi->SetOnClick([this](TListBoxItem* ASender) { OnLbiClick(static_cast<TLbiChat*>(ASender)); });
         ListeParId.insert(IdMessage, lbi);
-        if (TMessageTexte::MesureLitterale) {
-            lbChat->AddItem(lbi);
-            FrameResize();
-        } else {
-            // The other rows keep their size: only the new one is measured.
-            lbi->Resize();
-            lbChat->AddItem(lbi);
-        }
+        // The other rows keep their size: only the new one is measured.
+        lbi->Resize();
+        lbChat->AddItem(lbi);
     }
     if (Scroll)
         lbChat->ScrollTo(lbi);

@@ -1,15 +1,32 @@
-// A read-only HTML text control for message texts.
+// A read-only text control for the parts of a message (the message part, the
+// data part, the quoted message).
 //
-// Message texts come from other devices and are shown as HTML without
-// escaping, so simple markup (<b>, <i>, <font color=..>) keeps working. Such a
-// text must never make this device fetch anything: the document never loads a
-// resource (no image, style sheet or file, local or on the network), and the
-// control ignores the mouse, so links are never followed and a tap reaches the
-// row underneath.
+// The control is given the part's text with its markup (HTMLText) and shows
+// what THtmlMessage reads in it: the allowed formatting, every other
+// character as typed. The document it draws is built from that reading, one
+// piece of text at a time, never from HTML: no image, style sheet, link or
+// attribute reaches it, so nothing in a message can name a file or an address
+// that the device would look at, hide text or change its size.
 //
-// The control's height is set by whoever measures the text (TMessageTexte);
-// the document is built only when the control is painted, and dropped when
-// the HTML changes, so a long list of bubbles keeps only plain strings.
+// Sizes: each line is as high as the drawn text needs and at least the font's
+// height plus 2, so a plain line keeps the height the bubble has always given
+// it, while a taller glyph (an emoji from another font) makes its line taller.
+// Lines wrap at word boundaries, and a word wider than the control is broken
+// so that nothing is cut off. The height is that of the laid-out document for
+// the control's width (Hauteur).
+//
+// Long texts: the control shows at most LimiteCaracteres characters and
+// LimiteLignes lines at first (Tronque() then tells that the rest is not
+// shown); AfficheSuite doubles both, as often as asked. What a screen reader
+// gets (TexteComplet, the accessible name) is always the whole text.
+//
+// Cost: the document is built when the control is painted and kept while its
+// text and font stay the same; measuring a control that was not painted yet
+// builds a document for the measure only, so a long list of bubbles keeps
+// documents only for the bubbles that were shown. A measure is remembered for
+// its width, so only a change of text, font, width or shown part lays the
+// text out again. The control ignores the mouse, so a tap reaches the row
+// underneath.
 #pragma once
 
 #include <QTextDocument>
@@ -18,7 +35,8 @@
 #include <memory>
 
 // A text document that never loads a resource: every image, style sheet or
-// other resource is an empty one, and nothing is read or requested.
+// other resource is an empty one, and nothing is read or requested. The
+// documents built here hold no resource at all; this is the second line.
 class TDocumentSansRessource : public QTextDocument {
     Q_OBJECT
 public:
@@ -31,9 +49,15 @@ protected:
 class THTMLText : public QWidget {
     Q_OBJECT
 public:
+    // What is shown at first; each AfficheSuite doubles both.
+    static constexpr qsizetype LimiteCaracteres = 5000;
+    static constexpr int LimiteLignes = 100;
+
     explicit THTMLText(QWidget* AParent = nullptr);
     ~THTMLText() override;
 
+    // The part's text with its markup, as the bubble hands it over. Setting
+    // another text shows its first part again.
     const QString& HTMLText() const { return FHtml; }
     void SetHTMLText(const QString& AValue);
 
@@ -44,7 +68,26 @@ public:
     QColor CouleurTexte() const { return FCouleur; }
     void SetCouleurTexte(const QColor& AValue);
 
-    // The document as it is painted (built on demand).
+    // Height of the text drawn at the control's current width: 0 for an
+    // empty text. Lays the text out when its text, font, width or shown part
+    // changed since the last measure.
+    double Hauteur();
+    // Whether the text goes on past what is shown (as of the last measure or
+    // document built).
+    bool Tronque();
+    // Shows twice as many characters and lines as now (nothing when the
+    // whole text is shown).
+    void AfficheSuite();
+
+    // The text as drawn, lines joined by "\n" (blanks such as U+00A0 kept).
+    QString TexteAffiche() const;
+    // The whole text as a reader gets it: what THtmlMessage reads in
+    // HTMLText, lines joined by "\n", never cut (read when first asked and
+    // kept while the text stays the same).
+    const QString& TexteComplet() const;
+
+    // The document as it is painted (built on demand, laid out for the
+    // control's width).
     QTextDocument* Document() const;
 
 protected:
@@ -52,7 +95,25 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
+    struct TMesure {
+        bool Valide = false;
+        int Largeur = 0;
+        double Hauteur = 0;
+    };
+
+    // Builds a document of the shown part for the current font; ATronque
+    // tells whether the text goes on past it.
+    std::unique_ptr<TDocumentSansRessource> Construit(bool& ATronque) const;
+    void Invalide();
+
     QString FHtml;
     QColor FCouleur = Qt::black;
+    qsizetype FLimiteCaracteres = LimiteCaracteres;
+    int FLimiteLignes = LimiteLignes;
     mutable std::unique_ptr<TDocumentSansRessource> FDocument;
+    mutable bool FTronque = false;
+    mutable bool FTronqueConnu = false;
+    mutable QString FTexteComplet;
+    mutable bool FTexteCompletLu = false;
+    TMesure FMesure;
 };

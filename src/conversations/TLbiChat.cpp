@@ -17,8 +17,12 @@ TLbiChat::TLbiChat(TListBox* AListBox) : TListBoxItem(AListBox)
 void TLbiChat::SetFrameChat(TFrameChat* AValue)
 {
     FFrameChat = AValue;
-    if (FFrameChat && FFrameChat->parentWidget() != this)
+    if (!FFrameChat)
+        return;
+    if (FFrameChat->parentWidget() != this)
         FFrameChat->setParent(this);
+    // More of a long message shown: the row takes the bubble's new height.
+    connect(FFrameChat, &TFrameChat::HauteurChangee, this, &TLbiChat::Resize, Qt::UniqueConnection);
 }
 
 void TLbiChat::Resize()

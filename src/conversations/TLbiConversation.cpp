@@ -8,12 +8,87 @@ TLbiConversation::TLbiConversation(TListBox* AListBox) : TListBoxItem(AListBox)
     SetHauteur(TFrameConversationLbi::HauteurConception);
 }
 
+TFrameConversationLbi* TLbiConversation::FrameConversationLbi()
+{
+    if (!FFrameConversationLbi) {
+        auto* Frame = new TFrameConversationLbi(this);
+        Frame->SetidConversation(FidConversation);
+        Frame->SetDateHeure(FDateHeure);
+        Frame->SetTitre(FTitre);
+        Frame->SetDestinataires(FDestinataires);
+        Frame->SetNbNonLus(FNbNonLus);
+        SetFrameConversationLbi(Frame);
+        Frame->show();
+    }
+    return FFrameConversationLbi;
+}
+
 void TLbiConversation::SetFrameConversationLbi(TFrameConversationLbi* AValue)
 {
     FFrameConversationLbi = AValue;
     // Placed once the list has given the row its size.
     if (Index() >= 0)
         PlaceFrame();
+}
+
+qint32 TLbiConversation::idConversation() const
+{
+    return FFrameConversationLbi ? FFrameConversationLbi->idConversation() : FidConversation;
+}
+
+QDateTime TLbiConversation::DateHeure() const
+{
+    return FFrameConversationLbi ? FFrameConversationLbi->DateHeure() : FDateHeure;
+}
+
+QString TLbiConversation::Titre() const
+{
+    return FFrameConversationLbi ? FFrameConversationLbi->Titre() : FTitre;
+}
+
+QString TLbiConversation::Destinataires() const
+{
+    return FFrameConversationLbi ? FFrameConversationLbi->Destinataires() : FDestinataires;
+}
+
+int TLbiConversation::NbNonLus() const
+{
+    return FFrameConversationLbi ? FFrameConversationLbi->NbNonLus() : FNbNonLus;
+}
+
+void TLbiConversation::SetidConversation(qint32 AValue)
+{
+    FidConversation = AValue;
+    if (FFrameConversationLbi)
+        FFrameConversationLbi->SetidConversation(AValue);
+}
+
+void TLbiConversation::SetDateHeure(const QDateTime& AValue)
+{
+    FDateHeure = AValue;
+    if (FFrameConversationLbi)
+        FFrameConversationLbi->SetDateHeure(AValue);
+}
+
+void TLbiConversation::SetTitre(const QString& AValue)
+{
+    FTitre = AValue;
+    if (FFrameConversationLbi)
+        FFrameConversationLbi->SetTitre(AValue);
+}
+
+void TLbiConversation::SetDestinataires(const QString& AValue)
+{
+    FDestinataires = AValue;
+    if (FFrameConversationLbi)
+        FFrameConversationLbi->SetDestinataires(AValue);
+}
+
+void TLbiConversation::SetNbNonLus(int AValue)
+{
+    FNbNonLus = AValue;
+    if (FFrameConversationLbi)
+        FFrameConversationLbi->SetNbNonLus(AValue);
 }
 
 void TLbiConversation::PlaceFrame()
@@ -28,4 +103,12 @@ void TLbiConversation::resizeEvent(QResizeEvent* Event)
 {
     TListBoxItem::resizeEvent(Event);
     PlaceFrame();
+}
+
+void TLbiConversation::paintEvent(QPaintEvent* Event)
+{
+    TListBoxItem::paintEvent(Event);
+    // First shown on screen: the frame is made now and painted with the row.
+    if (!FFrameConversationLbi)
+        FrameConversationLbi();
 }

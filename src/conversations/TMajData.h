@@ -3,13 +3,14 @@
 // and the six loaders.
 //
 // A loader downloads its table's records first, on a private server
-// connection and outside the store lock; only then, under
-// ProtectionBaseSqlite and in one transaction, it deletes the table's local
-// rows, inserts the downloaded ones and records the table's local stamp. A
+// connection and outside the store lock; only then the cache replaces the
+// table's local rows and records its local stamp in one transaction. A
 // failed or slow download therefore changes nothing in the cache (the table
 // keeps its rows and its stamp, and stays listed at the next start) and
 // never makes the other users of the store wait for the server.
 #pragma once
+
+#include "TEtatTaches.h"
 
 #include <QDateTime>
 #include <QString>
@@ -18,25 +19,6 @@
 #include <memory>
 #include <vector>
 
-class TCacheConversations;
-class TDravoConnexion;
-class TStopSignal;
-class TZandrelLogger;
-
-// Makes the private server connection of one call or task.
-using TFabriqueConnexion = std::function<std::shared_ptr<TDravoConnexion>()>;
-
-// What a pool task of the screen takes with it, by value. It never holds the
-// screen itself: the cache and the logger stay valid for as long as the task
-// runs, and the stop signal tells it that the screen is gone.
-struct TContexteTache {
-    std::shared_ptr<TCacheConversations> Cache;
-    std::shared_ptr<TStopSignal> Stop;
-    std::shared_ptr<TZandrelLogger> Logger;
-    TFabriqueConnexion FabriqueConnexion;
-    qint32 MonIdSdis = 0;
-    qint32 MonIdAppareil = 0;
-};
 
 // A loader: reloads one table and records ADateheure as its local stamp.
 // Returns false when it stored nothing because the screen has stopped;

@@ -1,40 +1,17 @@
 // Measures the two parts of a bubble (the message part and the data part)
-// against the width of their HTML controls, breaks them into display lines,
-// fills the controls' HTML and sets their heights.
+// against the width of their text controls and sizes the controls.
 //
-// The line-breaking rule, for a control of width W and its font size:
-//  - the text is split at its line breaks (CR LF, LF or CR; a final line
-//    break adds no empty line, an empty text has no line);
-//  - a line whose width is not above W is one display line;
-//  - a wider line is broken: take the longest beginning of it whose width is
-//    not above W, say n characters; word-wrap the line at n characters
-//    (breaks fall after a blank, a hyphen or a tab, never inside text between
-//    matching quotes ' or "; a word longer than n stays whole, so a display
-//    line can stay wider than W); that first piece is a display line and is
-//    taken off the front; the rest is broken the same way while characters
-//    remain.
-//  - every display line counts the font's line height plus 2;
-//  - the control's HTML is every display line followed by "<br>" (no
-//    escaping: markup in a message is rendered as markup).
-//
-// A part is measured again only when its text, its control's width or its
-// font size changed; the break point is found by halving the interval, which
-// gives the same n as dropping one character at a time because the width of a
-// line's beginning only grows with its length.
+// Each control shows its part as THtmlMessage reads it and is as high as the
+// text it draws at its width (THTMLText::Hauteur): a plain line keeps its
+// font's height plus 2, a taller line its drawn height, a wrapped line one
+// such height per display line. A part is laid out again only when its text,
+// its control's width, its font or its shown part changed.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-class QFontMetricsF;
 class TFrameChat;
 class THTMLText;
-
-// How the break point of a wide line is found.
-enum class TRechercheCoupure {
-    Dichotomique,           // halving the interval: a handful of measures per line
-    CaractereParCaractere,  // dropping one character at a time from the end
-};
 
 class TMessageTexte {
 public:
@@ -57,48 +34,19 @@ public:
     // control: adds 0).
     double CalcSize();
 
-    // Measures ATexte into AControl (its width and font size): fills its HTML,
-    // sets its height and returns that height.
+    // Hands ATexte to AControl, measures it at the control's width, sets the
+    // control's height and returns that height.
     double CalcSizeHtml(THTMLText* AControl, const QString& ATexte);
 
-    // ---- The rule, usable on its own.
-
-    // The display lines of ATexte for a control ALargeur wide.
-    static QStringList LignesAffichees(const QString& ATexte, const QFontMetricsF& AMetrics, double ALargeur,
-                                       TRechercheCoupure ARecherche = TRechercheCoupure::Dichotomique);
-    // The greatest n such that the first n characters of ALigne are not wider
-    // than ALargeur (0 when even one character is wider).
-    static int CaracteresQuiTiennent(const QString& ALigne, const QFontMetricsF& AMetrics, double ALargeur,
-                                     TRechercheCoupure ARecherche = TRechercheCoupure::Dichotomique);
-    // Length of the first piece of ALigne word-wrapped at ANombre characters.
-    static int LongueurPremierMorceau(const QString& ALigne, int ANombre);
-    // The HTML of display lines: each line followed by "<br>".
-    static QString HtmlDesLignes(const QStringList& ALignes);
-    // Height of ANombre display lines.
-    static double HauteurDesLignes(int ANombre, const QFontMetricsF& AMetrics);
-
-    // Lays out as the rule reads word for word: nothing remembered between
-    // measures, break points found one character at a time, and every bubble
-    // of a list laid out again at each addition. Gives the same sizes, lines
-    // and HTML, only slower; kept as the reference that tests and benchmarks
-    // compare with. UI thread only.
-    static bool MesureLitterale;
+    // Whether a part shows only the first part of its text.
+    bool Tronque() const;
+    // Shows more of every part that is cut (THTMLText::AfficheSuite).
+    void AfficheSuite();
 
 private:
-    struct TMesure {
-        bool Valide = false;
-        int Largeur = 0;
-        QString Famille;
-        int Taille = 0;
-        QString Texte;
-        double Hauteur = 0;
-    };
-
     TFrameChat* FFrameChat;
     THTMLText* FhtMessage;
     THTMLText* FhtData;
     QString FTexte;
     QString FData;
-    TMesure FMesureMessage;
-    TMesure FMesureData;
 };

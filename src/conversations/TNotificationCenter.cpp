@@ -26,6 +26,23 @@ TNotificationCenter::TNotificationCenter(QObject* AOwner)
     // A notification closed by the operator or by time-out frees its name.
     bus.connect(ServiceName, ServicePath, ServiceInterface, QStringLiteral("NotificationClosed"), this,
                 SLOT(NotificationClosed(uint, uint)));
+    // Whether the service reads markup in bodies.
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(ServiceName, ServicePath, ServiceInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QStringList> reply = *w;
+        if (reply.isError())
+            return;   // no service yet: bodies stay escaped
+        FBodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        FCapabilitiesKnown = true;
+    });
+}
+
+QString TNotificationCenter::BodyFor(const QString& ABody, bool AMarkup)
+{
+    return AMarkup ? ABody.toHtmlEscaped() : ABody;
 }
 
 TAuthorizationStatus TNotificationCenter::AuthorizationStatus() const { return TAuthorizationStatus::Authorized; }
@@ -44,7 +61,9 @@ void TNotificationCenter::Unavailable(const QString& AReason)
     if (FReportedUnavailable)
         return;
     FReportedUnavailable = true;
-    ZandrelLog()->SendError(QStringLiteral("Notifications indisponibles"), AReason, logReduit);
+    // The reason is part of the message: a value given to SendError would
+    // name a log file of its own after it.
+    ZandrelLog()->SendError(QStringLiteral("Notifications indisponibles : ") + AReason, logReduit);
 }
 
 void TNotificationCenter::PresentNotification(const TNotification& ANotification)
@@ -59,7 +78,8 @@ void TNotificationCenter::PresentNotification(const TNotification& ANotification
     QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ServicePath, ServiceInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("dravo-conversations"));
-    call << AppName << uint(FIds.value(name, 0)) << QString() << ANotification.Title << ANotification.AlertBody
+    call << AppName << uint(FIds.value(name, 0)) << QString() << ANotification.Title
+         << BodyFor(ANotification.AlertBody, FBodyMarkup)
          << QStringList() << hints << int(-1);
     const quint64 serial = ++FSerial;
     FPending.insert(name, serial);

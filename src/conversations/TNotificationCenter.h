@@ -10,6 +10,11 @@
 // The badge is the com.canonical.Unity.LauncherEntry "Update" signal
 // ("count", "count-visible"), which Linux docks and task bars read.
 //
+// A service that reads markup in bodies (capability "body-markup") gets the
+// body escaped, so that "<" and "&" show as typed; the capabilities are asked
+// once, asynchronously, and until the answer comes the body is escaped, as
+// the common desktops read markup.
+//
 // Authorization is always granted. With no session bus, or no notification
 // service, the failure is logged once and nothing is presented.
 //
@@ -54,6 +59,13 @@ public:
     // Service ids by notification name (for tests and the log).
     uint IdOf(const QString& AName) const { return FIds.value(AName, 0); }
 
+    // Whether bodies are sent escaped (the service reads markup, or its
+    // capabilities are not known yet), and whether they are known.
+    bool BodyMarkup() const { return FBodyMarkup; }
+    bool CapabilitiesKnown() const { return FCapabilitiesKnown; }
+    // ABody as the service will show it as typed.
+    static QString BodyFor(const QString& ABody, bool AMarkup);
+
     static const QString ServiceName;
     static const QString ServicePath;
     static const QString ServiceInterface;
@@ -72,4 +84,6 @@ private:
     quint64 FSerial = 0;
     int FBadge = 0;
     bool FReportedUnavailable = false;
+    bool FBodyMarkup = true;
+    bool FCapabilitiesKnown = false;
 };

@@ -1,6 +1,7 @@
 #include "TDravoConnexion.h"
 
 #include "DravoModelRegistration.h"
+#include "XDataExceptions.h"
 #include "TZandrelLogger.h"
 
 #include <QCoreApplication>
@@ -116,6 +117,18 @@ QString TDravoConnexion::AdresseDeBase(const QStringList& AArguments, QString* A
     return Address;
 }
 
+namespace {
+
+// The address of a request as the log shows it: no password, and a long one
+// (a message's text travels in it) cut, so that a send retried for hours
+// does not fill the log with its text at every attempt.
+QString AdresseJournal(const THttpRequest& ARequest)
+{
+    return UriCourte(ARequest.UriText());
+}
+
+}  // namespace
+
 TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership)
     : TDravoConnexion(Ownership, ProgramArguments(), nullptr)
 {
@@ -142,15 +155,20 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
     THttpClient& Http = FClientDravoBase->HttpClient();
     Http.OnSendingRequest = [Log](THttpRequest& ARequest) {
         ARequest.Timeout = TimeoutMs();
-        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + ARequest.UriText(), logReduit);
+        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest), logReduit);
         AjouteTotalEnvoye(ARequest.BodyLength());
     };
     Http.OnResponseReceived = [Log](const THttpRequest& ARequest, const THttpResponse& AResponse) {
         const qint64 Length = AResponse.ReceivedLength();
-        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + ARequest.UriText(),
+        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest),
                     QString::fromLatin1(AResponse.ContentType) + QLatin1Char(' ') + QString::number(Length), logReduit);
         AjouteTotalRecu(Length);
     };
+}
+
+void TDravoConnexion::SetStopSignal(std::shared_ptr<TStopSignal> AStop)
+{
+    FClientDravoBase->HttpClient().SetStopSignal(std::move(AStop));
 }
 
 void TDravoConnexion::SetAdresseImposee(const QString& AUri)

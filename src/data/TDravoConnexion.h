@@ -30,6 +30,7 @@
 
 #include <memory>
 
+class TStopSignal;
 class TZandrelLogger;
 
 class TDravoConnexion {
@@ -51,6 +52,9 @@ public:
     TDravoConnexion& operator=(const TDravoConnexion&) = delete;
 
     TXDataClient& ClientDravoBase() { return *FClientDravoBase; }
+    // A raised AStop cuts short the wait of a call under way (and refuses the
+    // next ones) with EXDataAbortedException.
+    void SetStopSignal(std::shared_ptr<TStopSignal> AStop);
     IDravotoolsService& DravoToolService() { return *FDravoToolService; }
     IDravoBaseService& DravoBaseService() { return *FDravoBaseService; }
 

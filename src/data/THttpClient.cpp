@@ -1,6 +1,7 @@
 #include "THttpClient.h"
 
 #include "XDataExceptions.h"
+#include "TStopSignal.h"
 #include "ThreadHandOver.h"
 
 #include <QNetworkAccessManager>
@@ -225,6 +226,8 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ARequest.Timeout));
 
     const QString UriText = ARequest.UriText();
+    if (FStop && FStop->Stopped())
+        throw EXDataAbortedException(UriText);
     if (!ARequest.Uri.isValid() || ARequest.Uri.scheme().isEmpty() || ARequest.Uri.host().isEmpty())
         throw EXDataHttpException(QStringLiteral("Invalid server address \"%1\"").arg(ARequest.Uri.toString()), UriText);
 
@@ -246,11 +249,30 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
         std::unique_lock<std::mutex> Guard(Ex.Lock);
         FNetwork->Post([this, Exchange] { Start(Exchange); });
         const auto IsDone = [&Ex] { return Ex.Done; };
-        bool Answered = true;
-        if (ARequest.Timeout > 0)
-            Answered = Ex.Finished.wait_until(Guard, Deadline, IsDone);
-        else
-            Ex.Finished.wait(Guard, IsDone);
+        bool Answered = false;
+        bool Stopped = false;
+        if (!FStop) {
+            if (ARequest.Timeout > 0)
+                Answered = Ex.Finished.wait_until(Guard, Deadline, IsDone);
+            else {
+                Ex.Finished.wait(Guard, IsDone);
+                Answered = true;
+            }
+        } else {
+            // In short slices, so that a raised stop signal cuts the wait.
+            const auto Slice = std::chrono::milliseconds(50);
+            while (!(Stopped = FStop->Stopped())) {
+                auto Until = std::chrono::steady_clock::now() + Slice;
+                if (ARequest.Timeout > 0 && Deadline < Until)
+                    Until = Deadline;
+                if (Ex.Finished.wait_until(Guard, Until, IsDone)) {
+                    Answered = true;
+                    break;
+                }
+                if (ARequest.Timeout > 0 && std::chrono::steady_clock::now() >= Deadline)
+                    break;
+            }
+        }
         if (!Answered) {
             Ex.Cancelled = true;
             Guard.unlock();
@@ -259,6 +281,8 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
                 if (Exchange->Reply)
                     Exchange->Reply->abort();
             });
+            if (Stopped)
+                throw EXDataAbortedException(UriText);
             throw EXDataTimeoutException(UriText, ARequest.Timeout);
         }
     }
@@ -266,7 +290,7 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
     if (Ex.TooLarge)
         throw EXDataAnswerTooLargeException(UriText, KMaxAnswerBytes);
     if (Ex.Error != QNetworkReply::NoError && !IsStatusAnswer(Ex.Error, Ex.Status))
-        throw EXDataHttpException(QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Ex.ErrorText, UriText), UriText);
+        throw EXDataHttpException(QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Ex.ErrorText, UriCourte(UriText)), UriText);
 
     THttpResponse Response;
     Response.StatusCode = Ex.Status.toInt();

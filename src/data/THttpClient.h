@@ -23,6 +23,10 @@
 // EXDataHttpException (any other transport failure); the answer hook is not
 // called then.
 //
+// A client given a stop signal (SetStopSignal) gives up its wait as soon as
+// the signal is raised and raises EXDataAbortedException: a screen that goes
+// away, or the program that ends, never waits for a silent server.
+//
 // A client is used by one thread at a time; any thread may take it over.
 #pragma once
 #include <QByteArray>
@@ -35,6 +39,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class TStopSignal;
 
 class THttpRequest {
 public:
@@ -81,6 +86,10 @@ public:
     // Sends ARequest (after the sending hook) and returns its answer.
     THttpResponse Send(THttpRequest& ARequest);
 
+    // The signal that cuts a wait short (none by default).
+    void SetStopSignal(std::shared_ptr<TStopSignal> AStop) { FStop = std::move(AStop); }
+    const std::shared_ptr<TStopSignal>& StopSignal() const { return FStop; }
+
 private:
     class TNetworkThread;
     struct TExchange;
@@ -91,4 +100,5 @@ private:
 
     std::shared_ptr<TNetworkThread> FNetwork;   // taken on the first request
     QNetworkAccessManager* FManager = nullptr;  // lives in, and is touched only by, the network thread
+    std::shared_ptr<TStopSignal> FStop;
 };

@@ -8,10 +8,16 @@
 // refused, connection lost, malformed answer...).
 // EXDataTimeoutException: the server did not answer within the request's
 // time-out.
+// EXDataAbortedException: the caller stopped waiting (its stop signal).
 // EXDataAnswerTooLargeException: the answer announced or brought more bytes
 // than the client accepts; it was cut off.
 #pragma once
 #include "Exception.h"
+
+// The address as an error's text or a log line gives it: a password in a
+// query filter is masked, and a long address (a message's text travels in
+// it) is cut; the exceptions keep it whole (Uri()).
+QString UriCourte(const QString& AUri);
 
 class EXDataClientRequestException : public Exception {
 public:
@@ -50,6 +56,14 @@ public:
 
 private:
     int FTimeoutMs;
+};
+
+// The wait for the answer was given up because the client's stop signal was
+// raised (its screen or the program is going away).
+class EXDataAbortedException : public EXDataHttpException {
+public:
+    explicit EXDataAbortedException(const QString& AUri);
+    QString ClassName() const override { return QStringLiteral("EXDataAbortedException"); }
 };
 
 class EXDataAnswerTooLargeException : public EXDataHttpException {

@@ -16,7 +16,7 @@ QString DateTime(const QDateTime& AValue)
 QString Double(double AValue, const QString& AName)
 {
     if (!std::isfinite(AValue))
-        throw EConvertError(QStringLiteral("Parameter \"%1\": %2 cannot be sent to the server").arg(AName).arg(AValue));
+        throw EConvertError(QStringLiteral("Parameter \"%1\": %2 cannot be sent to the server").arg(AName, QString::number(AValue)));
     return QString::number(AValue, 'g', QLocale::FloatingPointShortest);
 }
 

@@ -80,9 +80,17 @@ void TFrameChampsBase::load(TChampsSaisie* P, const QString& ANomParametre, cons
     FCategorie = ACategorie;
     FCommentaire = AComment;
     FBase64 = ABase64;
-    QString affiche = ANomAffiche;
-    affiche.replace(QLatin1Char('_'), QLatin1Char(' '));
-    xTextNomParametre->setText(affiche);
+    FLibelleAffiche = ANomAffiche;
+    FLibelleAffiche.replace(QLatin1Char('_'), QLatin1Char(' '));
+    // A label with a buddy reads "&" as the mark of a shortcut letter and
+    // hides it: doubled, it shows (and is read) as typed.
+    QString texte = FLibelleAffiche;
+    texte.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    xTextNomParametre->setText(xTextNomParametre->buddy() ? texte : FLibelleAffiche);
+    for (const TControleNomme& c : std::as_const(FControlesNommes)) {
+        c.Controle->setAccessibleName(FLibelleAffiche);
+        c.Libelle->setText(texte);
+    }
     xtextCommentaire->setText(P ? P->unite : QString());
     RequiredHeight = 0;
     {
@@ -104,6 +112,21 @@ void TFrameChampsBase::SetValue(const QString& AValue)
 void TFrameChampsBase::AjouteControle(QWidget* AControle, int AStretch, bool ABuddy)
 {
     FLayoutControle->addWidget(AControle, AStretch);
-    if (ABuddy)
+    if (ABuddy) {
         xTextNomParametre->setBuddy(AControle);
+        NommeParLeLibelle(AControle);
+    }
+}
+
+void TFrameChampsBase::NommeParLeLibelle(QWidget* AControle)
+{
+    for (const TControleNomme& c : std::as_const(FControlesNommes))
+        if (c.Controle == AControle)
+            return;
+    auto* libelle = new QLabel(AControle->parentWidget());
+    libelle->setObjectName(QStringLiteral("LibelleAccessible"));
+    libelle->hide();
+    libelle->setBuddy(AControle);
+    FControlesNommes.append({AControle, libelle});
+    AControle->setAccessibleName(FLibelleAffiche);
 }

@@ -10,6 +10,7 @@
 
 #include "TChampsSaisie.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -70,8 +71,17 @@ public:
 
 protected:
     // Places the editor's control in Layout1 (and makes it the label's buddy
-    // when ABuddy).
+    // when ABuddy, and named after the field as NommeParLeLibelle does).
     void AjouteControle(QWidget* AControle, int AStretch = 1, bool ABuddy = true);
+    // AControle carries the field's label from load on, as its accessible
+    // name and as the label it is "labelled by". The visible label sits in
+    // another layout than the control, where accessibility does not look for
+    // it; and on Linux a combo box's accessible name is its current text, so
+    // screen readers take its label from that relation only (made by a
+    // hidden label beside the control).
+    void NommeParLeLibelle(QWidget* AControle);
+    // The field's label as shown ("_" as blanks), once load has run.
+    const QString& LibelleAffiche() const { return FLibelleAffiche; }
     bool Obligatoire() const { return FChamp && FChamp->obligatoire; }
     QHBoxLayout* LayoutControle() const { return FLayoutControle; }
 
@@ -87,6 +97,13 @@ protected:
 
 private:
     TNotifyEvent FOnChange;
+    // The controls named after the field, each with its hidden label.
+    struct TControleNomme {
+        QWidget* Controle;
+        QLabel* Libelle;
+    };
+    QList<TControleNomme> FControlesNommes;   // children of the editor
+    QString FLibelleAffiche;
     TNotifyEvent FOnVisibiliteChange;
     QHBoxLayout* FLayoutControle = nullptr;
 };

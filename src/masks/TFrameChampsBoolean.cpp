@@ -44,6 +44,7 @@ TFrameChampsBoolean::TFrameChampsBoolean(QWidget* AOwner) : TFrameChampsBase(AOw
     Switch1->setFixedWidth(55);
     AjouteControle(CheckBox1, 0);
     AjouteControle(Switch1, 0, false);
+    NommeParLeLibelle(Switch1);
     LayoutControle()->addStretch(1);
     Switch1->hide();
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {

@@ -1,19 +1,20 @@
 #include "TFrameChampsChoix.h"
 
+#include "MoletteAuFocus.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 
 TFrameChampsChoix::TFrameChampsChoix(QWidget* AOwner) : TFrameChampsBase(AOwner)
 {
-    ComboBox1 = new QComboBox(Layout1);
+    ComboBox1 = new TMoletteAuFocus<QComboBox>(Layout1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboBox1->setMinimumContentsLength(6);
     EditExtra = new QLineEdit(Layout1);
     EditExtra->setObjectName(QStringLiteral("EditExtra"));
     EditExtra->setFixedWidth(100);
-    EditExtra->setAccessibleName(QStringLiteral("Précision"));
     EditExtra->hide();
     AjouteControle(ComboBox1, 1);
     LayoutControle()->addSpacing(10);
@@ -39,6 +40,7 @@ void TFrameChampsChoix::load(TChampsSaisie* P, const QString& ANomParametre, con
             ComboBox1->addItem(e->libelle, i++);
     }
     ComboBox1->setToolTip(AComment);
+    EditExtra->setAccessibleName(QStringLiteral("Précision : %1").arg(LibelleAffiche()));
     int index = -1;
     if (P && !AValue.isEmpty() && !P->ListeElementsChoix().FindId(AValue, index))
         index = -1;

@@ -19,7 +19,11 @@ void TFrameChampsFloat::load(TChampsSaisie* P, const QString& ANomParametre, con
 {
     TFrameChampsBase::load(P, ANomParametre, ANomAffiche, AValue, ACategorie, ATypeParam, ADefaut, AComment, ABase64,
                            AVisible, EditVisibilite, RequiredHeight);
-    Edit1->setText(EcritDecimal(LitDecimal(StringToDoubleString(FValue)).value_or(0.0)));
+    // A field without a number starts empty: an untouched mandatory field
+    // is then refused, and an untouched optional one sends nothing, never a
+    // 0 that the operator did not give.
+    const auto v = LitDecimal(StringToDoubleString(FValue));
+    Edit1->setText(v ? EcritDecimal(*v) : QString());
     Edit1->setToolTip(AComment);
 }
 

@@ -11,7 +11,7 @@ class TFrameChampsFloat : public TFrameChampsBase {
 public:
     explicit TFrameChampsFloat(QWidget* AOwner = nullptr);
 
-    // Shows the stored number in the locale's form; "0" when it is none.
+    // Shows the stored number in the locale's form; empty when it is none.
     void load(TChampsSaisie* P, const QString& ANomParametre, const QString& ANomAffiche, const QString& AValue,
               const QString& ACategorie, const QString& ATypeParam, const QString& ADefaut, const QString& AComment,
               bool ABase64, bool AVisible, bool EditVisibilite, float& RequiredHeight) override;

@@ -2,13 +2,14 @@
 
 #include "Exception.h"
 #include "FormatSettingsCommon.h"
+#include "MoletteAuFocus.h"
 
 #include <QHBoxLayout>
 #include <QTimeEdit>
 
 TFrameChampsHeure::TFrameChampsHeure(QWidget* AOwner) : TFrameChampsBase(AOwner)
 {
-    TimeEdit1 = new QTimeEdit(Layout1);
+    TimeEdit1 = new TMoletteAuFocus<QTimeEdit>(Layout1);
     TimeEdit1->setObjectName(QStringLiteral("TimeEdit1"));
     TimeEdit1->setMinimumWidth(90);
     AjouteControle(TimeEdit1, 0);

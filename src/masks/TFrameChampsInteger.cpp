@@ -39,12 +39,16 @@ void TFrameChampsInteger::load(TChampsSaisie* P, const QString& ANomParametre, c
 bool TFrameChampsInteger::ValideValue()
 {
     bool reponse = true;
-    const auto n = LitEntier(Edit1->text());
+    const QString texte = Edit1->text();
+    const auto n = LitEntier(texte);
     if (n)
         SetValue(QString::number(*n));
     else {
-        SetValue(QStringLiteral("0"));
-        if (Obligatoire())
+        // No value is made up: an empty edit sends nothing (refused when
+        // mandatory), and a text that is not a whole number ("2.5", "1O")
+        // is refused rather than sent as 0.
+        SetValue(QString());
+        if (!texte.trimmed().isEmpty() || Obligatoire())
             reponse = false;
     }
     const int v = n.value_or(0);

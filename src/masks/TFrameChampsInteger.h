@@ -15,8 +15,10 @@ public:
     void load(TChampsSaisie* P, const QString& ANomParametre, const QString& ANomAffiche, const QString& AValue,
               const QString& ACategorie, const QString& ATypeParam, const QString& ADefaut, const QString& AComment,
               bool ABase64, bool AVisible, bool EditVisibilite, float& RequiredHeight) override;
-    // Stores the edit's integer ("0" for any other text, refused when
-    // mandatory), then refuses a value below min, or above max when max > 0.
+    // Stores the edit's integer (the empty value for an empty edit, refused
+    // when mandatory; any other text is refused and stores the empty value),
+    // then refuses a value below min, or above max when max > 0 (an empty
+    // edit counting as 0).
     bool ValideValue() override;
 
     TEditOnBoard* Edit1 = nullptr;

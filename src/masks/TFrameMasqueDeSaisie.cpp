@@ -229,8 +229,10 @@ void TFrameMasqueDeSaisie::ChargeChamps(const QString& Nom)
                 f->Setonsaisie([this](QObject* Sender) {
                     GuardUi(QStringLiteral("OnSelection"), [this, Sender] { OnSelection(Sender); }, this);
                 });
-            } else
-                throw Exception(code + QStringLiteral(" Inconnu champ") + P.nomduchamp);
+            } else {
+                FErreurChamps = code + QStringLiteral(" Inconnu champ") + P.nomduchamp;
+                throw EChampInconnu(FErreurChamps);
+            }
         }
     }
     for (int i = 0; i < LignesVides; ++i) {
@@ -263,7 +265,17 @@ void TFrameMasqueDeSaisie::lbChampsResized(QObject*)
 
 void TFrameMasqueDeSaisie::EditRechercheParamChangeTracking()
 {
-    OuvreChamps(EditRechercheParam->text());
+    // The operator was told once that the form holds a field it cannot
+    // show (when it opened, or at an earlier keystroke): the same failure
+    // again is only logged, not one more box per letter typed.
+    const QString dejaSignalee = FErreurChamps;
+    try {
+        OuvreChamps(EditRechercheParam->text());
+    } catch (const Exception& E) {
+        if (dejaSignalee.isEmpty() || E.Message() != dejaSignalee)
+            throw;
+        ZandrelLog()->SendException(QStringLiteral("EditRechercheParamChangeTracking"), E);
+    }
 }
 
 void TFrameMasqueDeSaisie::btValiderSaisieMasqueClick()

@@ -13,6 +13,7 @@
 // the screen (deleteLater) and the mask: the screen touches neither after the
 // event. The mask must outlive the screen's last event.
 #pragma once
+#include "Exception.h"
 
 #include "InterfaceMasque.h"
 #include "TMasqueDeSaisie.h"
@@ -34,6 +35,20 @@ class QToolButton;
 class TEditOnBoard;
 class TFrameChampsBase;
 class TFrameChampsChoixMultiple;
+
+// A field whose type code the entry screen does not know. Its message is the
+// system's text (the code, " Inconnu champ", the field's name); the operator
+// reads that the form cannot be shown, with that text.
+class EChampInconnu : public Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EChampInconnu"); }
+    QString PourOperateur() const override
+    {
+        return QStringLiteral("Ce masque de saisie ne peut pas être affiché : un de ses champs est d'un type inconnu (") +
+               Message() + QStringLiteral(").");
+    }
+};
 
 class TFrameMasqueDeSaisie : public QWidget, public IMasqueDeSaisie {
     Q_OBJECT
@@ -144,4 +159,6 @@ private:
     TNotifyEvent FOnValidationSaisie;
     TNotifyEvent FOnAnnulationSaisie;
     QPointer<QMessageBox> FMessageValidation;
+    // The unknown-field failure last raised by a rebuild (empty: none).
+    QString FErreurChamps;
 };

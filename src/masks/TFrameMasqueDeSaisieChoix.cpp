@@ -5,6 +5,8 @@
 
 #include "MasqueBarreTitre.h"
 #include "MasqueImages.h"
+#include "NomsAccessibles.h"
+#include "TDelegueLigneDetail.h"
 #include "TFrameChampsChoixMultiple.h"
 #include "TListEditor.h"
 #include "UiGuard.h"
@@ -13,58 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-// Draws a picker row: the picture ("Image2", 32 wide) at the left, the label
-// ("Text1") 32 from the left, the element's id ("Detail", brown, 40 wide) at
-// the right.
-class TChoixDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem fond = option;
-        initStyleOption(&fond, index);
-        fond.text.clear();
-        fond.icon = QIcon();
-        fond.features &= ~QStyleOptionViewItem::HasDecoration;
-        const QWidget* w = option.widget;
-        QStyle* style = w ? w->style() : nullptr;
-        if (style)
-            style->drawControl(QStyle::CE_ItemViewItem, &fond, p, w);
-
-        const QRect r = option.rect;
-        const QPixmap image = index.data(Qt::DecorationRole).value<QPixmap>();
-        if (!image.isNull())
-            p->drawPixmap(QRect(r.left(), r.top() + (r.height() - 32) / 2, 32, 32), image);
-        p->save();
-        p->setPen(option.palette.color(QPalette::Text));
-        const QRect texte(r.left() + 32 + 4, r.top(), r.width() - 32 - 4 - 44, r.height());
-        p->drawText(texte, Qt::AlignVCenter | Qt::AlignLeft,
-                    option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, texte.width()));
-        p->setPen(QColor(165, 42, 42));
-        const QRect detail(r.right() - 40, r.top() + (r.height() - 20) / 2, 40, 20);
-        p->drawText(detail, Qt::AlignVCenter | Qt::AlignLeft,
-                    option.fontMetrics.elidedText(index.data(TFrameMasqueDeSaisie::RoleDetail).toString(),
-                                                  Qt::ElideRight, detail.width()));
-        p->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(std::max(s.height(), 44));
-        return s;
-    }
-};
-} // namespace
-
 
 void TFrameMasqueDeSaisie::ConstruitChoix()
 {
@@ -108,11 +61,12 @@ void TFrameMasqueDeSaisie::ConstruitChoix()
     lvChoixRecherche->setPlaceholderText(QStringLiteral("Rechercher"));
     lvChoixRecherche->setAccessibleName(QStringLiteral("Rechercher un élément"));
     lvChoixRecherche->setClearButtonEnabled(true);
+    NommeBoutonEffacer(lvChoixRecherche);
     lvChoix = new QListWidget(colonne);
     lvChoix->setObjectName(QStringLiteral("lvChoix"));
     lvChoix->setFixedWidth(341);
     lvChoix->setSelectionMode(QAbstractItemView::NoSelection);
-    lvChoix->setItemDelegate(new TChoixDelegate(lvChoix));
+    lvChoix->setItemDelegate(new TDelegueLigneDetail(RoleDetail, lvChoix));
     lvChoix->setAccessibleName(QStringLiteral("Éléments"));
     lv->addWidget(lvChoixRecherche);
     lv->addWidget(lvChoix, 1);

@@ -5,10 +5,20 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 
+#include <cmath>
+
 namespace {
 constexpr int Marge = 4;
 constexpr int Espace = 6;
 constexpr int Bourrage = 8;
+
+// Chip widths come from the text's exact (fractional) advance, rounded up:
+// a width rounded to the nearest pixel can be narrower than the drawn text,
+// which then loses its last letters ("DRAG" drawn as "DR…").
+qreal LargeurPuce(const QFontMetricsF& AFm, const QString& ATexte)
+{
+    return std::ceil(AFm.horizontalAdvance(ATexte)) + 2 * Bourrage;
+}
 } // namespace
 
 TListEditor::TListEditor(QWidget* AOwner) : QWidget(AOwner)
@@ -43,17 +53,38 @@ void TListEditor::ItemsChanged()
 
 QSize TListEditor::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    int w = 2 * Marge;
+    const QFontMetricsF fm(font());
+    qreal w = 2 * Marge;
     for (const auto& i : FItems)
-        w += fm.horizontalAdvance(i.Text) + 2 * Bourrage + Espace;
-    return {qMax(w, 120), fm.height() + 2 * Marge + 8};
+        w += LargeurPuce(fm, i.Text) + Espace;
+    return {qMax(int(std::ceil(w)), 120), int(std::ceil(fm.height())) + 2 * Marge + 8};
 }
 
 QSize TListEditor::minimumSizeHint() const
 {
-    const QFontMetrics fm(font());
-    return {40, fm.height() + 2 * Marge + 8};
+    const QFontMetricsF fm(font());
+    return {40, int(std::ceil(fm.height())) + 2 * Marge + 8};
+}
+
+QVector<TListEditor::TPuce> TListEditor::Puces() const
+{
+    QVector<TPuce> puces;
+    const QFontMetricsF fm(font());
+    const qreal h = std::ceil(fm.height()) + 6;
+    const qreal y = std::floor((height() - h) / 2);
+    qreal x = Marge;
+    const qreal limite = width() - Marge;
+    for (const auto& i : FItems) {
+        if (x >= limite)
+            break;
+        const qreal w = LargeurPuce(fm, i.Text);
+        const QRectF r(x, y, qMin(w, limite - x), h);
+        const qreal place = r.width() - 2 * Bourrage;
+        // Elided only when the chip itself is cut by the end of the row.
+        puces.push_back({r, w <= r.width() ? i.Text : fm.elidedText(i.Text, Qt::ElideRight, place)});
+        x += w + Espace;
+    }
+    return puces;
 }
 
 void TListEditor::paintEvent(QPaintEvent*)
@@ -67,23 +98,14 @@ void TListEditor::paintEvent(QPaintEvent*)
     frame.state |= QStyle::State_Sunken;
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, this);
 
-    const QFontMetrics fm(font());
-    const int h = fm.height() + 6;
-    const int y = (height() - h) / 2;
-    int x = Marge;
-    const int limite = width() - Marge;
-    for (const auto& i : FItems) {
-        const int w = fm.horizontalAdvance(i.Text) + 2 * Bourrage;
-        if (x >= limite)
-            break;
-        const QRect r(x, y, qMin(w, limite - x), h);
+    for (const TPuce& puce : Puces()) {
+        const qreal rayon = puce.Rect.height() / 2.0;
         p.setPen(QColor(70, 110, 170));
         p.setBrush(QColor(220, 232, 250));
-        p.drawRoundedRect(r, h / 2.0, h / 2.0);
+        p.drawRoundedRect(puce.Rect, rayon, rayon);
         p.setPen(QColor(20, 40, 80));
-        p.drawText(r.adjusted(Bourrage, 0, -Bourrage, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(i.Text, Qt::ElideRight, r.width() - 2 * Bourrage));
-        x += w + Espace;
+        p.drawText(puce.Rect.adjusted(Bourrage, 0, -Bourrage, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   puce.Texte);
     }
 }
 

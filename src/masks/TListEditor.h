@@ -3,6 +3,7 @@
 // then opens its own picker.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -25,6 +26,14 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The chips as drawn at the current size: each one's place and its text
+    // (cut with "…" only when the row has no room left for it).
+    struct TPuce {
+        QRectF Rect;
+        QString Texte;
+    };
+    QVector<TPuce> Puces() const;
 
 signals:
     void clicked();

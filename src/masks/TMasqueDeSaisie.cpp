@@ -45,6 +45,15 @@ void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& 
 
     if (FormatCourt) {
         data.replace(crlf, QStringLiteral(" "));
-        data = data.left(20) + QStringLiteral("...");
+        // 20 characters counted with the markup, but never the first half of
+        // a "<b>" or "</b>": a bubble would show it as typed.
+        qsizetype coupure = std::min<qsizetype>(20, data.size());
+        for (const QLatin1StringView balise : {QLatin1StringView("<b>"), QLatin1StringView("</b>")})
+            for (qsizetype k = 1; k < balise.size(); ++k)
+                if (coupure - k >= 0 && QStringView(data).sliced(coupure - k).startsWith(balise)) {
+                    coupure -= k;
+                    break;
+                }
+        data = data.left(coupure) + QStringLiteral("...");
     }
 }

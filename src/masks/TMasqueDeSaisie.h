@@ -32,7 +32,8 @@ public:
     //   "??? <nom>=<valeur>" for any other entry.
     // Values are inserted as they are, without escaping. With FormatCourt,
     // data has every CR LF replaced by a blank, is cut to its first 20
-    // characters (markup counted) and gets "..." appended in every case.
+    // characters (markup counted; a "<b>" or "</b>" that the cut would split
+    // is left out whole) and gets "..." appended in every case.
     void Interprete(const TMasqueJSON& M, QString& Texte, QString& data, bool FormatCourt) const;
 
 private:

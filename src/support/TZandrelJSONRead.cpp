@@ -221,7 +221,7 @@ struct TMemberPath {
     {
         const QString Prefix = Parent ? Parent->Text() : QString();
         if (!Key)
-            return QStringLiteral("%1[%2]").arg(Prefix).arg(Index);
+            return QStringLiteral("%1[%2]").arg(Prefix, QString::number(Index));
         return Prefix.isEmpty() ? *Key : Prefix + QLatin1Char('.') + *Key;
     }
 };

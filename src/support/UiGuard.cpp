@@ -33,13 +33,14 @@ bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidge
             AHandler();
         return true;
     } catch (const std::exception& E) {
-        message = ExceptionMessage(E);
+        // The operator reads a sentence; the technical text goes to the log.
+        message = TexteOperateur(E);
         try {
             ZandrelLog()->SendException(AName, E);
         } catch (...) {
         }
     } catch (...) {
-        message = QStringLiteral("Erreur inconnue");
+        message = QStringLiteral("Une erreur inattendue est survenue ; le détail est dans le journal.");
         try {
             ZandrelLog()->SendError(AName + QStringLiteral(" ") + message, logReduit);
         } catch (...) {
@@ -50,6 +51,14 @@ bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidge
     } catch (...) {
     }
     return false;
+}
+
+void MontreErreurUi(const QString& AMessage, QWidget* AParent)
+{
+    try {
+        ShowFailure(AMessage, AParent);
+    } catch (...) {
+    }
 }
 
 QMessageBox* LastGuardUiMessageBox() { return GLastBox.data(); }

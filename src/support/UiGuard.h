@@ -13,10 +13,15 @@
 
 class QWidget;
 
-// Runs AHandler; a failure is logged as "<AName> <message>" and shown in a
-// non-modal message box over AParent (the active window when null).
+// Runs AHandler; a failure is logged as "<AName> <message>" and shown, as a
+// plain sentence (TexteOperateur), in a non-modal message box over AParent
+// (the active window when null).
 // True when the handler ended normally.
 bool GuardUi(const QString& AName, const std::function<void()>& AHandler, QWidget* AParent = nullptr);
+
+// Shows AMessage to the operator in the same non-blocking box (a failure
+// that reaches the UI thread from a task, already logged).
+void MontreErreurUi(const QString& AMessage, QWidget* AParent = nullptr);
 
 // The message box of the last failure, for tests (null when none was shown).
 class QMessageBox;

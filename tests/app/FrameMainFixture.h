@@ -46,6 +46,13 @@ protected:
         Frame->show();
     }
 
+    // Waits until no server list is being read (the login and the SDIS and
+    // device lists are read off the UI thread).
+    bool AttendListes(int ATimeoutMs = 10000)
+    {
+        return WaitUntil([&] { return Frame->ListesEnCours() == 0; }, ATimeoutMs);
+    }
+
     QTemporaryDir Dir;
     std::unique_ptr<dravo::testserver::TestServer> Server;
     std::unique_ptr<TFrameMain> Frame;

@@ -34,9 +34,11 @@ TEST(ProgramPath, LoginDeviceUpdateThenTheServersConversations)
         TFrameMain* Main = Form.FrameMain;
 
         QTest::mouseClick(Main->findChild<QPushButton*>("btOk"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Main->ListesEnCours() == 0; }, 10000));
         ASSERT_EQ(Main->TabControlMain->currentWidget(), Main->TabSelectionExpediteur);
         auto* Sdis = Main->findChild<QComboBox*>("cbSdis");
         Sdis->setCurrentIndex(Sdis->findText("SDIS du Gard"));
+        ASSERT_TRUE(WaitUntil([&] { return Main->ListesEnCours() == 0; }, 10000));
         auto* Appareils = Main->findChild<QComboBox*>("ComboBox1");
         Appareils->setCurrentIndex(Appareils->findText("104 PC Colonne Céven"));
         QTest::mouseClick(Main->findChild<QPushButton*>("btChargerInfos"), Qt::LeftButton);

@@ -1,5 +1,7 @@
 // The map page of the main frame against the test server: picks, look-ups,
-// outlines, the send and back buttons, failures and overlapping picks.
+// outlines, the send and back buttons, failures and overlapping picks. The
+// send button hands over one place: the position shown with the texts found
+// for it.
 #include "DravoSunrise.h"
 #include "FrameMainFixture.h"
 #include "TCoordonnees.h"
@@ -107,27 +109,67 @@ protected:
 
 } // namespace
 
-TEST_F(FrameMainCarteTest, StartsWithTheDesignTextsAndNoPick)
+TEST_F(FrameMainCarteTest, BeforeAnyPickNothingIsShownOrSent)
 {
     EXPECT_EQ(Page(), "TabCarte");
-    EXPECT_EQ(Texte("TextLieuxDits"), "lieudit");
-    EXPECT_EQ(Texte("TextLatitude"), "latitude");
-    EXPECT_EQ(Texte("TextLongitude"), "Longitude");
-    EXPECT_EQ(Texte("TextCS"), "CS: 19:30");
+    // No value in the bottom bar: no place, no coordinates, no sunset time.
+    for (const char* Nom : {"TextDFCI", "TextCommune", "TextLieuxDits", "TextLatitude", "TextLongitude", "TextCS"})
+        EXPECT_EQ(Texte(Nom), QString()) << Nom;
     EXPECT_EQ(Frame->BitmapPointSelectionne.size(), QSize(32, 32));
     // No commune yet: the lieu-dit search is off.
     EXPECT_FALSE(Frame->FrameCarteDravo->btLieuxDits->isEnabled());
+    EXPECT_FALSE(Frame->AniIndicatorCarte->Enabled());
 
-    // Sending before any pick hands over 0, 0 and empty texts, not the
-    // screen's initial texts.
-    QTest::mouseClick(Frame->findChild<QPushButton*>("btEnvoyerCoordonnees"), Qt::LeftButton);
+    // Nothing to send: the button is off, and the handler does nothing.
+    auto* envoi = Frame->findChild<QPushButton*>("btEnvoyerCoordonnees");
+    EXPECT_FALSE(envoi->isEnabled());
+    QTest::mouseClick(envoi, Qt::LeftButton);
+    Frame->btEnvoyerCoordonneesClick(envoi);
+    EXPECT_TRUE(Envois.empty());
+    EXPECT_EQ(Page(), "TabCarte");
+}
+
+TEST_F(FrameMainCarteTest, SendWaitsForBothLookUpsOfThePositionShown)
+{
+    Clique(AlesLat, AlesLng);
+    ASSERT_TRUE(Frame->btEnvoyerCoordonnees->isEnabled());
+    Clique(PrivatLat, PrivatLng);
+    const QString carrePrivat = Texte("TextDFCI");
+
+    // Back at Alès, with the commune's answer held back.
+    Fault lent;
+    lent.Operation = "GetCommune";
+    lent.DelayMs = 600;
+    lent.Count = 1;
+    Server->AddFault(lent);
+    Frame->Map()->OnMapClick(AlesLat, AlesLng);
+    // Nothing of Saint-Privat is left beside the new coordinates.
+    EXPECT_EQ(Texte("TextCommune"), QString());
+    EXPECT_EQ(Texte("TextLieuxDits"), QString());
+    EXPECT_EQ(Texte("TextDFCI"), QString());
+    EXPECT_EQ(Groupe("COM")->PolygonCount(), 0);
+    EXPECT_FALSE(Frame->FrameCarteDravo->btLieuxDits->isEnabled());
+    EXPECT_FALSE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_TRUE(Frame->AniIndicatorCarte->Enabled());
+
+    // The square answers first: still waiting for the commune.
+    ASSERT_TRUE(WaitUntil([this] { return !Frame->FDfci.isEmpty(); }, 5000));
+    EXPECT_NE(Frame->FDfci, carrePrivat);
+    EXPECT_FALSE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_TRUE(Frame->AniIndicatorCarte->Enabled());
+    QTest::mouseClick(Frame->btEnvoyerCoordonnees, Qt::LeftButton);
+    EXPECT_TRUE(Envois.empty());
+    EXPECT_EQ(Page(), "TabCarte");
+
+    ASSERT_TRUE(Attend());
+    EXPECT_TRUE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_FALSE(Frame->AniIndicatorCarte->Enabled());
+    QTest::mouseClick(Frame->btEnvoyerCoordonnees, Qt::LeftButton);
     ASSERT_EQ(Envois.size(), 1u);
-    EXPECT_EQ(Envois[0].Lat, 0.0);
-    EXPECT_EQ(Envois[0].Lng, 0.0);
-    EXPECT_EQ(Envois[0].Dfci, QString());
-    EXPECT_EQ(Envois[0].Commune, QString());
-    EXPECT_EQ(Envois[0].LieuxDit, QString());
-    EXPECT_EQ(Page(), "TabConversations");
+    EXPECT_EQ(Envois[0].Lat, AlesLat);
+    EXPECT_EQ(Envois[0].Lng, AlesLng);
+    EXPECT_EQ(Envois[0].Commune, "30100 Alès");
+    EXPECT_EQ(Envois[0].Dfci, Frame->FDfci);
 }
 
 TEST_F(FrameMainCarteTest, APickShowsItsCommuneLieuDitSquareAndOutline)
@@ -269,11 +311,15 @@ TEST_F(FrameMainCarteTest, VoirPositionShowsWithoutChangingThePickOrTheCentre)
     EXPECT_DOUBLE_EQ(Groupe("POS")->Marker(0)->Latitude(), PrivatLat);
     EXPECT_DOUBLE_EQ(Frame->Map()->Latitude(), TFrameCarteDravo::StartLatitude);
 
+    EXPECT_DOUBLE_EQ(Frame->PositionCourante->Latitude(), AlesLat);
+
+    // The place shown goes out, with its own texts.
     QTest::mouseClick(Frame->btEnvoyerCoordonnees, Qt::LeftButton);
     ASSERT_EQ(Envois.size(), 1u);
-    EXPECT_EQ(Envois[0].Lat, AlesLat);   // the picked position, not the one shown
-    EXPECT_EQ(Envois[0].Lng, AlesLng);
-    EXPECT_EQ(Envois[0].Commune, "30340 Saint-Privat-des-Vieux");   // the texts shown
+    EXPECT_EQ(Envois[0].Lat, PrivatLat);
+    EXPECT_EQ(Envois[0].Lng, PrivatLng);
+    EXPECT_EQ(Envois[0].Commune, "30340 Saint-Privat-des-Vieux");
+    EXPECT_EQ(Envois[0].Dfci, Texte("TextDFCI"));
     EXPECT_EQ(Page(), "TabConversations");
 
     // Back never sends.
@@ -283,44 +329,58 @@ TEST_F(FrameMainCarteTest, VoirPositionShowsWithoutChangingThePickOrTheCentre)
     EXPECT_EQ(Page(), "TabConversations");
 }
 
-TEST_F(FrameMainCarteTest, FailedLookUpsKeepOrEmptyWhatTheyShould)
+TEST_F(FrameMainCarteTest, AFailedLookUpLeavesItsTextEmptyNeverAnotherPlaces)
 {
+    // What Saint-Privat shows when every look-up answers.
+    Clique(PrivatLat, PrivatLng);
+    const TEnvoi privat{PrivatLat, PrivatLng, Texte("TextDFCI"), Texte("TextCommune"), Texte("TextLieuxDits")};
+    ASSERT_FALSE(privat.Dfci.isEmpty());
+    ASSERT_EQ(privat.Commune, "30340 Saint-Privat-des-Vieux");
+
     const struct {
         const char* Operation;
-        const char* Commune;     // after the failing pick at Saint-Privat
-        const char* Outline;     // the name of the outline then shown
-        bool DfciGarde;          // the previous square stays
+        FaultKind Kind;
+        bool Commune;     // the commune and lieu-dit texts are shown
+        bool Outline;     // the outline is drawn
+        bool Dfci;        // the square is shown
     } Cas[] = {
-        // The commune request fails: logged, no commune shown.
-        {"GetCommune", "", nullptr, false},
-        // The outline fails: the previous commune, lieu-dit and outline stay.
-        {"GetContoursCommune", "30100 Alès", "30007", false},
-        // The DFCI request fails: the previous square stays.
-        {"GetDFCI", "30340 Saint-Privat-des-Vieux", "30294", true},
+        // The commune request fails: logged, no commune, lieu-dit or outline.
+        {"GetCommune", FaultKind::Status, false, false, true},
+        // The outline fails: the commune and lieu-dit are shown, without outline.
+        {"GetContoursCommune", FaultKind::Drop, true, false, true},
+        // The DFCI request fails: no square.
+        {"GetDFCI", FaultKind::Malformed, true, true, false},
     };
     for (const auto& c : Cas) {
         SCOPED_TRACE(c.Operation);
         Server->ClearFaults();
         Clique(AlesLat, AlesLng);
-        const QString carreAles = Texte("TextDFCI");
-        const QString lieuAles = Texte("TextLieuxDits");
-        ASSERT_FALSE(carreAles.isEmpty());
-        Faute(QString::fromLatin1(c.Operation));
+        ASSERT_EQ(Texte("TextCommune"), "30100 Alès");
+        Faute(QString::fromLatin1(c.Operation), c.Kind);
         Clique(PrivatLat, PrivatLng);
-        EXPECT_EQ(Texte("TextCommune"), QString::fromUtf8(c.Commune));
-        EXPECT_EQ(Frame->FCommune, QString::fromUtf8(c.Commune));
+
+        const TEnvoi attendu{PrivatLat, PrivatLng, c.Dfci ? privat.Dfci : QString(),
+                             c.Commune ? privat.Commune : QString(), c.Commune ? privat.LieuxDit : QString()};
+        EXPECT_EQ(Texte("TextCommune"), attendu.Commune);
+        EXPECT_EQ(Texte("TextLieuxDits"), attendu.LieuxDit);
+        EXPECT_EQ(Texte("TextDFCI"), attendu.Dfci);
+        EXPECT_EQ(Groupe("COM")->PolygonCount(), c.Outline ? 1 : 0);
         if (c.Outline) {
-            ASSERT_EQ(Groupe("COM")->PolygonCount(), 1);
-            EXPECT_EQ(Groupe("COM")->Polygon(0)->Name(), c.Outline);
-        } else {
-            EXPECT_EQ(Groupe("COM")->PolygonCount(), 0);
+            EXPECT_EQ(Groupe("COM")->Polygon(0)->Name(), "30294");
         }
-        if (QByteArray(c.Operation) == "GetContoursCommune")
-            EXPECT_EQ(Texte("TextLieuxDits"), lieuAles);
-        EXPECT_EQ(Texte("TextDFCI") == carreAles, c.DfciGarde);
-        EXPECT_EQ(Frame->FDfci, Texte("TextDFCI"));
-        // The new coordinates are shown whatever failed.
         EXPECT_EQ(Groupe("POS")->Marker(0)->Latitude(), PrivatLat);
+
+        // The failure ended the wait: Saint-Privat goes out with what was found for it.
+        Envois.clear();
+        ASSERT_TRUE(Frame->btEnvoyerCoordonnees->isEnabled());
+        QTest::mouseClick(Frame->btEnvoyerCoordonnees, Qt::LeftButton);
+        ASSERT_EQ(Envois.size(), 1u);
+        EXPECT_EQ(Envois[0].Lat, attendu.Lat);
+        EXPECT_EQ(Envois[0].Lng, attendu.Lng);
+        EXPECT_EQ(Envois[0].Commune, attendu.Commune);
+        EXPECT_EQ(Envois[0].LieuxDit, attendu.LieuxDit);
+        EXPECT_EQ(Envois[0].Dfci, attendu.Dfci);
+        Frame->OnCoordonneesDemandees(nullptr);
     }
 }
 
@@ -422,14 +482,23 @@ TEST_F(FrameMainCarteTest, SearchesMoveTheMapAndPickTheirResult)
     EXPECT_EQ(Frame->findChild<TFrameRechercheCommune*>(), nullptr);
 }
 
-TEST_F(FrameMainCarteTest, GrabOfAPickedPosition)
+TEST_F(FrameMainCarteTest, GrabBeforeAndAfterAPick)
 {
+    // Beside the test program unless told otherwise.
+    const QString dossier = qEnvironmentVariable("DRAVO_GRAB_DIR", QCoreApplication::applicationDirPath());
     Frame->Map()->SetCenter(44.128, 4.085);
     Frame->Map()->SetZoom(13);
-    Clique(44.1322 - 350.0 / 6371008.8 * 180.0 / M_PI, 4.0683);
     QTest::qWait(1500);   // tiles
-    // Beside the test program unless told otherwise.
-    const QString chemin = qEnvironmentVariable("DRAVO_GRAB_DIR", QCoreApplication::applicationDirPath())
-                           + "/carte_pick.png";
-    ASSERT_TRUE(Frame->grab().save(chemin));
+    ASSERT_TRUE(Frame->grab().save(dossier + "/carte_avant.png"));
+    // While the commune is looked up: the send button waits, the indicator turns.
+    Fault lent;
+    lent.Operation = "GetCommune";
+    lent.DelayMs = 800;
+    Server->AddFault(lent);
+    Frame->Map()->OnMapClick(44.1322 - 350.0 / 6371008.8 * 180.0 / M_PI, 4.0683);
+    QTest::qWait(300);
+    ASSERT_TRUE(Frame->grab().save(dossier + "/carte_attente.png"));
+    ASSERT_TRUE(Attend());
+    QTest::qWait(300);
+    ASSERT_TRUE(Frame->grab().save(dossier + "/carte_pick.png"));
 }

@@ -16,6 +16,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,8 @@
 using namespace uDravoServeurEntities;
 
 namespace {
+
+QString CompteDemo() { return TFrameMain::CompteDeTest; }
 
 QString LastGuardUiMessageBoxText()
 {
@@ -92,6 +97,7 @@ TEST_F(FrameMainTest, LoginShowsTheUsersSdisAndTheDevicesOfTheFirst)
     EXPECT_EQ(Find<QLineEdit>("EditMotdepasse")->echoMode(), QLineEdit::Password);
 
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
     EXPECT_EQ(Queries("utilisateurs"), QStringList{"$filter=(identifiant eq 'demo') and (motdepasse eq 'demo')"});
     EXPECT_EQ(Queries("sdis"), QStringList{"$filter=(idsdis eq 30) or (idsdis eq 99)&$orderby=nomsdis asc"});
@@ -103,6 +109,7 @@ TEST_F(FrameMainTest, LoginShowsTheUsersSdisAndTheDevicesOfTheFirst)
 
     // Another SDIS reloads the devices with its id.
     Find<QComboBox>("cbSdis")->setCurrentIndex(1);
+    ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Queries("appareils").last(), "$filter=(idsdis eq '30')");
     EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 6);
     EXPECT_EQ(Frame->adsAppareils.Current()->idappareils(), 101);
@@ -125,6 +132,7 @@ TEST_F(FrameMainTest, SdisQueryFollowsTheUsersList)
     SetUserSdis("");
     Make();
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Queries("sdis"), QStringList{"$orderby=nomsdis asc"});
     EXPECT_EQ(Find<QComboBox>("cbSdis")->count(), 2);
 }
@@ -149,6 +157,8 @@ TEST_F(FrameMainTest, QuotesInTheLoginCannotChangeTheFilter)
         Frame->EditIdentifiant->setText(QString::fromUtf8(c.Identifiant));
         Frame->EditMotdepasse->setText(QString::fromUtf8(c.MotDePasse));
         QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+        ASSERT_TRUE(AttendListes());
+    ASSERT_TRUE(AttendListes());
         EXPECT_EQ(Page() == Frame->TabSelectionExpediteur, c.Connecte);
         EXPECT_EQ(LastGuardUiMessageBoxText(), QString());
         if (c.Connecte)
@@ -178,11 +188,19 @@ TEST_F(FrameMainTest, SwitchIdPicksADeviceOfTheFirstSdisOnly)
         {{"-id202"}, 202, false},
         {{"-id", "105"}, 201, false},    // a device of another SDIS: the first stays
         {{"-id", "douze"}, 201, true},   // not a number: an error, the first stays
+        // Another switch beginning with "id" is not this one.
+        {{"-idx", "202"}, 201, false},
+        {{"-idx", "-id", "202"}, 202, false},
+        // The next switch is never taken as the value.
+        {{"-id", "-log", "3"}, 201, false},
+        {{"-id"}, 201, false},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
         Make(c.Arguments);
         QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+        ASSERT_TRUE(AttendListes());
+    ASSERT_TRUE(AttendListes());
         ASSERT_NE(Frame->adsAppareils.Current(), nullptr);
         EXPECT_EQ(Frame->adsAppareils.Current()->idappareils(), c.Appareil);
         EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentIndex(), Frame->adsAppareils.RecNo());
@@ -191,22 +209,101 @@ TEST_F(FrameMainTest, SwitchIdPicksADeviceOfTheFirstSdisOnly)
     }
 }
 
-TEST_F(FrameMainTest, AFailedQueryIsShownAndThePageStaysUsable)
+TEST_F(FrameMainTest, AFailedLoginIsToldInWordsWithoutThePasswordAndCanBeTriedAgain)
 {
     Make();
+    Frame->EditMotdepasse->setText(QStringLiteral("Secret-42"));
     Server->Stop();   // nobody answers any more
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
-    EXPECT_FALSE(LastGuardUiMessageBoxText().isEmpty());
-    CloseGuardUiMessageBox();
+    EXPECT_TRUE(Frame->TextEtatConnexion->text().startsWith(QStringLiteral("La connexion au serveur a échoué")))
+        << Frame->TextEtatConnexion->text().toStdString();
+    EXPECT_TRUE(Frame->btOk->isEnabled());
+    // The password is nowhere the operator or the log can read it.
+    for (QLabel* L : Frame->findChildren<QLabel*>())
+        EXPECT_FALSE(L->text().contains(QStringLiteral("Secret-42"))) << L->objectName().toStdString();
+    EXPECT_FALSE(LastGuardUiMessageBoxText().contains(QStringLiteral("Secret-42")));
+    for (const QString& Fichier : QDir(QCoreApplication::applicationDirPath()).entryList({QStringLiteral("*.log")})) {
+        QFile F(QCoreApplication::applicationDirPath() + QLatin1Char('/') + Fichier);
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(F.readAll().contains("Secret-42")) << Fichier.toStdString();
+    }
 
     // The server is back: the same button works.
     Server = std::make_unique<dravo::testserver::TestServer>();
     Server->Start("127.0.0.1", 0);
     TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
-    LibereConnexionPartagee();
+    Frame->EditMotdepasse->setText(CompteDemo());
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
+}
+
+TEST_F(FrameMainTest, TheLoginWaitsForASlowServerWithoutFreezingTheWindow)
+{
+    Make();
+    dravo::testserver::Fault F;
+    F.Operation = QStringLiteral("utilisateurs");
+    F.Kind = dravo::testserver::FaultKind::Delay;
+    F.DelayMs = 1500;
+    F.Count = 1;
+    Server->AddFault(F);
+    int Tics = 0;
+    QTimer Tic;
+    Tic.setInterval(0);
+    QObject::connect(&Tic, &QTimer::timeout, [&] { ++Tics; });
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    Tic.start();
+    // Waiting, and saying so; the window goes on meanwhile.
+    EXPECT_FALSE(Frame->btOk->isEnabled());
+    EXPECT_EQ(Frame->TextEtatConnexion->text(), QStringLiteral("Connexion en cours..."));
+    WaitUntil([] { return false; }, 500);
+    EXPECT_GT(Tics, 10);
+    EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
+    ASSERT_TRUE(AttendListes());
+    EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
+    EXPECT_TRUE(Frame->btOk->isEnabled());
+}
+
+TEST_F(FrameMainTest, AFailedListCanBeAskedForAgain)
+{
+    Make();
+    // The SDIS list fails once.
+    dravo::testserver::Fault F;
+    F.Operation = QStringLiteral("sdis");
+    F.Kind = dravo::testserver::FaultKind::Status;
+    F.Status = 503;
+    F.Count = 1;
+    Server->AddFault(F);
+    QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
+    EXPECT_EQ(Find<QComboBox>("cbSdis")->count(), 0);
+    EXPECT_FALSE(Frame->btChargerInfos->isEnabled());
+    EXPECT_TRUE(Frame->btReessayer->isVisibleTo(Frame.get()));
+    EXPECT_TRUE(Frame->TextEtatListes->text().startsWith(QStringLiteral("La liste des SDIS n'a pas pu être lue")));
+    EXPECT_FALSE(Frame->TextEtatListes->text().contains(QStringLiteral("http")));
+    QTest::mouseClick(Frame->btReessayer, Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
+    EXPECT_EQ(Find<QComboBox>("cbSdis")->count(), 2);
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 2);
+    EXPECT_FALSE(Frame->btReessayer->isVisibleTo(Frame.get()));
+    EXPECT_TRUE(Frame->btChargerInfos->isEnabled());
+
+    // The devices of the other SDIS fail once; picking it again asks again.
+    F.Operation = QStringLiteral("appareils");
+    F.Status = 500;
+    Server->AddFault(F);
+    Find<QComboBox>("cbSdis")->setCurrentIndex(1);
+    ASSERT_TRUE(AttendListes());
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 0);
+    EXPECT_TRUE(Frame->btReessayer->isVisibleTo(Frame.get()));
+    EXPECT_FALSE(Frame->btChargerInfos->isEnabled());
+    emit Find<QComboBox>("cbSdis")->activated(1);
+    ASSERT_TRUE(AttendListes());
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 6);
+    EXPECT_TRUE(Frame->btChargerInfos->isEnabled());
+    EXPECT_FALSE(Frame->btReessayer->isVisibleTo(Frame.get()));
 }
 
 TEST_F(FrameMainTest, NoDeviceNoHandOver)
@@ -215,6 +312,7 @@ TEST_F(FrameMainTest, NoDeviceNoHandOver)
     Server->Store().SetTable("appareils", devices);
     Make();
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+    ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 0);
     EXPECT_FALSE(Find<QPushButton>("btChargerInfos")->isEnabled());
 }

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "UiGuard.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -337,4 +338,88 @@ TEST_F(FrameRechercheTest, AnOverlayRemovedWhileLoadingNeverGetsItsRows)
     // The task ends and its rows find no overlay.
     QTest::qWait(800);
     EXPECT_TRUE(p.isNull());
+}
+
+TEST_F(FrameRechercheTest, ARowWithoutAPositionIsGreyedAndCannotBeChosen)
+{
+    // A commune and two lieux-dits the server gives without a latitude or a
+    // longitude, before and after rows that have one.
+    QJsonArray communes = Server->Store().Table("communes");
+    communes.prepend(QJsonObject{{"codeinsee", "30998"}, {"nom_commune", "Saint-Ailleurs"}, {"code_postaux", "30998"},
+                                 {"numero_departement", "30"}});
+    communes.append(QJsonObject{{"codeinsee", "30999"}, {"nom_commune", "Saint-Nulle-Part"}, {"code_postaux", "30999"},
+                                {"latitude", QJsonValue::Null}, {"longitude", 4.1}, {"numero_departement", "30"}});
+    Server->Store().SetTable("communes", communes);
+    QJsonArray lieux = Server->Store().Table("lieux_dits");
+    lieux.append(QJsonObject{{"idtoponymie", 98}, {"codeinsee", "30007"}, {"graphie", "Aven perdu"},
+                             {"idnaturetopo", 2}, {"naturetopo", "Lieu-dit habité"}});
+    lieux.append(QJsonObject{{"idtoponymie", 99}, {"codeinsee", "30007"}, {"graphie", "Bois sans longitude"},
+                             {"lat", 44.13}, {"lng", QJsonValue::Null}, {"idnaturetopo", 2},
+                             {"naturetopo", "Lieu-dit habité"}});
+    Server->Store().SetTable("lieux_dits", lieux);
+
+    // Commune search: the rows without a position are listed, greyed; the
+    // first row that has one is the current row.
+    auto* c = Commune();
+    Tape(c->Edit1, "Saint");
+    ASSERT_EQ(c->StringGrid1->rowCount(), 6);
+    const auto choisissable = [](const QTableWidgetItem* AItem) {
+        return AItem->flags().testFlag(Qt::ItemIsEnabled) && AItem->flags().testFlag(Qt::ItemIsSelectable);
+    };
+    for (int i = 0; i < 6; ++i) {
+        const QString nom = c->StringGrid1->item(i, 1)->text();
+        SCOPED_TRACE(nom.toStdString());
+        const bool sansPosition = nom == "Saint-Ailleurs" || nom == "Saint-Nulle-Part";
+        EXPECT_EQ(choisissable(c->StringGrid1->item(i, 0)), !sansPosition);
+        EXPECT_EQ(choisissable(c->StringGrid1->item(i, 1)), !sansPosition);
+    }
+    EXPECT_EQ(c->StringGrid1->item(0, 1)->text(), "Saint-Ailleurs");
+    EXPECT_EQ(c->adsCommunes.RecNo(), 1);
+    EXPECT_EQ(c->StringGrid1->currentRow(), 1);
+    // Neither a double click nor the Ok button chooses them.
+    for (int ligne : {0, 5}) {
+        QTest::qWait(1);
+        const QRect cellule = c->StringGrid1->visualItemRect(c->StringGrid1->item(ligne, 1));
+        QTest::mouseDClick(c->StringGrid1->viewport(), Qt::LeftButton, {}, cellule.center());
+        c->StringGrid1CellDblClick(1, ligne);
+        c->btValidePhotoClick();
+        EXPECT_TRUE(Reponses.empty()) << ligne;
+        EXPECT_FALSE(c->Repondu());
+    }
+    // Beside the test program unless told otherwise.
+    const QString dossier = qEnvironmentVariable("DRAVO_GRAB_DIR", QCoreApplication::applicationDirPath());
+    ASSERT_TRUE(Owner->grab().save(dossier + "/recherche_commune_sans_position.png"));
+    QTest::mouseClick(c->Button2, Qt::LeftButton);
+    Reponses.clear();
+
+    // Lieu-dit search: the same.
+    auto* l = Lieux();
+    ASSERT_TRUE(Charge(l));
+    ASSERT_EQ(l->ListView1->count(), 6);
+    ASSERT_EQ(l->ListView1->item(0)->text(), "Aven perdu");
+    for (int i = 0; i < l->ListView1->count(); ++i) {
+        QListWidgetItem* item = l->ListView1->item(i);
+        const bool sansPosition = item->text() == "Aven perdu" || item->text() == "Bois sans longitude";
+        EXPECT_EQ(item->flags().testFlag(Qt::ItemIsEnabled), !sansPosition) << item->text().toStdString();
+    }
+    // Listed by name: the first row that can be chosen is the current one.
+    ASSERT_NE(l->ListView1->currentItem(), nullptr);
+    EXPECT_EQ(l->ListView1->currentItem()->text(), "Clavières");
+    EXPECT_EQ(l->TableLieuxDits->FieldByName("graphie").AsString(), "Clavières");
+    for (const char* nom : {"Aven perdu", "Bois sans longitude"}) {
+        QListWidgetItem* item = l->ListView1->findItems(nom, Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr) << nom;
+        QTest::mouseClick(l->ListView1->viewport(), Qt::LeftButton, {}, l->ListView1->visualItemRect(item).center());
+        l->ListView1ItemClick(item);
+        l->ListView1->setCurrentItem(item);
+        QTest::mouseClick(l->btOk, Qt::LeftButton);
+        EXPECT_TRUE(Reponses.empty()) << nom;
+    }
+    ASSERT_TRUE(Owner->grab().save(dossier + "/recherche_lieux_dits_sans_position.png"));
+    // A lieu-dit with a position is still chosen.
+    QListWidgetItem* clavieres = l->ListView1->findItems("Clavières", Qt::MatchExactly).value(0);
+    ASSERT_NE(clavieres, nullptr);
+    QTest::mouseClick(l->ListView1->viewport(), Qt::LeftButton, {}, l->ListView1->visualItemRect(clavieres).center());
+    ASSERT_EQ(Reponses.size(), 1u);
+    EXPECT_EQ(Reponses[0], TReponse(44.139, 4.093, true));
 }

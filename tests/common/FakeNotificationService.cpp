@@ -40,6 +40,7 @@ public:
     QVector<TFakeBadge> FBadges;
     TBadgeReceiver FBadgeReceiver;
     uint FNextId = 100;
+    QStringList FCapabilities{QStringLiteral("body")};
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -63,7 +64,7 @@ public:
             return true;
         }
         if (AMessage.member() == QLatin1String("GetCapabilities")) {
-            AConnection.send(AMessage.createReply(QStringList{QStringLiteral("body")}));
+            AConnection.send(AMessage.createReply(FCapabilities));
             return true;
         }
         return false;
@@ -202,6 +203,12 @@ bool TFakeNotificationService::Start(bool ARegister)
     if (!FRegistered)
         FErreur = QStringLiteral("service not registered: ") + c.lastError().message();
     return FRegistered;
+}
+
+void TFakeNotificationService::SetCapabilities(const QStringList& ACapabilities)
+{
+    if (FObject)
+        FObject->FCapabilities = ACapabilities;
 }
 
 QVector<TFakeNotification> TFakeNotificationService::Notified() const

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <QVector>
@@ -40,6 +41,10 @@ public:
     // only, with no notification service on it). False when dbus-daemon
     // could not be started.
     bool Start(bool ARegister = true);
+
+    // What GetCapabilities answers (by default "body" alone: bodies are
+    // shown as plain text). Any time after Start.
+    void SetCapabilities(const QStringList& ACapabilities);
 
     QVector<TFakeNotification> Notified() const;
     QVector<uint> Closed() const;

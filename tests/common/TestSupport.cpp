@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+
 bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs)
 {
     QDeadlineTimer deadline(TimeoutMs);
@@ -27,4 +29,40 @@ bool AttendPoolLibre(int TimeoutMs)
             return true;
         },
         TimeoutMs);
+}
+
+TLatenceUi::TLatenceUi(int AIntervalleMs)
+{
+    FTic.setInterval(AIntervalleMs);
+    QObject::connect(&FTic, &QTimer::timeout, [this] {
+        const qint64 Maintenant = FHorloge.elapsed();
+        FEcarts.push_back(Maintenant - FDernier);
+        FDernier = Maintenant;
+    });
+}
+
+void TLatenceUi::Demarre()
+{
+    FHorloge.start();
+    FDernier = 0;
+    FTic.start();
+}
+
+void TLatenceUi::Arrete()
+{
+    FTic.stop();
+}
+
+qint64 TLatenceUi::Pire() const
+{
+    return FEcarts.empty() ? 0 : *std::max_element(FEcarts.begin(), FEcarts.end());
+}
+
+qint64 TLatenceUi::Centile(int APourcent) const
+{
+    if (FEcarts.empty())
+        return 0;
+    std::vector<qint64> Tries = FEcarts;
+    std::sort(Tries.begin(), Tries.end());
+    return Tries[std::min(Tries.size() - 1, Tries.size() * size_t(APourcent) / 100)];
 }

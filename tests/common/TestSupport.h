@@ -1,6 +1,10 @@
 // Small helpers shared by the test executables.
 #pragma once
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <functional>
+#include <vector>
 
 // Runs the application's event loop until Condition holds or TimeoutMs passes;
 // returns whether the condition held.
@@ -20,3 +24,23 @@ inline constexpr int KLenteurSanitizer = 4;
 #else
 inline constexpr int KLenteurSanitizer = 1;
 #endif
+
+// The UI thread's event latency while it runs: the gaps, in milliseconds,
+// between the ticks of a timer of AIntervalleMs (0: whenever the event loop
+// is free). Started by Demarre, stopped by Arrete.
+class TLatenceUi {
+public:
+    explicit TLatenceUi(int AIntervalleMs = 0);
+    void Demarre();
+    void Arrete();
+    const std::vector<qint64>& Ecarts() const { return FEcarts; }
+    qint64 Pire() const;
+    // The gap that APourcent % of the gaps do not pass.
+    qint64 Centile(int APourcent) const;
+
+private:
+    QTimer FTic;
+    QElapsedTimer FHorloge;
+    qint64 FDernier = 0;
+    std::vector<qint64> FEcarts;
+};

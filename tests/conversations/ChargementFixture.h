@@ -191,21 +191,21 @@ protected:
     // The counters of a conversation (copied under the lock), none when absent.
     std::optional<TStat> Stat(int AIdConversation)
     {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionRefresh);
-        const auto It = Ecran->ListeStat.find(AIdConversation);
-        if (It == Ecran->ListeStat.end())
+        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionRefresh());
+        const auto It = Ecran->ListeStat().find(AIdConversation);
+        if (It == Ecran->ListeStat().end())
             return std::nullopt;
         return *It->second;
     }
     void MetStat(int AId, int AInternes, int ANonLus, int AAcharger = 0, bool AMaj = false)
     {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionRefresh);
+        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionRefresh());
         auto S = std::make_unique<TStat>(AId);
         S->SetnbMessagesInternes(AInternes);
         S->Setnonlus(ANonLus);
         S->SetAcharger(AAcharger);
         S->SetMaj(AMaj);
-        Ecran->ListeStat[AId] = std::move(S);
+        Ecran->ListeStat()[AId] = std::move(S);
     }
 
     // The rows of the conversation list, top to bottom.

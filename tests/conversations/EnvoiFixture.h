@@ -12,9 +12,9 @@
 #include "TCircle.h"
 #include "TRectangle.h"
 #include "TLbiChat.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
-#include "TRqConversationParams.h"
+#include "TFrameConversationLbi.h"
+#include "TLbiConversation.h"
+#include "TListBox.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,8 +62,7 @@ protected:
         OuvreConversation(*Ecran);
     }
 
-    // The first poll's loads have ended (their final steps move the screen's
-    // datasets).
+    // The first poll's loads have ended.
     static void AttendPremierPassage(TFrameConversations& E)
     {
         WaitUntil([&] { return E.lbConversations->Count() > 0 && !E.IndicatorVisible(); }, 10000);
@@ -74,17 +73,24 @@ protected:
     // refresh has not brought it yet).
     void OuvreConversation(TFrameConversations& E)
     {
-        Execute(QStringLiteral("insert or ignore into conversations (idconversation, dateheure, titre, participants)"
-                               " values (%1, '%2', 'Feu de forêt Rochebelle', 'PC Colonne Cévennes,CCF Alès 1')")
-                    .arg(KConversation)
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
         {
-            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionBaseSqlite());
-            E.DBConversation()->conversations(*E.rqConversations(),
-                                              std::make_unique<TPdt_dateheure>(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
-            E.rqConversations()->Locate(QStringLiteral("idconversation"), KConversation);
-            E.DBConversation()->conversation_messages(*E.rqConversation_messages(),
-                                                      std::make_unique<TPi_idconversation>(KConversation));
+            // Through the screen's own cache (a child process works on its
+            // parent's folder).
+            std::lock_guard<std::recursive_mutex> Guard(E.Cache().ProtectionBaseSqlite);
+            TDbQuery Q;
+            Q.SetConnection(E.Cache().SqliteConnexion());
+            Q.SetSQL(QStringLiteral("insert or ignore into conversations (idconversation, dateheure, titre, participants)"
+                                    " values (%1, '%2', 'Feu de forêt Rochebelle', 'PC Colonne Cévennes,CCF Alès 1')")
+                         .arg(KConversation)
+                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
+            Q.ExecSQL();
+        }
+        // The row shows in the list; the operator opens it.
+        E.AfficheConversations(E.Cache().Conversations(QDate(2000, 1, 1)));
+        for (int i = 0; i < E.lbConversations->Count(); ++i) {
+            auto* Ligne = static_cast<TLbiConversation*>(E.lbConversations->ListItems(i));
+            if (Ligne->FrameConversationLbi()->idConversation() == KConversation)
+                E.LbiConversationsClick(Ligne);
         }
         E.TabControlMain->setCurrentWidget(E.TabMessages);
     }
@@ -101,11 +107,6 @@ protected:
                     .arg(KConversation)
                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
                     .arg(QString(ATexte).replace(QLatin1Char('\''), QStringLiteral("''"))));
-        {
-            std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-            Ecran->DBConversation()->conversation_messages(*Ecran->rqConversation_messages(),
-                                                           std::make_unique<TPi_idconversation>(KConversation));
-        }
         Ecran->FrameListeChat->AjouteChat(false, QStringLiteral("PC Colonne Cévennes"), QString(), ATexte, QString(),
                                           QString(), TChatPosition::cpLeft, Id, KConversation, 0, true);
         return Id;

@@ -7,8 +7,6 @@
 #include "TCacheConversations.h"
 #include "TCircle.h"
 #include "TDbConnection.h"
-#include "TRqAuto.h"
-#include "TRqConversation.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -176,7 +174,7 @@ TEST_F(ChargementTest, AMessageStoredByThisDeviceDoesNotHideOlderOnesOfOthers)
     // Another device posts 402; this device's 403 is accepted and stored
     // before any load has brought 402.
     MessagesServeur({{401, 104, 1, "avant"}, {402, 104, 1, "pendant"}, {403, 101, 1, "envoyé"}});
-    EXPECT_TRUE(Ecran->AjouteMessage(nullptr, 403, 101, 1, QDateTime::currentDateTime(), QStringLiteral("envoyé"), 0, 0,
+    EXPECT_TRUE(Ecran->AjouteMessage(403, 101, 1, QDateTime::currentDateTime(), QStringLiteral("envoyé"), 0, 0,
                                      QStringLiteral("VSAV 1"), 0));
     Ecran->RechargeReponse();
     ASSERT_TRUE(AttendChargements());
@@ -192,39 +190,31 @@ TEST_F(ChargementTest, AjouteMessageTestsTheIdAndRunsTheCallerInTheSameTransacti
     const QDateTime Quand = QDateTime::currentDateTime();
     int Appels = 0;
     // New: stored as read (own device), the caller's work runs.
-    EXPECT_TRUE(Ecran->AjouteMessage(nullptr, 7, 101, 1, Quand, QStringLiteral("moi"), 0, 0, QStringLiteral("VSAV 1"), 0,
+    EXPECT_TRUE(Ecran->AjouteMessage(7, 101, 1, Quand, QStringLiteral("moi"), 0, 0, QStringLiteral("VSAV 1"), 0,
                                      [&] { ++Appels; }));
     // Already there: nothing stored, the caller's work still runs.
-    EXPECT_FALSE(Ecran->AjouteMessage(nullptr, 7, 104, 1, Quand, QStringLiteral("autre"), 0, 0, QStringLiteral("X"), 0,
+    EXPECT_FALSE(Ecran->AjouteMessage(7, 104, 1, Quand, QStringLiteral("autre"), 0, 0, QStringLiteral("X"), 0,
                                       [&] { ++Appels; }));
     EXPECT_EQ(Appels, 2);
     // The caller's work fails: the message is not kept either.
-    EXPECT_THROW(Ecran->AjouteMessage(nullptr, 8, 104, 1, Quand, QStringLiteral("perdu"), 0, 0, QStringLiteral("X"), 0,
+    EXPECT_THROW(Ecran->AjouteMessage(8, 104, 1, Quand, QStringLiteral("perdu"), 0, 0, QStringLiteral("X"), 0,
                                       [] { throw Exception(QStringLiteral("boîte d'envoi")); }),
                  Exception);
     // Inside a transaction of the caller: only this call is undone.
     {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        TTransactionCache Transaction(*Ecran->SqliteConnexion());
-        EXPECT_TRUE(Ecran->AjouteMessage(nullptr, 9, 104, 1, Quand, QStringLiteral("gardé"), 0, 0, QStringLiteral("X"), 0));
-        EXPECT_THROW(Ecran->AjouteMessage(nullptr, 10, 104, 1, Quand, QStringLiteral("annulé"), 0, 0,
+        std::lock_guard<std::recursive_mutex> Guard(Ecran->Cache().ProtectionBaseSqlite);
+        TTransactionCache Transaction(*Ecran->Cache().SqliteConnexion());
+        EXPECT_TRUE(Ecran->AjouteMessage(9, 104, 1, Quand, QStringLiteral("gardé"), 0, 0, QStringLiteral("X"), 0));
+        EXPECT_THROW(Ecran->AjouteMessage(10, 104, 1, Quand, QStringLiteral("annulé"), 0, 0,
                                           QStringLiteral("X"), 0, [] { throw Exception(QStringLiteral("non")); }),
                      Exception);
         Transaction.Commit();
     }
     // No date, no conversation: refused, nothing stored.
-    EXPECT_THROW(Ecran->AjouteMessage(nullptr, 11, 104, 1, QDateTime(), QStringLiteral("x"), 0, 0, QString(), 0),
+    EXPECT_THROW(Ecran->AjouteMessage(11, 104, 1, QDateTime(), QStringLiteral("x"), 0, 0, QString(), 0),
                  EConvertError);
-    EXPECT_THROW(Ecran->AjouteMessage(nullptr, 12, 104, 0, Quand, QStringLiteral("x"), 0, 0, QString(), 0), EConvertError);
-    // Through the screen's message dataset: the dataset gains the row too.
-    {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        TRqAuto& Q = *Ecran->rqConversation_messages();
-        Ecran->DBConversation()->conversation_messages(Q, std::make_unique<TPi_idconversation>(1));
-        const int Avant = Q.RecordCount();
-        EXPECT_TRUE(Ecran->AjouteMessage(&Q, 13, 104, 1, Quand, QStringLiteral("vu"), 1.5, 2.5, QStringLiteral("X"), 9));
-        EXPECT_EQ(Q.RecordCount(), Avant + 1);
-    }
+    EXPECT_THROW(Ecran->AjouteMessage(12, 104, 0, Quand, QStringLiteral("x"), 0, 0, QString(), 0), EConvertError);
+    EXPECT_TRUE(Ecran->AjouteMessage(13, 104, 1, Quand, QStringLiteral("vu"), 1.5, 2.5, QStringLiteral("X"), 9));
     EXPECT_EQ(Colonne(QStringLiteral("select group_concat(idconversation_messages||':'||nonlu||':'||message||':'||reponsea) "
                                      "from conversation_messages")),
               QStringList{QString::fromUtf8("7:0:moi:0,9:1:gardé:0,13:1:vu:9")});
@@ -248,9 +238,11 @@ TEST_F(ChargementTest, ConversationLoadStoresParticipantsJoinedByCommas)
     ASSERT_EQ(Lignes().size(), 2u);
     EXPECT_EQ(Lignes()[0]->idConversation(), 31);
     EXPECT_EQ(Lignes()[0]->Destinataires(), NomAppareil(102) + QLatin1Char(',') + NomAppareil(101));
-    // The header follows the current row again.
-    EXPECT_FALSE(Ecran->rqConversations()->ControlsDisabled());
+    // Opened, its title and participants head the messages page.
+    Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
+    Tape(Ligne(31));
     EXPECT_EQ(Ecran->Text2->text(), QStringLiteral("A et B"));
+    EXPECT_EQ(Ecran->TextParticipants->text(), NomAppareil(102) + QLatin1Char(',') + NomAppareil(101));
 }
 
 TEST_F(ChargementTest, AFailedConversationLoadHidesTheIndicatorAndFreesTheHeader)
@@ -260,7 +252,6 @@ TEST_F(ChargementTest, AFailedConversationLoadHidesTheIndicatorAndFreesTheHeader
     Ecran->RechargeConversations();
     ASSERT_TRUE(AttendChargements());
     EXPECT_FALSE(Ecran->IndicatorVisible());
-    EXPECT_FALSE(Ecran->rqConversations()->ControlsDisabled());
     EXPECT_EQ(Compte(QStringLiteral("conversations")), 0);
     EXPECT_FALSE(LignesAvec(QStringLiteral("Charge conversations")).empty());
     // The next load works.
@@ -281,6 +272,7 @@ TEST_F(ChargementTest, PickingAnEarlierDayLoadsItsConversationsBelowTheLoadedIds
     ASSERT_EQ(Colonne(QStringLiteral("select group_concat(idconversation) from conversations")),
               QStringList{QStringLiteral("1,32")});
     Ecran->DatePickerConversation->setDate(QDate::currentDate().addDays(-1));
+    ASSERT_TRUE(WaitUntil([&] { return Lignes().size() == 3u; }, 10000));
     ASSERT_TRUE(AttendChargements());
     EXPECT_EQ(Colonne(QStringLiteral("select group_concat(idconversation) from conversations")),
               QStringList{QStringLiteral("1,3,32")});
@@ -352,11 +344,8 @@ TEST_F(ChargementTest, BubblesAreAddedOnlyWhenTheCountsDiffer)
     EcranArrete();
     Ecran->TimerScrollTimer();   // an empty conversation: nothing to scroll to
     ChargeConversation1(*Ecran, [] { return AttendChargements(); });
-    {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        ASSERT_TRUE(Ecran->rqConversations()->Locate(QStringLiteral("idconversation"), 1));
-    }
-    Ecran->TabControlMain->setCurrentWidget(Ecran->TabMessages);
+    Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
+    Tape(Ligne(1));
     struct Cas {
         int Presentes;   // bubbles of other messages already shown
         int Apres;

@@ -252,13 +252,23 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
     EXPECT_TRUE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("1 message(s) en attente"));
 
-    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 4));
-    const auto Lignes = LignesAvec(QStringLiteral("envoimessage"));
+    // Attempts go out twice a second; the failure is logged in full once,
+    // not at every attempt.
+    const auto Tentatives = [&] {
+        std::vector<TLigne> R;
+        for (const TLigne& L : LignesAvec(QStringLiteral("/") + KEnvoi + QStringLiteral("?")))
+            if (L.Texte.contains(QStringLiteral("] GET ")))
+                R.push_back(L);
+        return R;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Tentatives().size() >= 4; }, 10000));
+    const auto Lignes = Tentatives();
     for (size_t i = 1; i < Lignes.size(); ++i) {
         const qint64 Ecart = Lignes[i].Ms - Lignes[i - 1].Ms;
         EXPECT_GE(Ecart, 450);
         EXPECT_LE(Ecart, 1000 * KFacteurLenteur);
     }
+    EXPECT_EQ(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
     EXPECT_TRUE(Bulles(Texte).empty());
     EXPECT_TRUE(SurServeur(Texte).empty());
 
@@ -305,7 +315,7 @@ TEST_F(EnvoiTest, ThreeSendsDuringAnOutageReachTheServerInOrderEachOnce)
         Envoie();
     }
     EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("3 message(s) en attente"));
-    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 2));
+    ASSERT_TRUE(AttendLigne(QStringLiteral("/") + KEnvoi + QStringLiteral("?"), 10000, 2));
     Server->ClearFaults();
     ASSERT_TRUE(WaitUntil([&] { return EnAttente() == 0 && Bulles(Textes.last()).size() == 1; }, 15000));
     EXPECT_EQ(OrdreSurServeur(Textes), Textes);
@@ -397,21 +407,10 @@ TEST_F(EnvoiTest, TheUiThreadStaysResponsiveWhileASendRetriesAgainstASlowFailing
 
     // The UI thread's event latency: the gaps between the ticks of a 5 ms
     // timer while the operator works.
-    std::vector<qint64> Ecarts;
-    QElapsedTimer Horloge;
-    Horloge.start();
-    qint64 Dernier = 0;
-    QTimer Tic;
-    Tic.setInterval(5);
-    QObject::connect(&Tic, &QTimer::timeout, [&] {
-        const qint64 Maintenant = Horloge.elapsed();
-        Ecarts.push_back(Maintenant - Dernier);
-        Dernier = Maintenant;
-    });
+    TLatenceUi Latence(5);
     Tape(QStringLiteral("envoi bloqué"));
     Envoie();
-    Dernier = Horloge.elapsed();
-    Tic.start();
+    Latence.Demarre();
     const auto Pause = [] { QTest::qWait(30); };
     for (int Tour = 0; Tour < 4; ++Tour) {
         TapeBulle(Id);
@@ -426,14 +425,13 @@ TEST_F(EnvoiTest, TheUiThreadStaysResponsiveWhileASendRetriesAgainstASlowFailing
         Pause();
         QTest::qWait(400);
     }
-    Tic.stop();
+    Latence.Arrete();
     EXPECT_GE(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
     EXPECT_GT(EnAttente(), 0);
-    ASSERT_GT(Ecarts.size(), 100u);
-    std::sort(Ecarts.begin(), Ecarts.end());
-    const qint64 P95 = Ecarts[Ecarts.size() * 95 / 100];
-    const qint64 Pire = Ecarts.back();
-    std::cout << "UI latency: p95 " << P95 << " ms, worst " << Pire << " ms over " << Ecarts.size() << " ticks"
+    ASSERT_GT(Latence.Ecarts().size(), 100u);
+    const qint64 P95 = Latence.Centile(95);
+    const qint64 Pire = Latence.Pire();
+    std::cout << "UI latency: p95 " << P95 << " ms, worst " << Pire << " ms over " << Latence.Ecarts().size() << " ticks"
               << std::endl;
     // Nearly every event is served within 50 ms. A UI thread that waited for
     // a send would stall for a whole attempt (1.2 s); the worst gap stays far
@@ -471,12 +469,7 @@ TEST_F(EnvoiTest, ChildProcessRole)
     Ecran->resize(1000, 700);
     Ecran->show();
     // The child works on the parent's cache folder.
-    const auto Ouvre = [&] {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        Ecran->DBConversation()->conversations(*Ecran->rqConversations(),
-                                               std::make_unique<TPdt_dateheure>(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
-        ASSERT_TRUE(Ecran->rqConversations()->Locate(QStringLiteral("idconversation"), KConversation));
-    };
+    const auto Ouvre = [&] { OuvreConversation(*Ecran); };
     Ecran->SetPauseRefresh(3600000);
     if (Role == "envoie" || Role == "envoie-attend") {
         MetToutAJour(*Ecran);

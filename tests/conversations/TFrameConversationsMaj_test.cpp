@@ -166,7 +166,7 @@ TEST_F(FrameConversationsMajTest, LaterWhileAStepRunsStartsTheScreenAndRunsNoFur
     ASSERT_TRUE(AttendLigne(QStringLiteral("[Message] maj appareils")));
     // The store stays free while the table downloads.
     {
-        std::unique_lock<std::recursive_mutex> Essai(Ecran->ProtectionBaseSqlite(), std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> Essai(Ecran->Cache().ProtectionBaseSqlite, std::try_to_lock);
         EXPECT_TRUE(Essai.owns_lock());
     }
     Ecran->btPlustard->click();
@@ -202,7 +202,7 @@ TEST_F(FrameConversationsMajTest, ForcedUpdateReloadsEveryTableWhileTheScreenSta
     // During the slow download the UI thread uses the store freely.
     ASSERT_TRUE(WaitUntil([] { return TacheEnCours(QStringLiteral("Maj appareils")); }));
     {
-        std::unique_lock<std::recursive_mutex> Essai(Ecran->ProtectionBaseSqlite(), std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> Essai(Ecran->Cache().ProtectionBaseSqlite, std::try_to_lock);
         EXPECT_TRUE(Essai.owns_lock());
     }
     TMasqueJSON Formulaire;
@@ -243,8 +243,9 @@ TEST_F(FrameConversationsMajTest, DestroyingTheScreenDuringADownloadStoresNothin
     Ecran->btMaj->click();
     ASSERT_TRUE(AttendLigne(QStringLiteral("/appareils_sdis?")));   // the request has left
     Ecran.reset();
-    EXPECT_TRUE(AttendFinDesMaj(8000));
-    EXPECT_EQ(Requetes(QStringLiteral("appareils_sdis")), 1);
+    // The task stops waiting for the slow answer at once.
+    EXPECT_TRUE(AttendFinDesMaj(1000));
+    WaitUntil([] { return false; }, 1700);   // the answer has come meanwhile
     EXPECT_EQ(Compte(QStringLiteral("appareils")), 0);
     EXPECT_EQ(Compte(QStringLiteral("majlocal")), 0);
 }

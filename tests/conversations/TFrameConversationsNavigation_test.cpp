@@ -143,6 +143,10 @@ TEST_F(NavigationTest, StartingAConversationCreatesItOnTheServerAndShowsTheListA
     ASSERT_TRUE(Ecran->btDemarrerConversation->isEnabled());
     QTest::mouseClick(Ecran->btDemarrerConversation, Qt::LeftButton);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
+    // Asked off the UI thread: the button waits for the answer.
+    EXPECT_TRUE(Ecran->CreationEnCours());
+    EXPECT_FALSE(Ecran->btDemarrerConversation->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
     const QJsonArray Conversations = Server->Store().Table(QStringLiteral("conversations"));
     ASSERT_EQ(Conversations.size(), Avant + 1);
     const QJsonObject Nouvelle = Conversations.last().toObject();
@@ -167,7 +171,10 @@ TEST_F(NavigationTest, AServerRefusalIsShownAndCreatesNothing)
     QTest::keyClicks(Ecran->EditTitre, QStringLiteral("Refusee"));
     QTest::mouseClick(Ecran->btDemarrerConversation, Qt::LeftButton);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
+    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
     ASSERT_NE(LastGuardUiMessageBox(), nullptr);
+    EXPECT_TRUE(LastGuardUiMessageBox()->text().startsWith(QStringLiteral("Le serveur a refusé de créer la conversation")))
+        << LastGuardUiMessageBox()->text().toStdString();
     EXPECT_FALSE(LastGuardUiMessageBox()->text().isEmpty());
     EXPECT_EQ(Server->Store().Table(QStringLiteral("conversations")).size(), Avant);
 }

@@ -10,6 +10,7 @@
 #include "TRqAuto.h"
 #include "TRqConversation.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,8 +46,11 @@ TEST_F(FrameConversationsTest, FirstStartCreatesTheCacheWithEveryStepAndOneInfos
 
 TEST_F(FrameConversationsTest, ACacheThatCannotBeOpenedLeavesNoScreen)
 {
-    ASSERT_TRUE(QDir(Dossier()).mkdir(QStringLiteral("conversations.sdb")));   // a folder where the file goes
-    EXPECT_THROW(NouvelEcran(), std::exception);
+    // Its folder cannot exist: a file stands where the folder's parent goes.
+    QFile Fichier(Dossier() + QStringLiteral("fichier"));
+    ASSERT_TRUE(Fichier.open(QIODevice::WriteOnly));
+    Fichier.close();
+    EXPECT_THROW(TFrameConversations(nullptr, Dossier() + QStringLiteral("fichier/dossier/")), std::exception);
     EXPECT_EQ(InterfaceMain, nullptr);
 }
 
@@ -111,9 +115,10 @@ TEST_F(FrameConversationsTest, DecidedPermissionStartsAtOnceAndOnlyOnce)
     EXPECT_TRUE(Ecran->OkDemarre);
     EXPECT_EQ(*DemarragesRefresh, 1);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
-    EXPECT_EQ(Ecran->rqMessages_raccourcis()->RecordCount(), 1);
-    EXPECT_EQ(Ecran->rqAppareils()->RecordCount(), 2);
-    EXPECT_TRUE(Ecran->rqMasquedesaisie()->Active());
+    // The quick messages offered are those of this SDIS.
+    Ecran->btMessages_raccourcisClick();
+    ASSERT_EQ(Ecran->lvMessagesCourts->count(), 1);
+    EXPECT_EQ(Ecran->lvMessagesCourts->item(0)->text(), QString::fromUtf8("Départ"));
     EXPECT_EQ(Ecran->DatePickerConversation->date(), QDate::currentDate());
 
     Ecran->Demarre();
@@ -239,23 +244,23 @@ TEST_F(FrameConversationsTest, NameAndEventsAreStoredAsGiven)
         EXPECT_NE(Ecran->findChild<QObject*>(QString::fromLatin1(Nom)), nullptr) << Nom;
 }
 
-TEST_F(FrameConversationsTest, MessagesHeaderFollowsTheCurrentConversation)
+TEST_F(FrameConversationsTest, MessagesHeaderShowsTheConversationOpened)
 {
     Ecran = NouvelEcran();
     Execute(QStringLiteral("insert into conversations (idconversation,dateheure,titre,participants) values "
                            "(1,'2024-05-02 08:00:00.000','Feu de forêt','VSAV 1,FPT'),"
                            "(2,'2024-05-03 08:00:00.000','Relève','CCF 12');"));
-    {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        Ecran->DBConversation()->conversations(*Ecran->rqConversations(),
-                                               std::make_unique<TPdt_dateheure>(QDateTime(QDate(2024, 1, 1), QTime())));
-    }
-    EXPECT_EQ(Ecran->Text2->text(), QStringLiteral("Relève"));   // newest first
+    Ecran->AfficheConversations(Ecran->Cache().Conversations(QDate(2024, 1, 1)));
+    ASSERT_EQ(Ecran->lbConversations->Count(), 2);
+    const auto Ouvre = [&](int AIndex) {
+        Ecran->LbiConversationsClick(static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(AIndex)));
+    };
+    Ouvre(0);   // newest first
+    EXPECT_EQ(Ecran->IdConversationCourante, 2);
+    EXPECT_EQ(Ecran->Text2->text(), QStringLiteral("Relève"));
     EXPECT_EQ(Ecran->TextParticipants->text(), QStringLiteral("CCF 12"));
-    {
-        std::lock_guard<std::recursive_mutex> Guard(Ecran->ProtectionBaseSqlite());
-        Ecran->rqConversations()->Next();
-    }
+    Ouvre(1);
+    EXPECT_EQ(Ecran->IdConversationCourante, 1);
     EXPECT_EQ(Ecran->Text2->text(), QString::fromUtf8("Feu de forêt"));
     EXPECT_EQ(Ecran->TextParticipants->text(), QStringLiteral("VSAV 1,FPT"));
 }

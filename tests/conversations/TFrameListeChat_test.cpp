@@ -2,8 +2,7 @@
 // the image column, the reply block, taps, clearing, resizing.
 #include "TFrameListeChat.h"
 
-#include "Exception.h"
-#include "IInterfaceMain.h"
+#include "ListeChatFixture.h"
 #include "TCircle.h"
 #include "TFrameChat.h"
 #include "THTMLText.h"
@@ -24,81 +23,7 @@
 
 namespace {
 
-// The conversations screen as bubbles see it: renders a filled form as
-// "Masque <id>" and one line per field.
-class FakeInterfaceMain : public IInterfaceMain {
-public:
-    int Appels = 0;
-    bool Echoue = false;
-    void InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt) override
-    {
-        ++Appels;
-        if (Echoue)
-            throw Exception(QStringLiteral("cache closed"));
-        texte = QStringLiteral("Masque %1").arg(AMasque.idmasquedesaisie());
-        QStringList lignes;
-        for (const auto& champ : AMasque.champs())
-            lignes << champ->nom() + QStringLiteral(" = <b>") + champ->valeur() + QStringLiteral("</b>");
-        data = FormatCourt ? QString() : lignes.join(QStringLiteral("\r\n"));
-        if (FormatCourt)
-            data = QStringLiteral("dropped by the quote");  // a quote has no data control
-    }
-};
-
-QString Position(const QString& AMt, double ALat = 43.5, double ALong = -1.25, const QString& ALd = {})
-{
-    TMessageCoordonnes c;
-    c.Setmt(AMt);
-    c.Setlat(ALat);
-    c.Setlong(ALong);
-    c.Setld(ALd);
-    c.Setcom(QStringLiteral("Pau"));
-    c.Setdfci(QStringLiteral("KD12"));
-    return TexteMessageCoordonnees(c);
-}
-
-QString Formulaire(int AIdMasque = 7)
-{
-    return QStringLiteral(R"(jsonms:{"champs":[{"valeur":"2","nom":"Victimes","extra":""},)"
-                          R"({"valeur":"1","nom":"Blesses","extra":""}],"dateHeure":"2024-05-01T10:00:00.000Z",)"
-                          R"("idappareils":3,"idmasquedesaisie":%1,"identifiant":"Bilan"})")
-        .arg(AIdMasque);
-}
-
-double Ligne(int APixels)
-{
-    QFont f;
-    f.setPixelSize(APixels);
-    return QFontMetricsF(f).height() + 2;
-}
-
-class TFrameListeChatTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InterfaceMain = &Ecran;
-        Liste = std::make_unique<TFrameListeChat>();
-        Liste->resize(600, 800);
-        Liste->show();
-    }
-    void TearDown() override
-    {
-        Liste.reset();
-        InterfaceMain = nullptr;
-        TMessageTexte::MesureLitterale = false;
-    }
-
-    TLbiChat* Ajoute(qint32 AId, const QString& ATexte, TChatPosition ACote = TChatPosition::cpLeft,
-                     qint32 AReponseA = 0, const QString& ATexteReponse = {}, bool ANouveau = false)
-    {
-        return Liste->AjouteChat(ANouveau, QStringLiteral("12 VSAV Pau"), QStringLiteral("10:42:07"), ATexte,
-                                 ATexteReponse, AReponseA > 0 ? QStringLiteral("3 CCF Lons") : QString(), ACote, AId,
-                                 1, AReponseA, false);
-    }
-
-    FakeInterfaceMain Ecran;
-    std::unique_ptr<TFrameListeChat> Liste;
-};
+using TFrameListeChatTest = ListeChatFixture;
 
 TEST_F(TFrameListeChatTest, BubbleHeightIsHeaderQuotedMessageDataAndMargins)
 {
@@ -110,31 +35,29 @@ TEST_F(TFrameListeChatTest, BubbleHeightIsHeaderQuotedMessageDataAndMargins)
         QString Texte;
         qint32 ReponseA;
         QString TexteReponse;
-        QString Html;
+        QString Affiche;
         double Hauteur;
     };
     const Cas cas[] = {
-        {"one line", "Bonjour", 0, {}, "Bonjour<br>", 25 + h14 + 6},
-        {"three lines: their heights plus 6", "un\r\ndeux\r\ntrois", 0, {}, "un<br>deux<br>trois<br>",
-         25 + 3 * h14 + 6},
-        {"bold stays bold", "<b>urgent</b>", 0, {}, "<b>urgent</b><br>", 25 + h14 + 6},
-        {"a position: message and four data lines", Position("Depart de feu"), 0, {}, "Depart de feu<br>",
+        {"one line", "Bonjour", 0, {}, "Bonjour", 25 + h14 + 6},
+        {"three lines: their heights plus 6", "un\r\ndeux\r\ntrois", 0, {}, "un\ndeux\ntrois", 25 + 3 * h14 + 6},
+        {"bold stays bold", "<b>urgent</b>", 0, {}, "urgent", 25 + h14 + 6},
+        {"a position: message and four data lines", Position("Depart de feu"), 0, {}, "Depart de feu",
          25 + h14 + 4 * h9 + 6},
         {"a position with a lieu-dit: five data lines", Position("Ici", 43.5, -1.25, "La Hourquette"), 0, {},
-         "Ici<br>", 25 + h14 + 5 * h9 + 6},
-        {"a form: mask name and a line per field", Formulaire(), 0, {}, "Masque 7<br>", 25 + h14 + 2 * h9 + 6},
-        {"answering a plain message", "Recu", 41, "On arrive", "Recu<br>", 25 + (h10 + 20) + h14 + 6},
-        {"answering a position: two quoted lines", "Vu", 42, Position("Feu"), "Vu<br>",
-         25 + (2 * h10 + 20) + h14 + 6},
-        {"answering a form: its mask name only", "Ok", 43, Formulaire(), "Ok<br>", 25 + (h10 + 20) + h14 + 6},
+         "Ici", 25 + h14 + 5 * h9 + 6},
+        {"a form: mask name and a line per field", Formulaire(), 0, {}, "Masque 7", 25 + h14 + 2 * h9 + 6},
+        {"answering a plain message", "Recu", 41, "On arrive", "Recu", 25 + (h10 + 20) + h14 + 6},
+        {"answering a position: two quoted lines", "Vu", 42, Position("Feu"), "Vu", 25 + (2 * h10 + 20) + h14 + 6},
+        {"answering a form: its mask name only", "Ok", 43, Formulaire(), "Ok", 25 + (h10 + 20) + h14 + 6},
     };
     qint32 id = 100;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Nom);
         TLbiChat* lbi = Ajoute(++id, c.Texte, TChatPosition::cpLeft, c.ReponseA, c.TexteReponse);
         TFrameChat* frame = lbi->FrameChat();
-        EXPECT_EQ(frame->htMessage->HTMLText(), c.Html);
-        EXPECT_NEAR(frame->Hauteur(), c.Hauteur, 1e-9);
+        EXPECT_EQ(frame->htMessage->TexteAffiche(), c.Affiche);
+        EXPECT_NEAR(frame->Hauteur(), c.Hauteur, 1e-6);
         EXPECT_EQ(lbi->Hauteur(), qCeil(10 + c.Hauteur + 10));
         EXPECT_EQ(frame->LayoutReponseA->isHidden(), c.ReponseA <= 0);
         EXPECT_EQ(frame->Line2->isHidden(), frame->htData->isHidden());
@@ -146,13 +69,13 @@ TEST_F(TFrameListeChatTest, ReplyBlockShowsTheSenderAndTheQuoteInShortForm)
     struct Cas {
         const char* Nom;
         QString TexteReponse;
-        QString Html;
+        QString Affiche;
     };
     const Cas cas[] = {
-        {"plain", "On arrive", "On arrive<br>"},
-        {"position", Position("Feu"), "Feu<br>Pau ...<br>"},
-        {"form: mask name, data dropped", Formulaire(9), "Masque 9<br>"},
-        {"unreadable position: as typed", "jsonmc:{oups", "jsonmc:{oups<br>"},
+        {"plain", "On arrive", "On arrive"},
+        {"position", Position("Feu"), "Feu\nPau ..."},
+        {"form: mask name, data dropped", Formulaire(9), "Masque 9"},
+        {"unreadable position: as typed", "jsonmc:{oups", "jsonmc:{oups"},
     };
     qint32 id = 0;
     for (const Cas& c : cas) {
@@ -161,7 +84,7 @@ TEST_F(TFrameListeChatTest, ReplyBlockShowsTheSenderAndTheQuoteInShortForm)
                                 ->FrameChat();
         EXPECT_FALSE(frame->LayoutReponseA->isHidden());
         EXPECT_EQ(frame->TextNomreponsea->text(), QStringLiteral("3 CCF Lons"));
-        EXPECT_EQ(frame->HTMLTextReponseA->HTMLText(), c.Html);
+        EXPECT_EQ(frame->HTMLTextReponseA->TexteAffiche(), c.Affiche);
     }
 }
 
@@ -321,14 +244,14 @@ TEST_F(TFrameListeChatTest, AnUnreadableTextShowsAsTypedAndTheListGoesOn)
         TLbiChat* lbi = Ajoute(++id, c.Texte);
         ASSERT_NE(lbi, nullptr);
         EXPECT_EQ(Liste->ListeParId.value(id), lbi);
-        EXPECT_EQ(lbi->FrameChat()->htMessage->HTMLText(), c.Texte + QStringLiteral("<br>"));
+        EXPECT_EQ(lbi->FrameChat()->htMessage->TexteAffiche(), c.Texte);
         EXPECT_TRUE(lbi->FrameChat()->htData->isHidden());
         EXPECT_TRUE(lbi->FrameChat()->LayoutImage->isHidden());
         // The next message still shows.
         InterfaceMain = &Ecran;
         Ecran.Echoue = false;
         TLbiChat* suivant = Ajoute(++id, Position("suite"));
-        EXPECT_EQ(suivant->FrameChat()->htMessage->HTMLText(), QStringLiteral("suite<br>"));
+        EXPECT_EQ(suivant->FrameChat()->htMessage->TexteAffiche(), QStringLiteral("suite"));
     }
     EXPECT_EQ(Liste->lbChat->Count(), id);
 }
@@ -339,8 +262,8 @@ TEST_F(TFrameListeChatTest, AFormIsRenderedByTheScreen)
     EXPECT_EQ(Ecran.Appels, 1);
     ASSERT_NE(frame->MasqueJSON(), nullptr);
     EXPECT_EQ(frame->MasqueJSON()->idmasquedesaisie(), 12);
-    EXPECT_EQ(frame->htMessage->HTMLText(), QStringLiteral("Masque 12<br>"));
-    EXPECT_EQ(frame->htData->HTMLText(), QStringLiteral("Victimes = <b>2</b><br>Blesses = <b>1</b><br>"));
+    EXPECT_EQ(frame->htMessage->TexteAffiche(), QStringLiteral("Masque 12"));
+    EXPECT_EQ(frame->htData->TexteAffiche(), QStringLiteral("Victimes = 2\nBlesses = 1"));
     EXPECT_FALSE(frame->htData->isHidden());
     EXPECT_FALSE(frame->Line2->isHidden());
     EXPECT_EQ(frame->htData->y(), frame->Line2->y() + 2);
@@ -354,15 +277,15 @@ TEST_F(TFrameListeChatTest, APreviewRendersItsOwnTextInShortForm)
     apercu.SetTexte(Position("Feu"));
     apercu.resize(400, 60);
     const double h = apercu.CalcSize();
-    EXPECT_EQ(apercu.htMessage->HTMLText(), QStringLiteral("Feu<br>Pau ...<br>"));
+    EXPECT_EQ(apercu.htMessage->TexteAffiche(), QStringLiteral("Feu\nPau ..."));
     EXPECT_TRUE(apercu.htData->isHidden());
-    EXPECT_NEAR(h, 25 + 2 * Ligne(10) + 6, 1e-9);
+    EXPECT_NEAR(h, 25 + 2 * Ligne(10) + 6, 1e-6);
 }
 
-// Laying bubbles out once per change gives exactly the sizes and lines of
-// laying every bubble out again at each addition, breaking lines one
-// character at a time.
-TEST_F(TFrameListeChatTest, SameLayoutAsTheRuleWordForWord)
+// A bubble measured when it was added and again at each width change has
+// the size of a bubble laid out afresh at the final width: no measure is
+// kept past a change of width.
+TEST_F(TFrameListeChatTest, SizesAfterWidthChangesAreThoseOfAFreshList)
 {
     const QStringList textes = {
         "Bonjour",
@@ -370,45 +293,35 @@ TEST_F(TFrameListeChatTest, SameLayoutAsTheRuleWordForWord)
         Position("Depart de feu en bordure de piste, vent fort de nord-ouest, demande renforts"),
         Formulaire(),
         "Anticonstitutionnellementanticonstitutionnellement",
-        "ligne 1\r\nligne 2 un peu plus longue que la precedente\r\n\"citation qui ne se coupe pas\" fin",
+        "ligne 1\r\nligne 2 un peu plus longue que la precedente\r\n\"citation\" <b>fin</b>",
     };
-    struct Releve {
-        std::vector<int> Hauteurs;
-        QStringList Html;
-    };
-    const auto construit = [&](bool ALitteral, int ALargeur) {
-        TMessageTexte::MesureLitterale = ALitteral;
-        TFrameListeChat liste;
-        liste.resize(ALargeur, 600);
-        liste.show();
-        for (int i = 0; i < 24; ++i)
-            liste.AjouteChat(i % 3 == 0, QStringLiteral("Origine"), QStringLiteral("10:00"), textes[i % textes.size()],
-                             i % 4 == 1 ? textes[(i + 1) % textes.size()] : QString(), QStringLiteral("Nom"),
-                             i % 2 ? TChatPosition::cpRight : TChatPosition::cpLeft, i + 1, 1, i % 4 == 1 ? i : 0,
-                             false);
-        Releve r;
-        for (int passe = 0; passe < 2; ++passe) {
-            if (passe == 1) {
-                liste.resize(ALargeur + 170, 600);
-                QCoreApplication::processEvents();
-            }
-            for (int i = 0; i < liste.lbChat->Count(); ++i) {
-                auto* lbi = static_cast<TLbiChat*>(liste.lbChat->ListItems(i));
-                r.Hauteurs.push_back(lbi->Hauteur());
-                r.Hauteurs.push_back(lbi->y());
-                r.Html << lbi->FrameChat()->htMessage->HTMLText() << lbi->FrameChat()->htData->HTMLText()
-                       << lbi->FrameChat()->HTMLTextReponseA->HTMLText();
-            }
+    const auto releve = [&](TFrameListeChat& AListe) {
+        std::vector<int> r;
+        for (int i = 0; i < AListe.lbChat->Count(); ++i) {
+            auto* lbi = static_cast<TLbiChat*>(AListe.lbChat->ListItems(i));
+            r.push_back(lbi->Hauteur());
+            r.push_back(lbi->y());
         }
-        TMessageTexte::MesureLitterale = false;
         return r;
     };
-    for (int largeur : {300, 640}) {
+    const auto remplit = [&](TFrameListeChat& AListe) {
+        for (int i = 0; i < 24; ++i)
+            AListe.AjouteChat(i % 3 == 0, QStringLiteral("Origine"), QStringLiteral("10:00"), textes[i % textes.size()],
+                              i % 4 == 1 ? textes[(i + 1) % textes.size()] : QString(), QStringLiteral("Nom"),
+                              i % 2 ? TChatPosition::cpRight : TChatPosition::cpLeft, i + 1, 1, i % 4 == 1 ? i : 0,
+                              false);
+    };
+    Liste->resize(300, 600);
+    remplit(*Liste);
+    for (int largeur : {640, 470, 300}) {
         SCOPED_TRACE(largeur);
-        const Releve litteral = construit(true, largeur);
-        const Releve rapide = construit(false, largeur);
-        EXPECT_EQ(rapide.Hauteurs, litteral.Hauteurs);
-        EXPECT_EQ(rapide.Html, litteral.Html);
+        Liste->resize(largeur, 600);
+        QCoreApplication::processEvents();
+        TFrameListeChat neuve;
+        neuve.resize(largeur, 600);
+        neuve.show();
+        remplit(neuve);
+        EXPECT_EQ(releve(*Liste), releve(neuve));
     }
 }
 

@@ -1,5 +1,6 @@
-// A message text never makes the device read a file or send a request: an
-// image, a background or a style sheet named in a message is never loaded.
+// A message text never makes the device read a file, look a file name up or
+// send a request: an image, a background or a style sheet named in a message
+// is never loaded, at a device-pixel ratio of 1 or 2.
 #include "THTMLText.h"
 
 #include "TChatPosition.h"
@@ -12,11 +13,15 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -160,6 +165,139 @@ TEST_F(THTMLTextRessources, ABubbleNeverReadsAFileNorSendsARequest)
     EXPECT_FALSE(ContientDuRouge(image));
     EXPECT_TRUE(Serveur.Log().empty());
 }
+
+// ---- What reaches the file system, seen by strace -------------------------
+//
+// A document given <img src="/d/x.png"> looks at /d/x@2x.png when it is drawn
+// at a ratio of 2 (nothing is read, but the name is probed), which inotify
+// does not see. A child process draws the message texts under strace; every
+// file call naming the folder is a probe.
+
+// Message texts naming the files of ADossier.
+QStringList TextesSonde(const QString& ADossier)
+{
+    const QString image = QDir(ADossier).filePath(QStringLiteral("rouge.png"));
+    const QString adresse = QUrl::fromLocalFile(image).toString();
+    return {
+        QStringLiteral("<img src=\"%1\">").arg(image),
+        QStringLiteral("<img src=\"%1\" width=40 height=40>").arg(adresse),
+        QStringLiteral("<b>vu</b> <img src='%1'/>").arg(image),
+        QStringLiteral("<table background=\"%1\"><tr><td>x</td></tr></table>").arg(image),
+        QStringLiteral("<div style=\"background-image: url(%1)\">x</div>").arg(adresse),
+        QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">t").arg(QDir(ADossier).filePath(QStringLiteral("style.css"))),
+    };
+}
+
+// The child side: draws the texts of DRAVO_SONDE_DOSSIER as bubbles (or, with
+// DRAVO_SONDE_TEMOIN, as a bare document, to show what a probe looks like) at
+// the application's device-pixel ratio.
+TEST(THTMLTextSonde, ChildProcessRole)
+{
+    const QString dossier = QString::fromLocal8Bit(qgetenv("DRAVO_SONDE_DOSSIER"));
+    if (dossier.isEmpty())
+        GTEST_SKIP() << "run under strace as a child process by the probe test";
+    const QStringList textes = TextesSonde(dossier);
+    const qreal ratio = qApp->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("DRAVO_SONDE_TEMOIN")) {
+        for (const QString& texte : textes) {
+            QTextDocument document;
+            document.setHtml(texte);
+            QImage cible(QSize(200, 200) * ratio, QImage::Format_ARGB32);
+            cible.setDevicePixelRatio(ratio);
+            QPainter peintre(&cible);
+            document.drawContents(&peintre);
+        }
+    } else {
+        TFrameListeChat liste;
+        liste.resize(500, 700);
+        liste.show();
+        qint32 id = 0;
+        for (const QString& texte : textes) {
+            ++id;
+            liste.AjouteChat(true, QStringLiteral("Autre"), QStringLiteral("10:00"), texte, texte, QStringLiteral("Nom"),
+                             TChatPosition::cpLeft, id, 1, 100 + id, true);
+        }
+        const QImage image = liste.grab().toImage();
+        EXPECT_EQ(image.devicePixelRatio(), ratio);
+        for (const QString& texte : textes) {
+            THTMLText controle;
+            controle.resize(300, 100);
+            controle.SetHTMLText(texte);
+            controle.Hauteur();
+            controle.grab();
+        }
+    }
+    QCoreApplication::processEvents();
+    std::cout << "RATIO " << ratio << std::endl;
+}
+
+struct CasSonde {
+    const char* Nom;
+    int Ratio;
+    bool Temoin;
+};
+
+class THTMLTextSondeTest : public ::testing::TestWithParam<CasSonde> {};
+
+TEST_P(THTMLTextSondeTest, NoFileNameFromAMessageReachesTheFileSystem)
+{
+    const CasSonde& cas = GetParam();
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/setup installs it)";
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    QImage rouge(40, 40, QImage::Format_RGB32);
+    rouge.fill(Qt::red);
+    ASSERT_TRUE(rouge.save(dossier.filePath(QStringLiteral("rouge.png")), "PNG"));
+    ASSERT_TRUE(rouge.save(dossier.filePath(QStringLiteral("rouge@2x.png")), "PNG"));
+    QTemporaryDir traces;
+    ASSERT_TRUE(traces.isValid());
+    const QString journal = traces.filePath(QStringLiteral("strace.log"));
+
+    QProcess enfant;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DRAVO_SONDE_DOSSIER"), dossier.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(cas.Ratio));
+    if (cas.Temoin)
+        env.insert(QStringLiteral("DRAVO_SONDE_TEMOIN"), QStringLiteral("1"));
+    // LeakSanitizer cannot run under ptrace; the same drawing runs in this
+    // process too (THTMLTextRessources), where leaks are looked for.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    enfant.setProcessEnvironment(env);
+    enfant.setProcessChannelMode(QProcess::MergedChannels);
+    enfant.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=%file"),
+                          QStringLiteral("-o"), journal, QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=THTMLTextSonde.ChildProcessRole")});
+    ASSERT_TRUE(enfant.waitForFinished(120000));
+    const QString sortie = QString::fromLocal8Bit(enfant.readAll());
+    if (sortie.contains(QStringLiteral("PTRACE_TRACEME")) || sortie.contains(QStringLiteral("ptrace(PTRACE")))
+        GTEST_SKIP() << "this machine does not let strace trace: " << sortie.toStdString();
+    ASSERT_EQ(enfant.exitCode(), 0) << sortie.toStdString();
+    ASSERT_TRUE(sortie.contains(QStringLiteral("RATIO %1").arg(cas.Ratio))) << sortie.toStdString();
+
+    QFile fichier(journal);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    QStringList appels;
+    for (const QByteArray& ligne : fichier.readAll().split('\n'))
+        if (ligne.contains(QFile::encodeName(dossier.path())))
+            appels << QString::fromLocal8Bit(ligne);
+    if (cas.Temoin) {
+        // The watch sees a bare document look the images up.
+        EXPECT_FALSE(appels.isEmpty());
+        if (cas.Ratio == 2)
+            EXPECT_TRUE(appels.join(u'\n').contains(QStringLiteral("rouge@2x.png"))) << appels.join(u'\n').toStdString();
+    } else {
+        EXPECT_TRUE(appels.isEmpty()) << appels.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, THTMLTextSondeTest,
+                         ::testing::Values(CasSonde{"BubblesAtRatio1", 1, false}, CasSonde{"BubblesAtRatio2", 2, false},
+                                           CasSonde{"BareDocumentAtRatio1", 1, true},
+                                           CasSonde{"BareDocumentAtRatio2", 2, true}),
+                         [](const ::testing::TestParamInfo<CasSonde>& AInfo) { return std::string(AInfo.param.Nom); });
 
 TEST(THTMLText, KeepsSimpleFormatting)
 {

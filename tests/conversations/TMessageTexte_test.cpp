@@ -1,22 +1,25 @@
+// Measuring the parts of a bubble: plain lines keep their font's height plus
+// 2, wrapped text takes the lines it draws, nothing is cut off, the data part
+// shows only when there is one, and a new width or text is measured again.
 #include "TMessageTexte.h"
 
 #include "THTMLText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
-#include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
-QFont Police(int APixels)
+double Ligne(int APixels)
 {
     QFont f;
     f.setPixelSize(APixels);
-    return f;
+    return QFontMetricsF(f).height() + 2;
 }
 
 // A message control and a data control of the given width, as in a bubble.
@@ -35,124 +38,80 @@ struct Controles {
     }
 };
 
-TEST(TMessageTexte, ShortLinesGiveOneHtmlLineEachAndTheirHeightsPlusTwo)
+// The display lines of a control's document, as laid out.
+QStringList LignesDessinees(THTMLText& AControle)
 {
-    const QFontMetricsF fm(Police(14));
-    const double h = fm.height();
+    QStringList lignes;
+    QTextDocument* document = AControle.Document();
+    document->size();  // lays it out
+    for (QTextBlock bloc = document->begin(); bloc.isValid(); bloc = bloc.next()) {
+        const QTextLayout* layout = bloc.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine ligne = layout->lineAt(i);
+            lignes << bloc.text().mid(ligne.textStart(), ligne.textLength());
+        }
+    }
+    return lignes;
+}
+
+TEST(TMessageTexte, PlainLinesAreTheirFontHeightPlusTwoEach)
+{
     struct Cas {
         const char* Nom;
         QString Texte;
-        QString Html;
+        QString Affiche;
         int Lignes;
     };
     const Cas cas[] = {
-        {"three lines, CR LF", "un\r\ndeux\r\ntrois", "un<br>deux<br>trois<br>", 3},
-        {"three lines, LF", "un\ndeux\ntrois", "un<br>deux<br>trois<br>", 3},
-        {"three lines, CR", "un\rdeux\rtrois", "un<br>deux<br>trois<br>", 3},
-        {"final break adds no line", "un\r\ndeux\r\ntrois\r\n", "un<br>deux<br>trois<br>", 3},
-        {"empty line kept", "un\r\n\r\ntrois", "un<br><br>trois<br>", 3},
-        {"one line", "bonjour", "bonjour<br>", 1},
-        {"empty text", "", "", 0},
-        {"markup is not escaped", "<b>gras</b> & co", "<b>gras</b> & co<br>", 1},
+        {"three lines, CR LF", "un\r\ndeux\r\ntrois", "un\ndeux\ntrois", 3},
+        {"three lines, LF", "un\ndeux\ntrois", "un\ndeux\ntrois", 3},
+        {"three lines, CR", "un\rdeux\rtrois", "un\ndeux\ntrois", 3},
+        {"final break adds no line", "un\r\ndeux\r\ntrois\r\n", "un\ndeux\ntrois", 3},
+        {"empty line kept", "un\r\n\r\ntrois", "un\n\ntrois", 3},
+        {"one line", "bonjour", "bonjour", 1},
+        {"empty text: no line", "", "", 0},
+        {"bold is as high as plain", "<b>gras</b> & co", "gras & co", 1},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Nom);
         Controles ctl(400);
         const double hauteur = ctl.Texte.CalcSizeHtml(ctl.Message, c.Texte);
-        EXPECT_EQ(ctl.Message->HTMLText(), c.Html);
-        EXPECT_DOUBLE_EQ(hauteur, c.Lignes * h + 2 * c.Lignes);
+        EXPECT_EQ(ctl.Message->TexteAffiche(), c.Affiche);
+        EXPECT_NEAR(hauteur, c.Lignes * Ligne(14), 1e-6);
         EXPECT_EQ(ctl.Message->height(), int(std::ceil(hauteur)));
     }
 }
 
-TEST(TMessageTexte, AWordWiderThanTheControlStaysWholeOnOneLine)
+TEST(TMessageTexte, WrappedTextTakesTheLinesItDrawsAndNothingIsCutOff)
 {
-    const QFontMetricsF fm(Police(14));
+    const QFontMetricsF fm([] {
+        QFont f;
+        f.setPixelSize(14);
+        return f;
+    }());
     const QString mot = QStringLiteral("Anticonstitutionnellement");
     const int largeur = int(fm.horizontalAdvance(mot) / 2);
-    struct Cas {
-        const char* Nom;
-        QString Texte;
-        QStringList Lignes;
+    const QString textes[] = {
+        mot,
+        mot + " ok",
+        "a " + mot + " b",
+        "une phrase assez longue pour etre coupee en plusieurs lignes, avec \"une citation\" et des-traits",
     };
-    const Cas cas[] = {
-        {"the word alone", mot, {mot}},
-        {"the word first", mot + " ok", {mot + " ", "ok"}},
-        {"the word between short ones", "a " + mot + " b", {"a ", mot + " ", "b"}},
-    };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.Nom);
-        for (auto recherche : {TRechercheCoupure::Dichotomique, TRechercheCoupure::CaractereParCaractere})
-            EXPECT_EQ(TMessageTexte::LignesAffichees(c.Texte, fm, largeur, recherche), c.Lignes);
-    }
-}
-
-TEST(TMessageTexte, WrappedPiecesBreakAfterBlanksHyphensAndTabsNeverInsideQuotes)
-{
-    struct Cas {
-        const char* Nom;
-        QString Ligne;
-        int Nombre;
-        int Morceau;
-    };
-    const Cas cas[] = {
-        {"after the last blank within the count", "aaa bbb ccc", 9, 8},
-        {"after a hyphen", "porte-avions lourd", 8, 6},
-        {"after a tab", "aa\tbbbbbb", 5, 3},
-        {"a break right at the count", "aaaa bbbb", 5, 5},
-        {"no break within: the word stays whole", "aaaaaaaa bb", 3, 9},
-        {"no break at all: the whole line", "aaaaaaaaaa", 4, 10},
-        {"a leading blank is no break", " aaaaaa bb", 3, 8},
-        {"quoted text is not broken", "dit \"le feu est la\" puis", 12, 4},
-        {"quoted text overlapping the count", "\"le feu est la\" puis", 8, 16},
-        {"a lone apostrophe is ordinary", "l'equipe est la", 10, 9},
-        {"count of zero: the first word", "abc def", 0, 4},
-    };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.Nom);
-        EXPECT_EQ(TMessageTexte::LongueurPremierMorceau(c.Ligne, c.Nombre), c.Morceau);
-    }
-}
-
-// The break points found by halving are those found one character at a time,
-// and every display line fits unless it is one unbreakable word.
-TEST(TMessageTexte, HalvingFindsTheSameLinesAsDroppingOneCharacterAtATime)
-{
-    const QFontMetricsF fm(Police(14));
-    QRandomGenerator aleas(1234);
-    const QStringList mots = {"feu",   "de",  "forêt", "l'équipe", "\"secteur", "nord\"", "porte-avions",
-                              "W",     "iii", "—",     "42",       "<b>gras</b>", "Anticonstitutionnellement",
-                              "\t",    "é",   "x-y-z", "CCF",      "DFCI"};
-    for (int essai = 0; essai < 300; ++essai) {
-        QString texte;
-        const int n = 1 + int(aleas.bounded(60));
-        for (int i = 0; i < n; ++i) {
-            texte += mots[int(aleas.bounded(mots.size()))];
-            texte += aleas.bounded(10) == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
-        }
-        const double largeur = 20 + aleas.bounded(400);
-        SCOPED_TRACE(texte.toStdString() + " / " + std::to_string(largeur));
-        const QStringList vite = TMessageTexte::LignesAffichees(texte, fm, largeur, TRechercheCoupure::Dichotomique);
-        const QStringList lent =
-            TMessageTexte::LignesAffichees(texte, fm, largeur, TRechercheCoupure::CaractereParCaractere);
-        ASSERT_EQ(vite, lent);
-        QString recolle = vite.join(QString());
-        QString sansSauts = texte;
-        sansSauts.remove(QStringLiteral("\r\n"));
-        EXPECT_EQ(recolle, sansSauts) << "no character lost or added";
-        for (const QString& ligne : vite) {
-            if (fm.horizontalAdvance(ligne) > largeur) {
-                // Only a line holding no usable break may stay wider.
-                EXPECT_EQ(TMessageTexte::LongueurPremierMorceau(ligne, 0), ligne.size()) << ligne.toStdString();
-            }
-        }
+    for (const QString& texte : textes) {
+        SCOPED_TRACE(texte.toStdString());
+        Controles ctl(largeur);
+        const double hauteur = ctl.Texte.CalcSizeHtml(ctl.Message, texte);
+        const QStringList lignes = LignesDessinees(*ctl.Message);
+        EXPECT_GT(lignes.size(), 1);
+        EXPECT_EQ(lignes.join(QString()), texte) << "no character lost or added";
+        for (const QString& ligne : lignes)
+            EXPECT_LE(fm.horizontalAdvance(ligne.trimmed()), largeur) << ligne.toStdString();
+        EXPECT_NEAR(hauteur, lignes.size() * Ligne(14), 1e-6);
     }
 }
 
 TEST(TMessageTexte, DataPartShowsItsControlOnlyWhenNotEmpty)
 {
-    const double hMessage = QFontMetricsF(Police(14)).height() + 2;
-    const double hData = QFontMetricsF(Police(9)).height() + 2;
     struct Cas {
         const char* Nom;
         QString Data;
@@ -160,8 +119,8 @@ TEST(TMessageTexte, DataPartShowsItsControlOnlyWhenNotEmpty)
         double Hauteur;
     };
     const Cas cas[] = {
-        {"no data", "", false, hMessage},
-        {"two data lines", "DFCI: <b>KD12</b>\r\nCommune: <b>Pau</b>", true, hMessage + 2 * hData},
+        {"no data", "", false, Ligne(14)},
+        {"two data lines", "DFCI: <b>KD12</b>\r\nCommune: <b>Pau</b>", true, Ligne(14) + 2 * Ligne(9)},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Nom);
@@ -169,7 +128,7 @@ TEST(TMessageTexte, DataPartShowsItsControlOnlyWhenNotEmpty)
         ctl.Data->setVisible(!c.Visible);
         ctl.Texte.SetTexte(QStringLiteral("message"));
         ctl.Texte.SetData(c.Data);
-        EXPECT_DOUBLE_EQ(ctl.Texte.CalcSize(), c.Hauteur);
+        EXPECT_NEAR(ctl.Texte.CalcSize(), c.Hauteur, 1e-6);
         EXPECT_EQ(!ctl.Data->isHidden(), c.Visible);
     }
 
@@ -181,22 +140,28 @@ TEST(TMessageTexte, DataPartShowsItsControlOnlyWhenNotEmpty)
     TMessageTexte seul(nullptr, message, nullptr);
     seul.SetTexte(QStringLiteral("message"));
     seul.SetData(QStringLiteral("data"));
-    EXPECT_DOUBLE_EQ(seul.CalcSize(), hMessage);
+    EXPECT_NEAR(seul.CalcSize(), Ligne(14), 1e-6);
 }
 
-TEST(TMessageTexte, MeasuresAgainWhenTheWidthOrTheTextChanges)
+TEST(TMessageTexte, MeasuresAgainWhenTheWidthTheTextOrTheFontChanges)
 {
     Controles ctl(2000);
     const QString texte = QStringLiteral("une phrase assez longue pour etre coupee en plusieurs lignes");
     ctl.Texte.SetTexte(texte);
     const double large = ctl.Texte.CalcSize();
+    EXPECT_NEAR(large, Ligne(14), 1e-6);
+
     ctl.Message->resize(120, ctl.Message->height());
     const double etroit = ctl.Texte.CalcSize();
-    EXPECT_GT(etroit, large);
-    EXPECT_GT(ctl.Message->HTMLText().count(QStringLiteral("<br>")), 1);
+    EXPECT_GT(etroit, 2 * Ligne(14) - 1e-6);
+    EXPECT_EQ(ctl.Message->Document()->textWidth(), 120);
+
     ctl.Texte.SetTexte(QStringLiteral("court"));
-    EXPECT_EQ(ctl.Texte.CalcSize(), large);
-    EXPECT_EQ(ctl.Message->HTMLText(), QStringLiteral("court<br>"));
+    EXPECT_NEAR(ctl.Texte.CalcSize(), large, 1e-6);
+    EXPECT_EQ(ctl.Message->TexteAffiche(), QStringLiteral("court"));
+
+    ctl.Message->SetTailleTexte(20);
+    EXPECT_NEAR(ctl.Texte.CalcSize(), Ligne(20), 1e-6);
 }
 
 } // namespace

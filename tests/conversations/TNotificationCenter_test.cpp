@@ -1,6 +1,12 @@
 #include "FakeNotificationService.h"
 #include "TNotificationCenter.h"
+#include "TZandrelLogger.h"
 #include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,37 @@ TEST(NotificationCenter, WithdrawnBeforeTheServiceAnsweredIsClosedWhenItDoes)
     EXPECT_EQ(Service.Closed().front(), Service.Notified().front().Id);
 }
 
+// A body shows as typed: escaped for a service that reads markup, as it is
+// for one that shows plain text, and escaped while the answer is not known.
+TEST(NotificationCenter, BodyShowsAsTypedWhateverTheServiceReads)
+{
+    const QString typed = QStringLiteral("vent < 20 km/h & <b>rafales</b>");
+    struct Cas {
+        const char* Name;
+        QStringList Capabilities;
+        QString Sent;
+    };
+    const Cas cases[] = {
+        {"markup", {"body", "body-markup"}, "vent &lt; 20 km/h &amp; &lt;b&gt;rafales&lt;/b&gt;"},
+        {"plain text", {"body"}, typed},
+    };
+    TFakeNotificationService Service;
+    ASSERT_TRUE(Service.Start());
+    int n = 0;
+    for (const Cas& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Service.SetCapabilities(c.Capabilities);
+        TNotificationCenter Centre;
+        EXPECT_TRUE(Centre.BodyMarkup());   // not known yet: escaped
+        ASSERT_TRUE(WaitUntil([&] { return Centre.CapabilitiesKnown(); }));
+        Centre.PresentNotification({QStringLiteral("NM%1").arg(++n), "Poste CODIS", typed, n});
+        ASSERT_TRUE(WaitUntil([&] { return Service.Notified().size() == n; }));
+        EXPECT_EQ(Service.Notified().back().Body, c.Sent);
+        EXPECT_EQ(Service.Notified().back().Summary, "Poste CODIS");
+    }
+    EXPECT_EQ(TNotificationCenter::BodyFor(typed, true), cases[0].Sent);
+}
+
 TEST(NotificationCenter, BadgeIsTheLauncherEntrySignal)
 {
     TFakeNotificationService Service;
@@ -88,4 +125,41 @@ TEST(NotificationCenter, NoServiceOnTheBusPresentsNothingAndGoesOn)
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(Centre.IdOf("NM1"), 0u);
     Centre.CancelNotification("NM1");
+}
+
+TEST(NotificationCenter, AMissingServiceIsOneErrorLineInTheProgramsLogFile)
+{
+    // The program's own log files, beside the executable.
+    ASSERT_TRUE(ZandrelLog()->Flush(5000));
+    const QFileInfo Courant(ZandrelLog()->FileName(0, QString()));
+    const QDir Dossier = Courant.dir();
+    const QStringList Avant = Dossier.entryList(QDir::Files);
+    const qint64 Taille = Courant.exists() ? Courant.size() : 0;
+
+    TFakeNotificationService Bus;
+    ASSERT_TRUE(Bus.Start(false));   // the bus answers that nobody owns the service
+    TNotificationCenter Centre;
+    Centre.PresentNotification({"NM1", "A", "b", 1});
+    Centre.PresentNotification({"NM2", "A", "b", 2});
+    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(ZandrelLog()->Flush(5000));
+
+    // No file named after the D-Bus error text...
+    QStringList Nouveaux = Dossier.entryList(QDir::Files);
+    for (const QString& Nom : Avant)
+        Nouveaux.removeAll(Nom);
+    Nouveaux.removeAll(Courant.fileName());
+    EXPECT_EQ(Nouveaux, QStringList());
+    // ...but one line in the current file, with the reason.
+    QFile Journal(Courant.filePath());
+    ASSERT_TRUE(Journal.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Journal.seek(Taille));
+    // Other test processes of this executable write to the same file: the
+    // lines of this one carry its UI thread's id.
+    const QString Moi = QStringLiteral("[TID %1]").arg(QCoreApplication::applicationPid(), -8);
+    const QStringList Lignes = QString::fromLocal8Bit(Journal.readAll()).split(QLatin1Char('\n')).filter(Moi);
+    const QStringList Erreurs = Lignes.filter(QStringLiteral("Notifications indisponibles : "));
+    ASSERT_EQ(Erreurs.size(), 1) << Lignes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Erreurs.front().contains(QStringLiteral("[ERROR")));
+    EXPECT_TRUE(Erreurs.front().contains(QStringLiteral("org.freedesktop.DBus.Error"))) << Erreurs.front().toStdString();
 }

@@ -48,6 +48,7 @@ TEST_P(RegleDesCompteurs, OnePollMarksAndCounts)
 
     TThreadRefresh Passe(Ecran.get(), false);
     ASSERT_TRUE(Passe.Passe());
+    QCoreApplication::processEvents();   // the steps handed over
     // Read before any load's final step can rebuild the counters.
     const std::optional<TStat> S = Stat(1);
     ASSERT_TRUE(S);
@@ -79,11 +80,13 @@ TEST_F(ThreadRefreshTest, AnAnswerWithoutConversationsHidesTheBadgeAndAsksNothin
 {
     EcranArrete();
     Ecran->DatePickerConversation->setDate(QDate::currentDate().addDays(1));   // nothing dated tomorrow
+    Ecran->DatePickerConversationDateSelected();
     TFrameConversationLbi* Rangee = AjouteLigne(*Ecran, 1, 4);
     Ecran->MajTotConversations(7);
     Server->ClearLog();
     TThreadRefresh Passe(Ecran.get(), false);
     ASSERT_TRUE(Passe.Passe());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Ecran->CircleQTOT->isHidden());
     EXPECT_EQ(Rangee->NbNonLus(), 4);
     ASSERT_TRUE(AttendChargements());
@@ -110,6 +113,7 @@ TEST_F(ThreadRefreshTest, TwoFailedPollsThenAGoodOne)
         if (E.Faute)
             Faute(QStringLiteral("stats_conversations"), *E.Faute, 1);
         ASSERT_TRUE(Passe.Passe());
+        QCoreApplication::processEvents();
         EXPECT_EQ(Ecran->TextErreur->isVisibleTo(Ecran.get()), E.ErreurVisible);
         EXPECT_EQ(Ecran->LayoutData->minimumHeight(), E.HauteurBandeau);
         EXPECT_EQ(Ecran->TextAlive->text(), QString::fromLatin1(E.Alive));

@@ -287,10 +287,14 @@ protected:
         Form = std::make_unique<TFormMain>(QStringList{}, Dir.path());
         Form->show();
         QTest::mouseClick(W<QPushButton>("btOk"), Qt::LeftButton);
+        // The lists come off the UI thread: each choice once it is listed.
         auto* Sdis = W<QComboBox>("cbSdis");
         ASSERT_NE(Sdis, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return Sdis->findText("SDIS du Gard") >= 0; }, 10000 * KLenteurSanitizer));
         Sdis->setCurrentIndex(Sdis->findText("SDIS du Gard"));
         auto* Appareils = W<QComboBox>("ComboBox1");
+        ASSERT_TRUE(WaitUntil([&] { return Appareils->findText("104 PC Colonne Céven") >= 0; },
+                              10000 * KLenteurSanitizer));
         Appareils->setCurrentIndex(Appareils->findText("104 PC Colonne Céven"));
         QTest::mouseClick(W<QPushButton>("btChargerInfos"), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return Form->findChild<QWidget*>("FrameConversations") && Page() == "TabMaj"; },

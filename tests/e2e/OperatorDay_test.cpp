@@ -1,10 +1,16 @@
 // An operator's day with the whole program, then a restart for the same
 // device: every step checks what the operator sees and what the server got.
+// Then the positions an operator sends from the map page, whatever the
+// look-ups did: each message describes one place.
 #include "OperatorDayFixture.h"
 
 #include "TEditOnBoard.h"
+#include "TFrameCarteDravo.h"
 #include "TFrameChampsString.h"
 #include "TFrameMasqueDeSaisie.h"
+#include "TFrameRechercheCommune.h"
+#include "TFrameRechercheLieuxDits.h"
+#include "TMapButton.h"
 #include "TMessageCoordonnes.h"
 #include "TMessageDecode.h"
 #include "TTileMap.h"
@@ -14,6 +20,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <iostream>
 
@@ -30,6 +38,9 @@ const QString KTitreCevennes = QStringLiteral("Point de situation Cévennes");
 const QString KTitreVeille = QStringLiteral("Essai démo");
 const QString KTitreNouvelle = QStringLiteral("Feu de broussailles Anduze");
 constexpr double KAlesLat = 44.125, KAlesLng = 4.081;   // inside the outline of Alès
+constexpr double KPrivatLat = 44.148, KPrivatLng = 4.135;   // inside Saint-Privat-des-Vieux
+constexpr qint32 KMessagePosition = 3;                      // a position message in Rochebelle's conversation
+constexpr double KPositionLat = 44.1322, KPositionLng = 4.0683;   // its position, in Alès
 
 class OperatorDay : public OperatorDayFixture {
 protected:
@@ -50,6 +61,7 @@ protected:
     {
         ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabSelectionUtilisateur);
         Clique(Main()->findChild<QPushButton*>("btOk"));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000 * KLent));
         ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabSelectionExpediteur);
         auto* Sdis = Main()->findChild<QComboBox*>("cbSdis");
         QStringList Noms;
@@ -62,6 +74,7 @@ protected:
     void ChoisitLAppareil()
     {
         Choisit(Main()->findChild<QComboBox*>("cbSdis"), QStringLiteral("SDIS du Gard"));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000 * KLent));
         Choisit(Main()->findChild<QComboBox*>("ComboBox1"), QStringLiteral("104 PC Colonne Céven"));
         Clique(Main()->findChild<QPushButton*>("btChargerInfos"));
         ASSERT_NE(Ecran(), nullptr);
@@ -179,20 +192,40 @@ protected:
         EXPECT_EQ(Propre->TexteReponseA(), AQuestion);
     }
 
+    // The drawer's "send a position": the map page shows.
+    void OuvreLaCarte()
+    {
+        Clique(Ecran()->btMultiView1);
+        Clique(Ecran()->btEnvoyerCoordonnees);
+        ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabCarte);
+    }
+    // The operator brings a place into view and clicks on it.
+    void CliqueSurLaCarte(double ALat, double ALng)
+    {
+        TTileMap* Carte = Main()->Map();
+        Carte->SetZoom(13);
+        Carte->SetCenter(ALat, ALng);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(Carte, Qt::LeftButton, {}, Carte->LatLngToPixel(ALat, ALng).toPoint());
+    }
+    // The look-ups of the position shown have answered.
+    bool AttendLaCarte() { return WaitUntil([&] { return Main()->RecherchesCarteEnCours() == 0; }, 10000 * KLent); }
+    // Taps a position bubble until its menu shows, then "Voir la position".
+    void VoitLaPosition(qint32 AId)
+    {
+        for (int Essai = 0; Essai < 5 && !Ecran()->btVoirPosition->isVisibleTo(Ecran()); ++Essai)
+            TapeBulle(AId);
+        Clique(Ecran()->btVoirPosition);
+        ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabCarte);
+    }
+
     // The drawer's "send a position" opens the map page; a click on the map
     // looks the place up; "Envoyer" brings it back under the memo; the
     // message goes out with the position.
     void EnvoieUnePositionChoisieSurLaCarte(const QString& ATexte)
     {
-        Clique(Ecran()->btMultiView1);
-        Clique(Ecran()->btEnvoyerCoordonnees);
-        ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabCarte);
-        // The operator brings Alès into view, then clicks on it.
-        TTileMap* Carte = Main()->Map();
-        Carte->SetZoom(13);
-        Carte->SetCenter(KAlesLat, KAlesLng);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(Carte, Qt::LeftButton, {}, Carte->LatLngToPixel(KAlesLat, KAlesLng).toPoint());
+        OuvreLaCarte();
+        CliqueSurLaCarte(KAlesLat, KAlesLng);
         ASSERT_TRUE(WaitUntil([&] { return Main()->RecherchesCarteEnCours() == 0 && !Main()->FDfci.isEmpty(); },
                               10000 * KLent));
         EXPECT_EQ(Main()->TextCommune->text(), QStringLiteral("30100 Alès"));
@@ -284,6 +317,9 @@ protected:
         QTest::keyClicks(Ecran()->EditTitre, ATitre);
         Clique(Ecran()->btDemarrerConversation);
         EXPECT_EQ(Page(), Ecran()->TabListeConversations);
+        // Asked off the UI thread; the button waits for the answer.
+        EXPECT_FALSE(Ecran()->btDemarrerConversation->isEnabled());
+        EXPECT_TRUE(WaitUntil([&] { return !Ecran()->CreationEnCours(); }, 10000 * KLent));
 
         const QJsonObject Cree = Server->Store().Table(QStringLiteral("conversations")).last().toObject();
         EXPECT_EQ(Cree.value("titre").toString(), ATitre);
@@ -494,6 +530,173 @@ TEST_F(OperatorDay, ADayOfWorkThenARestartForTheSameDevice)
     FermeProgramme();
 
     std::cout << "day: " << DureeJournee << " ms; restart to the list: " << DureeListe << " ms" << std::endl;
+}
+
+// What the server's tools find at a position, written as the map page shows
+// it: the texts of one place.
+struct TLieu {
+    QString Commune, LieuDit, Dfci;
+};
+TLieu LieuSelonLeServeur(double ALat, double ALng)
+{
+    const std::shared_ptr<TDravoConnexion> Cnx = GetConnexion(TInstanceOwnership::None, true);
+    TLieu L;
+    if (const auto C = Cnx->DravoToolService().GetCommune(ALat, ALng)) {
+        L.Commune = C->code_postaux() + QLatin1Char(' ') + C->nom_commune();
+        if (!C->LieuxDit().isEmpty())
+            L.LieuDit = QStringLiteral("%1 ~%2 m").arg(C->LieuxDit()).arg(C->DistanceLieuxDit());
+    }
+    if (const auto D = Cnx->DravoToolService().GetDFCI(ALat, ALng))
+        L.Dfci = D->coordonneesDFCI();
+    return L;
+}
+
+TEST_F(OperatorDay, APositionMessageDescribesOnePlace)
+{
+    // A commune and a lieu-dit of Alès that the server knows without a position.
+    Server->Store().WithTables([](dravo::testserver::Tables& T) {
+        T.Append(QStringLiteral("communes"),
+                 QJsonObject{{"codeinsee", "30998"}, {"nom_commune", "Saint-Ailleurs"}, {"code_postaux", "30998"},
+                             {"numero_departement", "30"}});
+        T.Append(QStringLiteral("lieux_dits"),
+                 QJsonObject{{"idtoponymie", 98}, {"codeinsee", "30007"}, {"graphie", "Aven perdu"},
+                             {"idnaturetopo", 2}, {"naturetopo", "Lieu-dit habité"}});
+    });
+    DemarreProgramme();
+    SeConnecte();
+    ChoisitLAppareil();
+    MetAJour();
+    ASSERT_TRUE(WaitUntil([&] { return Ligne(KTitreRochebelle) != nullptr; }, 20000 * KLent));
+    OuvreLaConversation(KTitreRochebelle, 5);
+    if (HasFatalFailure())
+        return;
+
+    const auto Faute = [&](const char* AOperation, dravo::testserver::FaultKind AKind, int ADelaiMs = 0) {
+        dravo::testserver::Fault F;
+        F.Operation = QString::fromLatin1(AOperation);
+        F.Kind = AKind;
+        F.DelayMs = ADelaiMs;
+        F.Count = 1;
+        Server->AddFault(F);
+    };
+    // A click on Alès, its look-ups, then AAvant and a click on Saint-Privat.
+    const auto DAlesASaintPrivat = [&](const std::function<void()>& AAvant) {
+        OuvreLaCarte();
+        CliqueSurLaCarte(KAlesLat, KAlesLng);
+        ASSERT_TRUE(AttendLaCarte());
+        AAvant();
+        CliqueSurLaCarte(KPrivatLat, KPrivatLng);
+    };
+    using dravo::testserver::FaultKind;
+    const struct {
+        const char* Cas;
+        std::function<void()> Etapes;   // from the open conversation to the map page showing the place
+        double Lat, Lng;                // the place that goes out (to within a click)
+        bool SansCommune, SansDfci;     // a failed look-up: its texts go out empty
+    } Cas[] = {
+        {"un clic puis Envoyer",
+         [&] {
+             OuvreLaCarte();
+             CliqueSurLaCarte(KAlesLat, KAlesLng);
+         },
+         KAlesLat, KAlesLng, false, false},
+        {"deux clics, Envoyer pressé avant les réponses du second",
+         [&] {
+             DAlesASaintPrivat([&] {
+                 Faute("GetCommune", FaultKind::Delay, 700);
+                 Faute("GetDFCI", FaultKind::Delay, 700);
+             });
+             // The press does nothing while Saint-Privat is looked up.
+             EXPECT_FALSE(Main()->btEnvoyerCoordonnees->isEnabled());
+             QTest::mouseClick(Main()->btEnvoyerCoordonnees, Qt::LeftButton);
+             EXPECT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabCarte);
+             EXPECT_FALSE(Ecran()->LayoutInfosCoordonnees->isVisibleTo(Ecran()));
+         },
+         KPrivatLat, KPrivatLng, false, false},
+        {"contour en échec",
+         [&] { DAlesASaintPrivat([&] { Faute("GetContoursCommune", FaultKind::Status); }); },
+         KPrivatLat, KPrivatLng, false, false},
+        {"commune en échec",
+         [&] { DAlesASaintPrivat([&] { Faute("GetCommune", FaultKind::Malformed); }); },
+         KPrivatLat, KPrivatLng, true, false},
+        {"DFCI en échec",
+         [&] { DAlesASaintPrivat([&] { Faute("GetDFCI", FaultKind::Status); }); },
+         KPrivatLat, KPrivatLng, false, true},
+        {"Voir la position puis Envoyer",
+         [&] {
+             OuvreLaCarte();
+             CliqueSurLaCarte(KPrivatLat, KPrivatLng);
+             ASSERT_TRUE(AttendLaCarte());
+             Clique(Main()->Button1);
+             VoitLaPosition(KMessagePosition);
+         },
+         KPositionLat, KPositionLng, false, false},
+        {"une ligne sans coordonnées",
+         [&] {
+             OuvreLaCarte();
+             CliqueSurLaCarte(KAlesLat, KAlesLng);
+             ASSERT_TRUE(AttendLaCarte());
+             // The commune search lists the commune without a position greyed:
+             // neither a double click nor Ok chooses it.
+             Clique(Main()->FrameCarteDravo->btRecherche);
+             auto* Communes = Main()->findChild<TFrameRechercheCommune*>();
+             ASSERT_NE(Communes, nullptr);
+             QTest::keyClicks(Communes->Edit1, "Ailleurs");
+             QTest::keyClick(Communes->Edit1, Qt::Key_Return);
+             ASSERT_EQ(Communes->StringGrid1->rowCount(), 1);
+             QCoreApplication::processEvents();
+             const QRect Cellule = Communes->StringGrid1->visualItemRect(Communes->StringGrid1->item(0, 1));
+             QTest::mouseDClick(Communes->StringGrid1->viewport(), Qt::LeftButton, {}, Cellule.center());
+             QTest::mouseClick(Communes->btValidePhoto, Qt::LeftButton);
+             EXPECT_FALSE(Communes->Repondu());
+             Clique(Communes->Button2);
+             // The same for the lieu-dit without a position.
+             ASSERT_TRUE(WaitUntil([&] { return !Main()->findChild<TFrameRecherche*>(); }, 3000 * KLent));
+             Clique(Main()->FrameCarteDravo->btLieuxDits);
+             auto* Lieux = Main()->findChild<TFrameRechercheLieuxDits*>();
+             ASSERT_NE(Lieux, nullptr);
+             ASSERT_TRUE(WaitUntil([&] { return !Lieux->Timer2->isActive() && !Lieux->AniIndicator1->Enabled(); },
+                                   10000 * KLent));
+             QListWidgetItem* Aven = Lieux->ListView1->findItems(QStringLiteral("Aven perdu"), Qt::MatchExactly).value(0);
+             ASSERT_NE(Aven, nullptr);
+             QTest::mouseClick(Lieux->ListView1->viewport(), Qt::LeftButton, {},
+                               Lieux->ListView1->visualItemRect(Aven).center());
+             EXPECT_FALSE(Lieux->Repondu());
+             Clique(Lieux->Button2);
+             ASSERT_TRUE(WaitUntil([&] { return !Main()->findChild<TFrameRecherche*>(); }, 3000 * KLent));
+         },
+         KAlesLat, KAlesLng, false, false},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Cas);
+        Server->ClearFaults();
+        C.Etapes();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(AttendLaCarte());
+        Server->ClearFaults();
+
+        const QString Texte = QStringLiteral("Cas : ") + QString::fromUtf8(C.Cas);
+        Clique(Main()->btEnvoyerCoordonnees);
+        ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabConversations);
+        ASSERT_TRUE(Ecran()->LayoutInfosCoordonnees->isVisibleTo(Ecran()));
+        Envoie(Texte);
+        const TMessageDecode D = DecodeMessage(AttendEnvoi(Texte).value("message").toString());
+        ASSERT_TRUE(D.Coordonnees);
+
+        // The place: where the operator clicked or asked to see.
+        const TMessageCoordonnes& P = *D.Coordonnees;
+        EXPECT_NEAR(P.lat(), C.Lat, 0.001);
+        EXPECT_NEAR(P.long_(), C.Lng, 0.001);
+        // Its texts: those of that same place, empty for a failed look-up.
+        const TLieu L = LieuSelonLeServeur(P.lat(), P.long_());
+        ASSERT_FALSE(L.Commune.isEmpty());
+        ASSERT_FALSE(L.Dfci.isEmpty());
+        EXPECT_EQ(P.com(), C.SansCommune ? QString() : L.Commune);
+        EXPECT_EQ(P.ld(), C.SansCommune ? QString() : L.LieuDit);
+        EXPECT_EQ(P.dfci(), C.SansDfci ? QString() : L.Dfci);
+        EXPECT_EQ(P.mt(), Texte);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "TMasqueDeSaisie.h"
 #include "UiGuard.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -23,14 +25,23 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& AText, std::ostream* AOs)
+{
+    *AOs << '"' << AText.toStdString() << '"';
+}
 
 namespace {
 
@@ -113,6 +124,22 @@ protected:
         AEdit->selectAll();
         QTest::keyClick(AEdit, Qt::Key_Delete);
         QTest::keyClicks(AEdit, ATexte);
+    }
+
+    // The texts of the error boxes open on screen.
+    // The texts of the error boxes shown, each reduced to the error's own
+    // text (the part between the parentheses of the operator's sentence).
+    static QStringList BoitesErreur()
+    {
+        QStringList textes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()
+                                                           && box->objectName() == QStringLiteral("MessageErreur")) {
+                const QString t = box->text();
+                const qsizetype debut = t.indexOf(QLatin1Char('('));
+                textes << (debut >= 0 && t.endsWith(QStringLiteral(").")) ? t.mid(debut + 1, t.size() - debut - 3) : t);
+            }
+        return textes;
     }
 
     QString MessageAffiche() const
@@ -211,6 +238,7 @@ TEST_F(MasqueDeSaisie, UnknownTypeCodeFailsOnlyWhenShownAndTheScreenStaysUsable)
     Ajoute("nom", "s", "Nom");
     Ajoute("vent", "x", "Vent");
     Ajoute("cap", "i", "Cap");
+    Ajoute("houle", "y", "Houle");
     auto ouvre = [this] {
         Ecran = std::make_unique<TFrameMasqueDeSaisie>();
         Ecran->SetMasqueSaisie(&Masque);
@@ -232,17 +260,181 @@ TEST_F(MasqueDeSaisie, UnknownTypeCodeFailsOnlyWhenShownAndTheScreenStaysUsable)
     EXPECT_EQ(Libelles(), QStringList{"Cap"});
     EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 21);
 
-    // Shown again by the search text: the error is shown to the operator, not
-    // raised into the event loop, and the screen goes on.
+    // Shown again by the search text: the operator was told when the form
+    // opened; the failure is neither raised into the event loop nor shown
+    // again.
     Cherche("");
-    QMessageBox* box = LastGuardUiMessageBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->text(), "x Inconnu champvent");
-    EXPECT_FALSE(box->isModal());
-    box->close();
+    EXPECT_EQ(BoitesErreur(), QStringList());
+    EXPECT_EQ(Libelles(), QStringList{"Nom"});
+
+    // Another unknown field is shown once, in a box that does not block,
+    // whatever is typed after it; and the screen goes on.
+    Cherche("Houle");
+    ASSERT_EQ(BoitesErreur(), QStringList{"y Inconnu champhoule"});
+    EXPECT_FALSE(LastGuardUiMessageBox()->isModal());
+    LastGuardUiMessageBox()->close();
     Cherche("Nom");
     EXPECT_EQ(Libelles(), QStringList{"Nom"});
+}
+
+TEST_F(MasqueDeSaisie, AnUnknownTypeCodeOpensOneBoxNotOnePerKeystroke)
+{
+    Ajoute("vent", "x", "Vent");
+    Ajoute("cap", "i", "Cap");
+    // Opened as the conversations screen opens it: the failure is shown.
+    Ecran = std::make_unique<TFrameMasqueDeSaisie>();
+    Ecran->resize(700, 500);
+    Ecran->show();
+    Ecran->SetMasqueSaisie(&Masque);
+    EXPECT_FALSE(GuardUi(QStringLiteral("Saisie"), [this] { Ecran->OuvreChamps(QString()); }, Ecran.get()));
+    EXPECT_EQ(BoitesErreur(), QStringList{"x Inconnu champvent"});
+    // Typing the field's name letter by letter rebuilds the rows each time.
+    QTest::keyClicks(Composant<TEditOnBoard>("EditRechercheParam"), QStringLiteral("Vent"));
+    EXPECT_EQ(BoitesErreur(), QStringList{"x Inconnu champvent"});
+    // Erasing it shows the other fields.
+    Cherche("C");
+    EXPECT_EQ(Libelles(), QStringList{"Cap"});
+}
+
+TEST_F(MasqueDeSaisie, ANumberFieldWithoutANumberIsRefusedByNameNeverSentAsZero)
+{
+    struct Cas {
+        const char* Cas;
+        const char* Type;
+        bool Obligatoire;
+        const char* Tape;   // nullptr: left untouched
+    };
+    const Cas cas[] = {
+        {"2.5 in an integer", "i", false, "2.5"},
+        {"1O (a letter O) in an integer", "i", false, "1O"},
+        {"1O (a letter O) in a decimal", "f", false, "1O"},
+        {"mandatory decimal left untouched", "f", true, nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Cas);
+        Masque.ListeChampsSaisie().Clear();
+        Ajoute("nom", "s", "Nom");
+        TChampsSaisie& champ = Ajoute("mesure", c.Type, "Surface brûlée", c.Obligatoire);
+        Validations = 0;
+        Ouvre();
+        if (c.Tape)
+            Tape(Ecran->ListFrames().at(1)->findChild<QLineEdit*>(QStringLiteral("Edit1")), QString::fromUtf8(c.Tape));
+        Clique("btValiderSaisieMasque");
+        EXPECT_EQ(MessageAffiche(), "Le champ Surface brûlée n'est pas renseigné ou non valide");
+        EXPECT_EQ(Validations, 0);
+        EXPECT_EQ(champ.valeur(), QString());
+        Ecran.reset();
+    }
+}
+
+TEST_F(MasqueDeSaisie, TheWheelScrollsTheFormAndChangesAChoiceOnlyOnceItHasTheFocus)
+{
+    Ajoute("engin", "c", "Engin", false, Engins).Setvaleur(QStringLiteral("e2"));
+    Ajoute("heure", "h", "Heure d'arrivée").Setvaleur(QStringLiteral("07:45"));
+    for (int i = 0; i < 12; ++i)
+        Ajoute(QStringLiteral("n%1").arg(i), "s", QStringLiteral("Note %1").arg(i));
+    Ouvre();
+    Ecran->resize(700, 450);
+    QApplication::processEvents();
+    auto* liste = Composant<QListWidget>("lbChamps");
+    auto* combo = Editeur<TFrameChampsChoix>("Engin")->ComboBox1;
+    auto* heure = Editeur<TFrameChampsHeure>("Heure d'arrivée")->TimeEdit1;
+    // One notch of the wheel with the pointer over AControle, as the window
+    // system delivers it (a wheel event that does not come from the window
+    // system is never passed on to the parents).
+    const auto Molette = [](QWidget* AControle) {
+        const QPointF ici = AControle->rect().center();
+        QWheelEvent ev(ici, AControle->mapToGlobal(ici), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&ev);
+        qApp->notify(AControle, &ev);
+    };
+
+    // The pointer over a choice or a time while the operator scrolls.
+    for (QWidget* controle : {static_cast<QWidget*>(combo), static_cast<QWidget*>(heure)}) {
+        SCOPED_TRACE(controle->metaObject()->className());
+        liste->verticalScrollBar()->setValue(0);
+        Molette(controle);
+        EXPECT_EQ(combo->currentText(), "Engin");
+        EXPECT_EQ(heure->time(), QTime(7, 45));
+        EXPECT_FALSE(controle->hasFocus());
+        EXPECT_GT(liste->verticalScrollBar()->value(), 0);   // the form scrolled
+    }
+
+    // Given the focus, the control takes the wheel.
+    liste->verticalScrollBar()->setValue(0);
+    combo->setFocus(Qt::TabFocusReason);
+    Molette(combo);
+    EXPECT_EQ(combo->currentText(), "Autre");
+}
+
+TEST_F(MasqueDeSaisie, EveryEditorIsReadWithItsFieldsLabel)
+{
+    struct Cas {
+        const char* Type;
+        const char* Libelle;
+        const char* Controle;
+    };
+    const Cas cas[] = {
+        {"s", "Nom du témoin", "Edit1"},          {"s4", "Code d'accès", "Edit1"},
+        {"b", "Véhicule sur place", "CheckBox1"}, {"h", "Heure d'arrivée", "TimeEdit1"},
+        {"i", "Victimes", "Edit1"},               {"f", "Eau & mousse", "Edit1"},
+        {"c", "Moyen", "ComboBox1"},              {"cm", "Engins engagés", "ListEditor"},
+    };
+    int n = 0;
+    for (const Cas& c : cas)
+        Ajoute(QStringLiteral("champ%1").arg(n++), c.Type, QString::fromUtf8(c.Libelle), false, Engins)
+            .Setvaleur(QString::fromUtf8(c.Type) == QStringLiteral("c") ? QStringLiteral("e2") : QString());
+    Ouvre();
+    ASSERT_EQ(Ecran->ListFrames().size(), int(std::size(cas)));
+    for (int i = 0; i < int(std::size(cas)); ++i) {
+        const Cas& c = cas[i];
+        SCOPED_TRACE(c.Libelle);
+        const QString libelle = QString::fromUtf8(c.Libelle);
+        TFrameChampsBase* editeur = Ecran->ListFrames().at(i);
+        auto* controle = editeur->findChild<QWidget*>(QString::fromLatin1(c.Controle));
+        ASSERT_NE(controle, nullptr);
+        QAccessibleInterface* lu = QAccessible::queryAccessibleInterface(controle);
+        ASSERT_NE(lu, nullptr);
+        if (lu->role() == QAccessible::ComboBox) {
+            // On Linux a combo box is read by its value ("Engin", the
+            // element chosen) and the label it is labelled by.
+            EXPECT_EQ(lu->text(QAccessible::Value), "Engin");
+            const auto relations = lu->relations(QAccessible::Label);
+            ASSERT_EQ(relations.size(), 1);
+            EXPECT_EQ(relations.front().first->text(QAccessible::Name), libelle);
+        } else {
+            EXPECT_EQ(lu->text(QAccessible::Name), libelle);
+        }
+        // The label itself shows and reads the text as given, "&" included.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(editeur->xTextNomParametre)->text(QAccessible::Name), libelle);
+    }
+    // A yes/no field shown as a switch is named too.
+    auto* oui = qobject_cast<TFrameChampsBoolean*>(Ecran->ListFrames().at(2));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(oui->Switch1)->text(QAccessible::Name), "Véhicule sur place");
+    // The extra text of a choice says which field it belongs to.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Editeur<TFrameChampsChoix>("Moyen")->EditExtra)
+                  ->text(QAccessible::Name),
+              "Précision : Moyen");
+}
+
+TEST_F(MasqueDeSaisie, AnAmpersandInALabelIsDrawnAsTyped)
+{
+    Ajoute("eau", "f", "Eau & mousse");
+    Ouvre();
+    QLabel* libelle = Ecran->ListFrames().at(0)->xTextNomParametre;
+    // The same text on a label that takes no shortcut letter.
+    QLabel temoin;
+    temoin.setText(QStringLiteral("Eau & mousse"));
+    temoin.setFont(libelle->font());
+    temoin.setPalette(libelle->palette());
+    temoin.setForegroundRole(libelle->foregroundRole());
+    temoin.setBackgroundRole(libelle->backgroundRole());
+    temoin.setAlignment(libelle->alignment());
+    temoin.setWordWrap(libelle->wordWrap());
+    temoin.resize(libelle->size());
+    EXPECT_EQ(libelle->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              temoin.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(MasqueDeSaisie, HiddenMandatoryFieldDoesNotBlockAndIsSentWithItsEarlierValue)
@@ -494,10 +686,12 @@ TEST_F(MasqueDeSaisie, GrabWithOneEditorOfEachType)
     Ajoute("heure", "h", "Heure d'arrivée", true);
     auto& nb = Ajoute("nb", "i", "Victimes");
     nb.unite = QStringLiteral("pers.");
-    auto& dist = Ajoute("dist", "f", "Distance");
-    dist.unite = QStringLiteral("km");
+    auto& eau = Ajoute("eau", "f", "Eau & mousse");
+    eau.unite = QStringLiteral("m³");
     Ajoute("engin", "c", "Engin", false, Engins).ListeElementsChoix().Items(2).extra = true;
-    Ajoute("engins", "cm", "Engins engagés", false, Engins).Setvaleur("e2,e5");
+    Ajoute("moyens", "cm", "Engins engagés", false,
+           {{"CCF", "Camion-citerne feux de forêt"}, {"DRAG", "Hélicoptère Dragon"}, {"VLHR", "Véhicule léger"}})
+        .Setvaleur("DRAG,VLHR");
     Ouvre();
     Ecran->resize(800, 720);
     Tape(Editeur<TFrameChampsString>("Nom_du_témoin")->Edit1, "Martin");

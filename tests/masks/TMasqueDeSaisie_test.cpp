@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InterpreteCourtTest,
     ::testing::Values(CourtCase{"TwoLines", {{"a", "1"}, {"b", "2"}}, "A = <b>1</b> B = <b>..."},
                       CourtCase{"CutsTheClosingTag", {{"ville", "Marseille"}}, "Ville = <b>Marseille..."},
-                      CourtCase{"EndsInsideATag", {{"dist", "12"}}, "Distance = <b>12km</..."},
+                      CourtCase{"NeverEndsInsideATag", {{"dist", "12"}}, "Distance = <b>12km..."},
                       CourtCase{"LoneLineFeedKept", {{"ville", "a\nb"}}, "Ville = <b>a\nb</b> ..."},
                       CourtCase{"ShortBodyStillGetsDots", {{"ville", "Pau"}}, "Ville = <b>Pau</b> ..."},
                       CourtCase{"EmptyBody", {}, "..."},

@@ -142,12 +142,14 @@ int main(int argc, char** argv)
     Save(form, out, QStringLiteral("01-connexion.png"));
 
     QTest::mouseClick(frame->btOk, Qt::LeftButton);
+    WaitFor([&] { return frame->ListesEnCours() == 0; });
     if (frame->TabControlMain->currentWidget() != frame->TabSelectionExpediteur) {
         std::fprintf(stderr, "login failed\n");
         return 1;
     }
     // A device of the demo data that takes part in today's conversations.
     frame->cbSdis->setCurrentIndex(frame->cbSdis->findText(QStringLiteral("SDIS du Gard")));
+    WaitFor([&] { return frame->ListesEnCours() == 0; });
     const int device = frame->ComboBox1->findText(QStringLiteral("104"), Qt::MatchStartsWith);
     if (device >= 0)
         frame->ComboBox1->setCurrentIndex(device);

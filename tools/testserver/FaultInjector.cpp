@@ -14,6 +14,7 @@ QString Fault::KindName(FaultKind AKind)
     case FaultKind::Malformed: return QStringLiteral("malformed");
     case FaultKind::Truncated: return QStringLiteral("truncated");
     case FaultKind::Drop: return QStringLiteral("drop");
+    case FaultKind::Refuse: return QStringLiteral("refuse");
     }
     return {};
 }
@@ -39,14 +40,16 @@ Fault Fault::FromJson(const QJsonObject& AObject)
     }
     const QString Kind = AObject.value(QStringLiteral("kind")).toString();
     bool Known = false;
-    for (FaultKind K : {FaultKind::Delay, FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop})
+    for (FaultKind K : {FaultKind::Delay, FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop,
+                        FaultKind::Refuse})
         if (KindName(K) == Kind) {
             Result.Kind = K;
             Known = true;
         }
     if (!Known)
         throw ServiceError::BadRequest(
-            QStringLiteral("Fault member 'kind' must be delay, status, malformed, truncated or drop, got '%1'").arg(Kind));
+            QStringLiteral("Fault member 'kind' must be delay, status, malformed, truncated, drop or refuse, got '%1'")
+                .arg(Kind));
     Result.DelayMs = Integer("delayMs", 0, KMaxDelayMs, 0);
     Result.Status = Integer("status", 400, 599, 500);
     Result.Count = Integer("count", -1, 1000000000, -1);

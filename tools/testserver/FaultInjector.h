@@ -14,7 +14,7 @@
 
 namespace dravo::testserver {
 
-enum class FaultKind { Delay, Status, Malformed, Truncated, Drop };
+enum class FaultKind { Delay, Status, Malformed, Truncated, Drop, Refuse };
 
 struct Fault
 {
@@ -25,13 +25,13 @@ struct Fault
     QString Operation = QStringLiteral("*");
     FaultKind Kind = FaultKind::Delay;
     int DelayMs = 0;        // waited before answering, for every kind (at most KMaxDelayMs)
-    int Status = 500;       // the status answered by a Status fault
+    int Status = 500;       // the status answered by a Status or Refuse fault
     int Count = -1;         // requests still to hit; negative for no limit
     double Fraction = 1.0;  // share of matching requests hit
     quint32 Seed = 1;
 
     // Reads {"operation","kind","delayMs","status","count","fraction","seed"};
-    // kind is one of "delay", "status", "malformed", "truncated", "drop".
+    // kind is one of "delay", "status", "malformed", "truncated", "drop", "refuse".
     // Throws ServiceError 400 naming the member at fault.
     static Fault FromJson(const QJsonObject& AObject);
     static QString KindName(FaultKind AKind);

@@ -306,6 +306,12 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
         ARes.set_content(ErrorBody(QStringLiteral("InjectedFault"), QStringLiteral("Fault injected by the test server"))
                              .toStdString(),
                          "application/json; charset=utf-8");
+    } else if (Applied && Applied->Kind == FaultKind::Refuse) {
+        // Refused before any work: nothing of the request is done.
+        Out = Answer{Applied->Status, ErrorBody(QStringLiteral("InjectedRefusal"),
+                                                QStringLiteral("Request refused by the test server"))};
+        ARes.status = Out.Status;
+        ARes.set_content(Out.Body.constData(), static_cast<size_t>(Out.Body.size()), Out.ContentType);
     } else {
         try {
             Out = Path.startsWith(QStringLiteral("/_test/")) ? HandleTestControl(AReq, Path) : Route(AReq, Path);

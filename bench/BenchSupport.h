@@ -1,0 +1,81 @@
+// Helpers shared by the benchmarks: handing work to the UI thread (the
+// benchmarks run on a thread of their own, see BenchMain.cpp), the process's
+// resident memory, and a conversations screen against an in-process test
+// server on loopback.
+#pragma once
+
+#include "TDravoConnexion.h"
+#include "TFrameConversations.h"
+#include "TZandrelLogger.h"
+#include "TestServer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+// Runs AWork on the UI thread and returns when it has ended.
+inline void OnUiThread(const std::function<void()>& AWork)
+{
+    QMetaObject::invokeMethod(qApp, AWork, Qt::BlockingQueuedConnection);
+}
+
+// The process's resident memory, in MB.
+inline double ResidentMB()
+{
+    QFile Statm(QStringLiteral("/proc/self/statm"));
+    if (!Statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> Champs = Statm.readAll().split(' ');
+    return Champs.size() > 1 ? Champs[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// A test server started on loopback, a logger writing into a folder of its
+// own, and (CreeEcran) a conversations screen of a device on a cache in that
+// folder, talking to the server. The screen goes (on the UI thread) before
+// the server stops.
+struct TBancEcran {
+    QTemporaryDir Dossier;
+    std::unique_ptr<dravo::testserver::TestServer> Serveur;
+    std::unique_ptr<TFrameConversations> Ecran;
+    std::shared_ptr<TZandrelLogger> Logger;
+
+    TBancEcran()
+    {
+        Serveur = std::make_unique<dravo::testserver::TestServer>();
+        Serveur->Start("127.0.0.1", 0);
+        TZandrelLoggerSettings S;
+        S.Folder = Dossier.path();
+        S.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
+        Logger = std::make_shared<TZandrelLogger>(S);
+    }
+    ~TBancEcran()
+    {
+        OnUiThread([&] { Ecran.reset(); });
+        Serveur->Stop();
+    }
+    TBancEcran(const TBancEcran&) = delete;
+    TBancEcran& operator=(const TBancEcran&) = delete;
+
+    // Makes the screen of device AIdAppareil (SDIS 30), on the UI thread.
+    void CreeEcran(int AIdAppareil)
+    {
+        const QString Uri = Serveur->BaseUrl() + QStringLiteral("/dravobase");
+        OnUiThread([&] {
+            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path());
+            Ecran->SetLogger(Logger);
+            const std::shared_ptr<TZandrelLogger> L = Logger;
+            Ecran->SetFabriqueConnexion([Uri, L] {
+                auto C = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), L.get());
+                C->ClientDravoBase().SetUri(Uri);
+                return C;
+            });
+            Ecran->SetMonIdAppareil(AIdAppareil);
+            Ecran->SetMonIdSdis(30);
+            Ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
+        });
+    }
+};

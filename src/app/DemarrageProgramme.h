@@ -1,0 +1,71 @@
+// The program's start around the application object: the on-screen keyboard,
+// used only when the operator asks for it, and one copy of the program per
+// data folder.
+#pragma once
+
+#include <QLocale>
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+
+class QMessageBox;
+
+// The on-screen keyboard (Qt Virtual Keyboard). It is for touch screens: on a
+// desktop with a physical keyboard it would pop up at every focus and cover
+// the compose area. The operator asks for it with the switch "clavier"
+// ("-clavier" or "/clavier", any case), or by selecting it for the desktop
+// session (QT_IM_MODULE=qtvirtualkeyboard); it then comes with its French
+// layout. Otherwise the desktop's own input method is left as it is.
+class TChoixClavier {
+public:
+    // Whether the keyboard is asked for, by AArguments (program name left
+    // out) or by the input method AModuleSaisie named in QT_IM_MODULE.
+    static bool Demande(const QStringList& AArguments, const QString& AModuleSaisie);
+    // Whether Qt Virtual Keyboard is installed.
+    static bool Installe();
+
+    // Before the application object: selects the keyboard when asked, and
+    // makes French the default locale for as long as the application object
+    // creates its input method (which takes its layout from it).
+    void AvantApplication(const QStringList& AArguments);
+    // Right after the application object: the default locale goes back to
+    // what it was (numbers and times keep the operator's own formats), and
+    // the choice goes to the log.
+    void ApresApplication();
+
+    bool Actif() const { return FActif; }
+
+private:
+    bool FDemande = false;
+    bool FActif = false;
+    QLocale FLocaleAvant;
+};
+
+// One copy of the program per data folder. Two copies on the same folder
+// share the local cache: a second copy's start for another device would
+// empty it under the first one. The folder holds a lock file beside the
+// cache while a copy runs; a lock left by a copy that no longer runs (killed,
+// crashed) is taken over.
+class TVerrouDossier {
+public:
+    static inline const QString NomFichier = QStringLiteral("conversations.sdb.lock");
+
+    // ADossier: the data folder (where "conversations.sdb" lives).
+    explicit TVerrouDossier(const QString& ADossier);
+
+    // True when this copy now holds the folder. False when another copy
+    // holds it, or when the lock cannot be written (Message says which).
+    bool Prend();
+    // Why Prend failed, in a sentence for the operator.
+    QString Message() const { return FMessage; }
+    QString Chemin() const { return FChemin; }
+
+    // The box that tells the operator why the program stops (not shown).
+    static QMessageBox* BoiteRefus(const QString& AMessage);
+
+private:
+    QString FDossier;
+    QString FChemin;
+    QLockFile FVerrou;
+    QString FMessage;
+};

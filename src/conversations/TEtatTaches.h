@@ -1,0 +1,97 @@
+// What the conversations screen shares with its tasks and its refresh thread.
+//
+// The tasks (loads, counters' rebuild, sending, reference update) and the
+// refresh thread never hold the screen itself. They take a TContexteTache by
+// value: the cache (the only way to the local store), this shared state (the
+// counters and the load marks), the screen's stop signal, its logger, its
+// connection factory and a weak reference to its hand-over token (TJetonUi).
+// Whatever they compute reaches the screen only through RemetUi with that
+// token, by value; work that arrives after the screen has gone is dropped.
+// All of it stays valid for as long as a task still runs.
+#pragma once
+
+#include "TStat.h"
+#include "TTacheUnique.h"
+
+#include <QDate>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+class TCacheConversations;
+class TDravoConnexion;
+class TJetonUi;
+class TStopSignal;
+class TZandrelLogger;
+
+// Makes the private server connection of one call or task.
+using TFabriqueConnexion = std::function<std::shared_ptr<TDravoConnexion>()>;
+
+struct TEtatTaches {
+    // ---- Counters (under ProtectionRefresh) ----------------------------------
+    std::recursive_mutex ProtectionRefresh;
+    // Counters per conversation of the day shown.
+    std::map<int, std::unique_ptr<TStat>> ListeStat;
+    // Per conversation, the messages of the server that were given up (they
+    // could never be stored): they are no message to load.
+    std::map<int, int> MessagesAbandonnes;
+
+    // ---- What the screen shows, for the threads -------------------------------
+    // The day shown (a Julian day), written by the UI thread.
+    std::atomic<qint64> Jour{0};
+    // Pause of the refresh thread after each pass, in milliseconds.
+    std::atomic<int> PauseRefresh{2000};
+    // Messages a load stores per transaction and hold of the cache's lock.
+    std::atomic<int> TailleLotMessages{500};
+
+    // ---- Sends ---------------------------------------------------------------
+    // Odd from the start of a send's server call until its message is stored
+    // locally (or the attempt failed): a poll whose server counts were read
+    // meanwhile may count that message on the server and not yet in the
+    // cache, so it is not applied to the counters. Made even again under
+    // ProtectionRefresh.
+    std::atomic<quint64> SeqEnvoi{0};
+
+    // ---- One task of each kind at a time ---------------------------------------
+    TTacheUnique ChargeConversations;
+    TTacheUnique ChargeMessages;
+    TTacheUnique ChargeStats;
+    TTacheUnique Envois;
+
+    // ---- State of the loads (each used by its own task only) -------------------
+    // The highest conversation id loaded for JourConversations (-1: not read
+    // from the cache yet); the next load asks for what lies above it. Another
+    // day asks for all of that day again.
+    int MaxIdConversations = -1;
+    QDate JourConversations;
+    // The same for messages.
+    int MaxIdMessages = -1;
+    QDate JourMessages;
+    // Messages that could not be stored: their failed attempts so far. The
+    // next load asks again from below the lowest of them; after a few
+    // attempts one is given up for good (MessagesAbandonnes).
+    std::map<int, int> MessagesEnEchec;
+};
+
+// What a pool task of the screen takes with it, by value.
+struct TContexteTache {
+    std::shared_ptr<TCacheConversations> Cache;
+    std::shared_ptr<TEtatTaches> Etat;
+    std::shared_ptr<TStopSignal> Stop;
+    std::shared_ptr<TZandrelLogger> Logger;
+    TFabriqueConnexion FabriqueConnexion;
+    std::weak_ptr<TJetonUi> Jeton;
+    qint32 MonIdSdis = 0;
+    qint32 MonIdAppareil = 0;
+    QString NomAppareil;
+
+    // A private server connection whose calls end as soon as the screen stops.
+    std::shared_ptr<TDravoConnexion> Connexion() const;
+    // The day shown.
+    QDate Jour() const { return QDate::fromJulianDay(Etat->Jour.load()); }
+};

@@ -1,0 +1,30 @@
+// Draws a list row of a picture, a text and a short detail: the picture
+// ("Image2", 32 wide) at the left, the text ("Text1") 32 from the left, the
+// detail ("Detail", brown, 40 × 20) at the right. The rows of the
+// multiple-choice picker (the element's id) and of the recipients list (the
+// device's id) are drawn so.
+//
+// The picture is the item's Qt::DecorationRole pixmap, the text its
+// Qt::DisplayRole, the detail the role given to the constructor.
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+class TDelegueLigneDetail : public QStyledItemDelegate {
+public:
+    static inline const QColor CouleurDetail = QColor(165, 42, 42);   // brown
+    static constexpr int LargeurDetail = 40;
+    static constexpr int HauteurDetail = 20;
+
+    TDelegueLigneDetail(int ARoleDetail, QObject* AParent);
+
+    // Where the detail is drawn in a row of AOption.rect.
+    static QRect RectDetail(const QRect& ARow);
+
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+    QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+
+private:
+    int FRoleDetail;
+};

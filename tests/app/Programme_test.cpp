@@ -1,0 +1,228 @@
+// The program itself, started as an operator starts it: a copy of the
+// executable in a temporary folder (its data folder), offscreen, pointed at
+// loopback. One copy runs per data folder, and the on-screen keyboard comes
+// only when asked for, in French.
+#include "DemarrageProgramme.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& AText, std::ostream* AOs)
+{
+    *AOs << '"' << AText.toStdString() << '"';
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int KLent = 4;   // sanitizer builds start several times slower
+#else
+constexpr int KLent = 1;
+#endif
+
+class Programme : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Executable = Dir.filePath(QStringLiteral("dravo-conversations"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DRAVO_PROGRAMME), Executable));
+        QFile::setPermissions(Executable, QFile::permissions(Executable) | QFileDevice::ExeOwner);
+    }
+    void TearDown() override
+    {
+        for (auto& p : Copies)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+    }
+
+    // A copy of the program in the folder; AModuleSaisie: QT_IM_MODULE (none
+    // when empty).
+    QProcess* Lance(const QStringList& AArguments = {}, const QString& AModuleSaisie = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.remove(QStringLiteral("QT_IM_MODULE"));
+        if (!AModuleSaisie.isEmpty())
+            env.insert(QStringLiteral("QT_IM_MODULE"), AModuleSaisie);
+        p->setProcessEnvironment(env);
+        p->start(Executable, QStringList{QStringLiteral("-ip"), QStringLiteral("127.0.0.1")} + AArguments);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        Copies.push_back(std::move(p));
+        return Copies.back().get();
+    }
+
+    QString Verrou() const { return Dir.filePath(TVerrouDossier::NomFichier); }
+    // The process that holds the folder's lock (0: none).
+    qint64 Detenteur() const
+    {
+        QLockFile l(Verrou());
+        qint64 pid = 0;
+        QString hote, application;
+        return l.getLockInfo(&pid, &hote, &application) ? pid : 0;
+    }
+    bool AttendVerrouDe(const QProcess* ACopie) const
+    {
+        return WaitUntil([&] { return Detenteur() == ACopie->processId(); }, 20000 * KLent);
+    }
+
+    // The lines the copy of process APid wrote to the program's log file
+    // (its UI thread's).
+    QStringList Journal(qint64 APid) const
+    {
+        QFile f(Dir.filePath(QStringLiteral("dravo-conversations.00.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString moi = QStringLiteral("[TID %1]").arg(APid, -8);
+        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n')).filter(moi);
+    }
+
+    QTemporaryDir Dir;
+    QString Executable;
+    std::vector<std::unique_ptr<QProcess>> Copies;
+};
+
+TEST_F(Programme, ASecondCopyOnTheSameFolderSaysSoAndLeavesTheCacheAlone)
+{
+    // The first copy's cache, as it left it.
+    const QString Cache = Dir.filePath(QStringLiteral("conversations.sdb"));
+    {
+        QFile f(Cache);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("le cache de la premiere copie");
+    }
+    const QDateTime Modifie = QFileInfo(Cache).lastModified();
+
+    QProcess* Premiere = Lance();
+    ASSERT_TRUE(AttendVerrouDe(Premiere));
+
+    QProcess* Seconde = Lance({QStringLiteral("-id"), QStringLiteral("202")});
+    const qint64 PidSeconde = Seconde->processId();
+    ASSERT_TRUE(Seconde->waitForFinished(30000 * KLent));
+    EXPECT_EQ(Seconde->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(Seconde->exitCode(), 0);
+    // Said in French, on its error output and in the log.
+    const QString Attendu = QStringLiteral("Le client Conversations DRAVO est déjà lancé dans le dossier %1 (processus %2)")
+                                .arg(QDir::toNativeSeparators(QDir(Dir.path()).absolutePath()))
+                                .arg(Premiere->processId());
+    EXPECT_TRUE(QString::fromLocal8Bit(Seconde->readAllStandardError()).contains(Attendu));
+    const QStringList Erreurs = Journal(PidSeconde).filter(Attendu);
+    ASSERT_EQ(Erreurs.size(), 1) << Journal(PidSeconde).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Erreurs.front().contains(QStringLiteral("[ERROR")));
+
+    // The first copy goes on with its cache untouched.
+    EXPECT_EQ(Premiere->state(), QProcess::Running);
+    EXPECT_EQ(Detenteur(), Premiere->processId());
+    QFile f(Cache);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("le cache de la premiere copie"));
+    EXPECT_EQ(QFileInfo(Cache).lastModified(), Modifie);
+    // No journal or WAL file: nobody opened it.
+    EXPECT_EQ(QDir(Dir.path()).entryList({QStringLiteral("conversations.sdb-*")}, QDir::Files), QStringList());
+}
+
+TEST_F(Programme, TheLockOfACopyThatNoLongerRunsIsTakenOver)
+{
+    QProcess* Premiere = Lance();
+    ASSERT_TRUE(AttendVerrouDe(Premiere));
+    Premiere->kill();   // ends without a chance to release its lock
+    ASSERT_TRUE(Premiere->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(Verrou()));
+
+    QProcess* Seconde = Lance();
+    ASSERT_TRUE(AttendVerrouDe(Seconde));
+    EXPECT_EQ(Seconde->state(), QProcess::Running);
+}
+
+TEST_F(Programme, TheOnScreenKeyboardComesOnlyWhenAskedForAndInFrench)
+{
+    const QString Francais = TChoixClavier::Installe()
+                                 ? QStringLiteral("Clavier virtuel : fr_FR")
+                                 : QStringLiteral("Clavier virtuel demandé mais non installé");
+    const struct {
+        const char* Cas;
+        QStringList Arguments;
+        const char* ModuleSaisie;
+        QString Attendu;
+    } Cas[] = {
+        {"nothing asked", {}, "", QStringLiteral("Clavier virtuel : non demandé")},
+        {"the desktop's own input method", {}, "ibus", QStringLiteral("Clavier virtuel : non demandé")},
+        {"switch -clavier", {QStringLiteral("-clavier")}, "", Francais},
+        {"switch /CLAVIER", {QStringLiteral("/CLAVIER")}, "", Francais},
+        {"selected for the session", {}, "qtvirtualkeyboard", Francais},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        QProcess* Copie = Lance(c.Arguments, QString::fromLatin1(c.ModuleSaisie));
+        const qint64 Pid = Copie->processId();
+        const bool Dit = WaitUntil([&] { return !Journal(Pid).filter(QStringLiteral("Clavier virtuel")).isEmpty(); },
+                                   20000 * KLent);
+        EXPECT_TRUE(Dit) << QString::fromLocal8Bit(Copie->readAllStandardError()).toStdString();
+        if (Dit) {
+            const QStringList Lignes = Journal(Pid).filter(QStringLiteral("Clavier virtuel"));
+            ASSERT_EQ(Lignes.size(), 1);
+            EXPECT_TRUE(Lignes.front().contains(c.Attendu)) << Lignes.front().toStdString();
+        }
+        Copie->kill();
+        Copie->waitForFinished(10000);
+    }
+}
+
+TEST(ChoixClavier, AskedByTheSwitchOrTheSessionOnly)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Module;
+        bool Demande;
+    } Cas[] = {
+        {{}, "", false},
+        {{"-ip", "127.0.0.1"}, "", false},
+        {{"-clavier"}, "", true},
+        {{"/Clavier"}, "", true},
+        {{"-claviers"}, "", false},
+        {{"clavier"}, "", false},   // not a switch
+        {{}, "qtvirtualkeyboard", true},
+        {{}, "ibus", false},
+    };
+    for (const auto& c : Cas)
+        EXPECT_EQ(TChoixClavier::Demande(c.Arguments, QString::fromLatin1(c.Module)), c.Demande)
+            << c.Arguments.join(' ').toStdString() << " / " << c.Module;
+}
+
+TEST(VerrouDossier, ASecondHolderIsRefusedWithASentenceForTheOperator)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    TVerrouDossier Premier(Dir.path());
+    ASSERT_TRUE(Premier.Prend());
+    TVerrouDossier Second(Dir.path());
+    EXPECT_FALSE(Second.Prend());
+    EXPECT_TRUE(Second.Message().startsWith(QStringLiteral("Le client Conversations DRAVO est déjà lancé dans le dossier ")));
+    // The box that tells the operator, when there is a screen to show it on.
+    QMessageBox* Boite = TVerrouDossier::BoiteRefus(Second.Message());
+    EXPECT_EQ(Boite->text(), Second.Message());
+    EXPECT_EQ(Boite->icon(), QMessageBox::Warning);
+    EXPECT_EQ(Boite->windowTitle(), "Conversations DRAVO");
+    delete Boite;
+}
+
+} // namespace
