@@ -93,15 +93,15 @@ int FautesMinParGenre(int ARequetes)
 }
 
 // What the memory in use may grow by after the warm-up: what each bubble
-// shown since takes (its widgets and rich text: 21 to 27 KB here), what each
-// message stored since takes (in the test server's store, which lives in
-// this process, and in the program's records: some 4 KB), and a margin for
-// the allocations of the moment (an exchange under way, Qt's caches), which
-// stay within a few hundred KB of the figure these give. A bubble lost at
-// every poll (15 to 21 KB each) adds 1.5 to 2 MB over the CI run's 100 or so
-// polls after its warm-up and 4 to 5.5 MB over a 10-minute soak's 270: more
-// than the margin either way.
-constexpr double KMoParBulle = 0.022;
+// shown since takes (its widgets and text: some 20 KB each over a long soak,
+// up to 29 KB when few are added), what each message stored since takes (in
+// the test server's store, which lives in this process, and in the program's
+// records: some 4 KB), and a margin for the allocations of the moment (an
+// exchange under way, Qt's caches), which stay within a few hundred KB of
+// the figure these give. A bubble lost at every poll (17 KB) adds about
+// 2 MB over the CI run's 130 or so polls after its warm-up and 3 MB or more
+// over a 10-minute soak's 260: more than the margin and the bound's slack.
+constexpr double KMoParBulle = 0.020;
 constexpr double KMoParMessage = 0.004;
 constexpr double KMargeMo = 1.0;
 
