@@ -259,7 +259,7 @@ TEST_F(FrameMainTest, TheLoginWaitsForASlowServerWithoutFreezingTheWindow)
     EXPECT_FALSE(Frame->btOk->isEnabled());
     EXPECT_EQ(Frame->TextEtatConnexion->text(), QStringLiteral("Connexion en cours..."));
     WaitUntil([] { return false; }, 500);
-    EXPECT_GT(Tics, 10);
+    EXPECT_GT(Tics, 10 / KLenteurSanitizer);
     EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
     ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");

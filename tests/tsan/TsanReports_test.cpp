@@ -129,7 +129,8 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 // on frames of the sanitizer or of the C++ runtime before the access's own
 // frame; Qt's inline code is the project's on the project's memory, Qt's
 // own for its synchronization and on memory Qt made by itself; an access
-// whose stack was lost leaves the verdict to the others; a lock-order
+// whose stack was lost leaves the verdict to the others; a reference count
+// dropped before a library frees the memory is the library's; a lock-order
 // inversion counts unless every lock is taken inside libraries; any other
 // report counts.
 TEST(TsanReports, EdgesOfTheRule)
@@ -172,6 +173,20 @@ TEST(TsanReports, EdgesOfTheRule)
                "\n  Mutex M1 acquired here while holding mutex M2 in thread T1:\n" + Verrou + B +
                "\nSUMMARY: ThreadSanitizer: lock-order-inversion (potential deadlock) x.cpp:1 in f\n==================\n";
     };
+    // Qt frees memory after an access of the project's whose inline frames
+    // the symbolizer lost.
+    const auto Liberation = [](const char* AGenre) {
+        return std::string("==================\nWARNING: ThreadSanitizer: data race (pid=1)\n"
+                           "  Write of size 8 at 0x1 by thread T11:\n"
+                           "    #0 free ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:706 (libtsan.so.2+0x47e82)\n"
+                           "    #1 QIODevicePrivate::~QIODevicePrivate() <null> (libQt6Core.so.6+0xf3835)\n\n  ") +
+               AGenre +
+               " of size 4 at 0x1 by main thread:\n"
+               "    #0 std::_Sp_counted_ptr_inplace<TExchange, std::allocator<void>, (__gnu_cxx::_Lock_policy)2>::"
+               "_M_dispose() <null> (TDravoConnexion_test+0x6d415)\n"
+               "    #1 THttpClient::Send(THttpRequest&) ../src/data/THttpClient.cpp:304 (TDravoConnexion_test+0x6bdf2)\n\n"
+               "SUMMARY: ThreadSanitizer: data race x.cpp:1 in f\n==================\n";
+    };
     struct TLigne {
         const char* Cas;
         std::string Texte;
@@ -200,6 +215,8 @@ TEST(TsanReports, EdgesOfTheRule)
                  "    #1 impl /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:405 (TCache_test+0x25fe09)\n" + Qt,
                  Qt),
          false},
+        {"a reference count of the project's, the memory freed inside Qt", Liberation("Previous atomic write"), false},
+        {"a plain write of the project's, the memory freed inside Qt", Liberation("Previous write"), true},
         {"a lock-order inversion inside a library", Inversion(Dbus, Dbus), false},
         {"a lock-order inversion with a lock of the project's", Inversion(Dbus, Projet), true},
         {"neither a race nor a lock order", Rapport("heap-use-after-free", Qt, Qt), true},

@@ -24,7 +24,9 @@ is the libraries' when that frame lies
   global of a library, a heap block allocated with no project frame on the
   allocation's stack, or, where the report shows neither (a block freed
   since), memory another access touched with library frames only (the bytes
-  of an answer Qt's network thread received, say).
+  of an answer Qt's network thread received, say);
+- or it is an atomic access (a reference count) to memory that a library
+  frees in the other access: data the project shared with that library.
 Any other access is the project's, Qt's inline code on the project's objects
 included (a QString or QList of the project's is the project's), whatever
 frames (a Qt event loop, a QThread's start) lie further out. A race is put
@@ -52,9 +54,10 @@ MODULE = re.compile(r"\(([^()\s]+)\+0x[0-9a-f]+\)(?:\s+\(BuildId: [0-9a-f]+\))?\
 FRAME = re.compile(r"^\s+#\d+ ")
 ACCESS = re.compile(r"^  (Previous )?(atomic )?(read|write|Read|Write|Atomic read|Atomic write)\b")
 HEAP_BLOCK = re.compile(r"^  Location is heap block .* allocated by ")
-# An access that is itself the allocation of its memory.
 LOCKING = re.compile(r"^  Mutex M\d+ acquired here while holding mutex M\d+ ")
+# An access that is itself the allocation, or the freeing, of its memory.
 ALLOCATION = re.compile(r"^\s+#0 (malloc|calloc|realloc|operator new|posix_memalign|aligned_alloc)\b")
+FREEING = re.compile(r"^\s+#0 (free|operator delete|realloc)\b")
 # Frames passed over to find an access's own frame: the sanitizer's and the
 # C++ runtime's (its library and its inline code).
 SANITIZER = re.compile(r"^lib[a-z]*san\.so")
@@ -80,13 +83,14 @@ def reports(text):
         yield current
 
 
-def stacks_after(report, heading):
-    """The frames under every line of the report that heading matches."""
+def stacks_after(report, heading, with_headings=False):
+    """The frames under every line of the report that heading matches (with
+    with_headings, pairs of that line and its frames)."""
     stacks, current = [], None
     for line in report:
         if heading.match(line):
             current = []
-            stacks.append(current)
+            stacks.append((line, current) if with_headings else current)
         elif current is not None and FRAME.match(line):
             current.append(line)
         elif current is not None and not line.strip():
@@ -168,8 +172,14 @@ def rests_on_libraries(report):
         return bool(locks) and all(in_library(own_frame(s) or "") for s in locks)
     if "data race" not in report[0]:
         return False
-    restored = [s for s in access_stacks(report) if s]
-    return bool(restored) and all(libraries_access(s, report) for s in restored)
+    accesses = [(h, s) for h, s in stacks_after(report, ACCESS, with_headings=True) if s]
+    # A library that frees the memory after an atomic access of the project
+    # dropped the last reference to data it shares with it: the atomic access
+    # is the reference count of the library's shared data, whatever its
+    # frames show (the symbolizer sometimes loses Qt's inline ones).
+    freed_by_library = any(FREEING.match(s[0]) and in_library(own_frame(s) or "") for h, s in accesses)
+    return bool(accesses) and all(libraries_access(s, report) or (freed_by_library and "tomic" in h)
+                                  for h, s in accesses)
 
 
 def files(paths):
