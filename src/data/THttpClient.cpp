@@ -149,6 +149,16 @@ bool IsStatusAnswer(QNetworkReply::NetworkError AError, const QVariant& AStatus)
            && AStatus.isValid() && AStatus.toInt() >= 400;
 }
 
+// Holds a share of an object for as long as its parent lives.
+template <class T>
+class TGarde final : public QObject {
+public:
+    TGarde(std::shared_ptr<T> AObjet, QObject* AParent) : QObject(AParent), FObjet(std::move(AObjet)) {}
+
+private:
+    std::shared_ptr<T> FObjet;
+};
+
 } // namespace
 
 void THttpClient::Start(const std::shared_ptr<TExchange>& AExchange)
@@ -182,9 +192,13 @@ void THttpClient::Start(const std::shared_ptr<TExchange>& AExchange)
         }
         Ex->Answer += Reply->readAll();
     };
-    // The shared pointer keeps the exchange alive as long as the reply may
-    // still signal, even once the caller has stopped waiting.
-    const auto Complete = [AExchange, Ex, Reply, Drain] {
+    // The exchange lives as long as the reply may still signal, even once the
+    // caller has stopped waiting: a child of the reply holds it, freed with
+    // the reply in this thread. The handlers hold no share of it: Qt may free
+    // a connection's handler in a thread of its own, and the exchange must
+    // never end there.
+    new TGarde<TExchange>(AExchange, Reply);
+    const auto Complete = [Ex, Reply, Drain] {
         if (!Ex->Reply)
             return;
         if (Reply->isOpen())
