@@ -566,7 +566,10 @@ TEST_F(OperatorDay, APositionMessageDescribesOnePlace)
     SeConnecte();
     ChoisitLAppareil();
     MetAJour();
-    ASSERT_TRUE(WaitUntil([&] { return Ligne(KTitreRochebelle) != nullptr; }, 20000 * KLent));
+    // The whole list first: a row tapped while the other still arrives may
+    // have moved under the finger.
+    const QStringList Liste{KTitreCevennes + ": 2", KTitreRochebelle + ": 3"};
+    ASSERT_TRUE(WaitUntil([&] { return ListeVue() == Liste; }, 20000 * KLent)) << ListeVue().join(" / ").toStdString();
     OuvreLaConversation(KTitreRochebelle, 5);
     if (HasFatalFailure())
         return;

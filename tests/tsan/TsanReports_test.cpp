@@ -153,6 +153,8 @@ TEST(TsanReports, EdgesOfTheRule)
     const std::string AllocationQt = "    #0 malloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:647 "
                                      "(libtsan.so.2+0x3ebb8)\n    #1 QArrayData::allocate(QArrayData**, long long, long long, "
                                      "long long, QArrayData::AllocationOption) <null> (libQt6Core.so.6+0x1f72b2)\n";
+    const std::string Intercepteur_Liberation = "    #0 free ../../../../src/libsanitizer/tsan/"
+                                                "tsan_interceptors_posix.cpp:706 (libtsan.so.2+0x47e82)\n";
     const auto Bloc = [](const std::string& AAllocation) {
         return "\n  Location is heap block of size 56 at 0x1 allocated by thread T1:\n" + AAllocation;
     };
@@ -217,6 +219,11 @@ TEST(TsanReports, EdgesOfTheRule)
          false},
         {"a reference count of the project's, the memory freed inside Qt", Liberation("Previous atomic write"), false},
         {"a plain write of the project's, the memory freed inside Qt", Liberation("Previous write"), true},
+        {"the project frees what Qt's thread made by itself",
+         Rapport("data race", Intercepteur_Liberation + "    #1 TExchange::~TExchange() <null> (TCache_test+0x6d195)\n",
+                 AllocationQt),
+         false},
+        {"the project writes into what Qt's thread made by itself", Rapport("data race", Projet, AllocationQt), true},
         {"a lock-order inversion inside a library", Inversion(Dbus, Dbus), false},
         {"a lock-order inversion with a lock of the project's", Inversion(Dbus, Projet), true},
         {"neither a race nor a lock order", Rapport("heap-use-after-free", Qt, Qt), true},

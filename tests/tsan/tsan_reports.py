@@ -16,8 +16,9 @@ is the libraries' when that frame lies
 - in a shared library (Qt, cpp-httplib, the C library...: the project builds
   only executables and static libraries);
 - in Qt's inline code that is its own synchronization: queued calls and
-  connections (qobjectdefs.h, qobjectdefs_impl.h: the call objects Qt
-  builds, posts, runs and frees under its own locks) and the atomic
+  connections (qobjectdefs.h, qobjectdefs_impl.h and the connect templates
+  of qobject.h: the call objects Qt builds, posts, runs and frees under its
+  own locks, in a thread of its own at times) and the atomic
   reference counts of its shared data (qatomic*.h, qbasicatomic.h,
   qrefcount.h);
 - in any other inline Qt code (QString, QList...) on memory of Qt's own: a
@@ -25,8 +26,11 @@ is the libraries' when that frame lies
   allocation's stack, or, where the report shows neither (a block freed
   since), memory another access touched with library frames only (the bytes
   of an answer Qt's network thread received, say);
-- or it is an atomic access (a reference count) to memory that a library
-  frees in the other access: data the project shared with that library.
+- or it is an atomic access (a reference count), or the freeing once the
+  count is down, of memory of a library's own (as above) or that a library
+  frees in the other access: data the project shares with that library,
+  whatever frames the access shows (the symbolizer sometimes loses Qt's
+  inline ones).
 Any other access is the project's, Qt's inline code on the project's objects
 included (a QString or QList of the project's is the project's), whatever
 frames (a Qt event loop, a QThread's start) lie further out. A race is put
@@ -66,7 +70,8 @@ CXX_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?c\+\+/")
 # Qt's inline code, and of it Qt's own synchronization.
 QT_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/")
 QT_SYNC = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/"
-                     r"(qobjectdefs|qobjectdefs_impl|qatomic|qatomic_cxx11|qbasicatomic|qrefcount)\.h:")
+                     r"(qobjectdefs|qobjectdefs_impl|qatomic|qatomic_cxx11|qbasicatomic|qrefcount)\.h:"
+                     r"|#\d+ (QObject::)?connect<.* /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/qobject\.h:")
 
 def reports(text):
     """The reports of one file, each as its list of lines."""
@@ -173,13 +178,13 @@ def rests_on_libraries(report):
     if "data race" not in report[0]:
         return False
     accesses = [(h, s) for h, s in stacks_after(report, ACCESS, with_headings=True) if s]
-    # A library that frees the memory after an atomic access of the project
-    # dropped the last reference to data it shares with it: the atomic access
-    # is the reference count of the library's shared data, whatever its
-    # frames show (the symbolizer sometimes loses Qt's inline ones).
-    freed_by_library = any(FREEING.match(s[0]) and in_library(own_frame(s) or "") for h, s in accesses)
-    return bool(accesses) and all(libraries_access(s, report) or (freed_by_library and "tomic" in h)
-                                  for h, s in accesses)
+    # An atomic access to data the project shares with a library (made or
+    # freed there) is that data's reference count; its freeing, the count
+    # come down.
+    shared = made_by_libraries(report) or any(
+        FREEING.match(s[0]) and in_library(own_frame(s) or "") for h, s in accesses)
+    return bool(accesses) and all(
+        libraries_access(s, report) or (shared and ("tomic" in h or FREEING.match(s[0]))) for h, s in accesses)
 
 
 def files(paths):
