@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -65,4 +68,25 @@ qint64 TLatenceUi::Centile(int APourcent) const
     std::vector<qint64> Tries = FEcarts;
     std::sort(Tries.begin(), Tries.end());
     return Tries[std::min(Tries.size() - 1, Tries.size() * size_t(APourcent) / 100)];
+}
+
+bool TapeAuCentre(QWidget* ACible, int ATimeoutMs)
+{
+    QWidget* Fenetre = ACible->window();
+    // The widget that takes the tap: ACible, or the nearest of its parents
+    // when it lets mouse events through.
+    QWidget* Preneur = ACible;
+    while (Preneur != Fenetre && Preneur->testAttribute(Qt::WA_TransparentForMouseEvents))
+        Preneur = Preneur->parentWidget();
+    QPoint Point;
+    const bool Dessous = WaitUntil(
+        [&] {
+            Point = ACible->mapTo(Fenetre, ACible->rect().center());
+            QWidget* Touche = Fenetre->childAt(Point);
+            return Touche && (Touche == Preneur || Preneur->isAncestorOf(Touche));
+        },
+        ATimeoutMs);
+    if (Dessous)
+        QTest::mouseClick(Fenetre->windowHandle(), Qt::LeftButton, {}, Point);
+    return Dessous;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
+
 // Runs the application's event loop until Condition holds or TimeoutMs passes;
 // returns whether the condition held.
 bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 5000);
@@ -13,6 +15,12 @@ bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 5000);
 // Runs the event loop until no task of the program's shared pool runs (a task
 // may hand work to the UI thread before it ends); returns whether it came.
 bool AttendPoolLibre(int TimeoutMs);
+
+// A tap (press and release) at the middle of ACible through its window, as
+// the operator's finger lands, once ACible is the widget under that point
+// (a list still laid out or sorted again may have moved it). False, with
+// nothing tapped, when it does not settle there within ATimeoutMs.
+bool TapeAuCentre(QWidget* ACible, int ATimeoutMs = 5000);
 
 // How many times slower than a plain build the sanitizer builds run the
 // program: a test's waits for the program are scaled by it (the program's

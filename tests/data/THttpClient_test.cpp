@@ -2,6 +2,7 @@
 // limit, a time-out that bounds headers and body alike, bodies that do not
 // decode, and calls on the UI thread that let nothing else run there.
 #include "LoopbackPeer.h"
+#include "TestSupport.h"
 #include "ServerLinkFixture.h"
 #include "TRunThreadPool.h"
 #include "XDataExceptions.h"
@@ -95,7 +96,7 @@ TEST_F(HttpClientTest, AnAnswerPastTheLimitIsRefusedAtOnceAndNeverHeld)
         THttpClient& Http = Own->ClientDravoBase().HttpClient();
         Http.OnSendingRequest = [Hook = Http.OnSendingRequest](THttpRequest& ARequest) {
             Hook(ARequest);
-            ARequest.Timeout = 60000;
+            ARequest.Timeout = 60000 * KLenteurSanitizer;
         };
         RemetTotauxAZero();
         QElapsedTimer Clock;

@@ -303,13 +303,6 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Page() == "TabListeConversations" && Rangees().size() == 2; },
                               30000 * KLenteurSanitizer));
     }
-    // A tap at the middle of AWidget, through the window, as the operator does.
-    void Tape(QWidget* AWidget)
-    {
-        QCoreApplication::processEvents();
-        const QPoint Point = AWidget->mapTo(Form.get(), AWidget->rect().center());
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Point);
-    }
     // Opens the conversation titled ATitre from the list (back to the list first).
     bool Ouvre(const QString& ATitre)
     {
@@ -319,7 +312,8 @@ protected:
         const auto L = R.find(ATitre);
         if (L == R.end())
             return false;
-        Tape(L->second);
+        if (!TapeAuCentre(L->second, 5000 * KLenteurSanitizer))
+            return false;
         return WaitUntil([&] { return Page() == "TabMessages" && W<QLabel>("Text2")->text() == ATitre; }, 5000);
     }
 

@@ -112,9 +112,7 @@ protected:
     {
         if (auto* Rangee = qobject_cast<TListBoxItem*>(AWidget))
             Rangee->ListBox()->ScrollTo(Rangee);
-        QCoreApplication::processEvents();
-        const QPoint Point = AWidget->mapTo(Form.get(), AWidget->rect().center());
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Point);
+        EXPECT_TRUE(TapeAuCentre(AWidget, 5000 * KLent)) << AWidget->objectName().toStdString() << " not under the finger";
     }
     void Clique(QAbstractButton* AButton)
     {
