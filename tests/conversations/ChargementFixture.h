@@ -237,8 +237,7 @@ protected:
         if (auto* Rangee = qobject_cast<TListBoxItem*>(AWidget))
             Rangee->ListBox()->ScrollTo(Rangee);
         QTest::qWait(10);
-        const QPoint Point = AWidget->mapTo(Ecran->window(), AWidget->rect().center());
-        QTest::mouseClick(Ecran->window()->windowHandle(), Qt::LeftButton, {}, Point);
+        EXPECT_TRUE(TapeAuCentre(AWidget, 5000 * KLenteurSanitizer)) << "not under the finger";
     }
 
     // What the fake service received: titles and bodies.
