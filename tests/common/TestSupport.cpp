@@ -2,6 +2,7 @@
 #include "TRunThreadPool.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTest>
 #include <QWidget>
@@ -70,23 +71,37 @@ qint64 TLatenceUi::Centile(int APourcent) const
     return Tries[std::min(Tries.size() - 1, Tries.size() * size_t(APourcent) / 100)];
 }
 
-bool TapeAuCentre(QWidget* ACible, int ATimeoutMs)
+bool TapeAuCentre(const std::function<QWidget*()>& ACible, int ATimeoutMs)
 {
-    QWidget* Fenetre = ACible->window();
-    // The widget that takes the tap: ACible, or the nearest of its parents
-    // when it lets mouse events through.
-    QWidget* Preneur = ACible;
-    while (Preneur != Fenetre && Preneur->testAttribute(Qt::WA_TransparentForMouseEvents))
-        Preneur = Preneur->parentWidget();
+    QPointer<QWidget> Fenetre;
     QPoint Point;
     const bool Dessous = WaitUntil(
         [&] {
-            Point = ACible->mapTo(Fenetre, ACible->rect().center());
-            QWidget* Touche = Fenetre->childAt(Point);
-            return Touche && (Touche == Preneur || Preneur->isAncestorOf(Touche));
+            QWidget* Cible = ACible();
+            if (!Cible || !Cible->isVisible())
+                return false;
+            QWidget* F = Cible->window();
+            // The widget that takes the tap: the target, or the nearest of
+            // its parents when it lets mouse events through.
+            QWidget* Preneur = Cible;
+            while (Preneur != F && Preneur->testAttribute(Qt::WA_TransparentForMouseEvents))
+                Preneur = Preneur->parentWidget();
+            Point = Cible->mapTo(F, Cible->rect().center());
+            QWidget* Touche = F->childAt(Point);
+            if (!Touche || (Touche != Preneur && !Preneur->isAncestorOf(Touche)))
+                return false;
+            Fenetre = F;
+            return true;
         },
         ATimeoutMs);
-    if (Dessous)
+    // No event runs between the last check and the tap.
+    if (Dessous && Fenetre)
         QTest::mouseClick(Fenetre->windowHandle(), Qt::LeftButton, {}, Point);
-    return Dessous;
+    return Dessous && Fenetre;
+}
+
+bool TapeAuCentre(QWidget* ACible, int ATimeoutMs)
+{
+    const QPointer<QWidget> Cible(ACible);
+    return TapeAuCentre([Cible]() -> QWidget* { return Cible.data(); }, ATimeoutMs);
 }

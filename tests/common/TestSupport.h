@@ -16,10 +16,15 @@ bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 5000);
 // may hand work to the UI thread before it ends); returns whether it came.
 bool AttendPoolLibre(int TimeoutMs);
 
-// A tap (press and release) at the middle of ACible through its window, as
-// the operator's finger lands, once ACible is the widget under that point
-// (a list still laid out or sorted again may have moved it). False, with
-// nothing tapped, when it does not settle there within ATimeoutMs.
+// A tap (press and release) at the middle of the widget ACible gives, through
+// its window, as the operator's finger lands, once that widget is the one
+// under that point (a list still laid out or sorted again may have moved it).
+// ACible is asked again at every check: a list that rebuilds its rows while
+// the tap waits frees the row first found, and the tap must go to the row
+// that shows the same thing now. False, with nothing tapped, when it does not
+// settle there within ATimeoutMs.
+bool TapeAuCentre(const std::function<QWidget*()>& ACible, int ATimeoutMs = 5000);
+// The same for one widget, which may be destroyed meanwhile (then no tap).
 bool TapeAuCentre(QWidget* ACible, int ATimeoutMs = 5000);
 
 // How many times slower than a plain build the sanitizer builds run the

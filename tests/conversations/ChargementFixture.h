@@ -239,6 +239,24 @@ protected:
         QTest::qWait(10);
         EXPECT_TRUE(TapeAuCentre(AWidget, 5000 * KLenteurSanitizer)) << "not under the finger";
     }
+    // Taps the row of conversation AId: the row showing it when the finger
+    // lands (a load that ends meanwhile rebuilds the rows).
+    void TapeLigne(int AId)
+    {
+        if (!Ecran->isVisible()) {
+            Ecran->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(Ecran.get()));
+        }
+        const bool Tapee = TapeAuCentre(
+            [&]() -> QWidget* {
+                TLbiConversation* L = Ligne(AId);
+                if (L)
+                    L->ListBox()->ScrollTo(L);
+                return L;
+            },
+            5000 * KLenteurSanitizer);
+        EXPECT_TRUE(Tapee) << "row " << AId << " not under the finger";
+    }
 
     // What the fake service received: titles and bodies.
     QStringList Annonces() const

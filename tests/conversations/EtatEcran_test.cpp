@@ -60,7 +60,7 @@ protected:
     {
         Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
         ASSERT_TRUE(WaitUntil([&] { return Ligne(AId) != nullptr; }, 10000)) << AId;
-        Tape(Ligne(AId));
+        TapeLigne(AId);
         ASSERT_EQ(Ecran->IdConversationCourante, AId);
     }
     // Waits for APasses more passes of the refresh thread.

@@ -240,7 +240,7 @@ TEST_F(ChargementTest, ConversationLoadStoresParticipantsJoinedByCommas)
     EXPECT_EQ(Lignes()[0]->Destinataires(), NomAppareil(102) + QLatin1Char(',') + NomAppareil(101));
     // Opened, its title and participants head the messages page.
     Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
-    Tape(Ligne(31));
+    TapeLigne(31);
     EXPECT_EQ(Ecran->Text2->text(), QStringLiteral("A et B"));
     EXPECT_EQ(Ecran->TextParticipants->text(), NomAppareil(102) + QLatin1Char(',') + NomAppareil(101));
 }
@@ -304,7 +304,7 @@ TEST_F(ChargementTest, TouchingAnUnreadBubbleTwiceReadsItOnce)
     const uint IdNotification = Ecran->NotificationCenter1->IdOf(QStringLiteral("NM1"));
 
     Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
-    Tape(Ligne(1));
+    TapeLigne(1);
     ASSERT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMessages);
     ASSERT_EQ(Ecran->FrameListeChat->lbChat->Count(), 5);
     EXPECT_EQ(Ecran->TextQC->text(), QStringLiteral("4"));
@@ -345,7 +345,7 @@ TEST_F(ChargementTest, BubblesAreAddedOnlyWhenTheCountsDiffer)
     Ecran->TimerScrollTimer();   // an empty conversation: nothing to scroll to
     ChargeConversation1(*Ecran, [] { return AttendChargements(); });
     Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
-    Tape(Ligne(1));
+    TapeLigne(1);
     struct Cas {
         int Presentes;   // bubbles of other messages already shown
         int Apres;
@@ -371,7 +371,7 @@ TEST_F(ChargementTest, AMessagePostedByAnotherDeviceIsShownAnnouncedThenRead)
 {
     EcranDemarre();
     ASSERT_TRUE(WaitUntil([&] { return Ligne(1) && Ligne(1)->FrameConversationLbi()->NbNonLus() == 4; }, 15000));
-    Tape(Ligne(1));
+    TapeLigne(1);
     ASSERT_EQ(Ecran->FrameListeChat->lbChat->Count(), 5);
     const int Avant = static_cast<int>(Notifications.Notified().size());
 

@@ -80,7 +80,8 @@ TEST_F(TFrameListeChatTest, ReplyBlockShowsTheSenderAndTheQuoteInShortForm)
     qint32 id = 0;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Nom);
-        TFrameChat* frame = Ajoute(++id, QStringLiteral("Recu"), TChatPosition::cpRight, 500 + id, c.TexteReponse)
+        ++id;
+        TFrameChat* frame = Ajoute(id, QStringLiteral("Recu"), TChatPosition::cpRight, 500 + id, c.TexteReponse)
                                 ->FrameChat();
         EXPECT_FALSE(frame->LayoutReponseA->isHidden());
         EXPECT_EQ(frame->TextNomreponsea->text(), QStringLiteral("3 CCF Lons"));

@@ -4,7 +4,9 @@
 // malformed body, truncated body, dropped connection, delays short and past
 // the client's time-out), other devices post messages into the device's
 // conversations and the operator types and sends some, going from one
-// conversation to the other now and then. Then the faults stop, the program
+// conversation to the other now and then; every fourth of the operator's
+// messages is a report too long for the server's request line, which the
+// server refuses for good at every attempt. Then the faults stop, the program
 // settles, and what the operator relies on is checked from the outside: the
 // server's store (read through its own test control, not through the
 // operations the program calls), the cache file, the notifications the
@@ -15,7 +17,10 @@
 //   server once, and no other;
 // - each conversation has one row, the open conversation shows each of its
 //   messages once;
-// - every message the operator sent is on the server once;
+// - every message the operator sent is on the server once, apart from the
+//   refused reports: none of them is on the server, each waits in the
+//   outbox marked refused, is shown once as not sent in its conversation and
+//   counted apart in the status strip, and nothing else waits there;
 // - every message of another device was announced exactly once, on its own
 //   or within a summary;
 // - the memory in use after the warm-up grew by no more than the bubbles
@@ -104,6 +109,16 @@ int FautesMinParGenre(int ARequetes)
 constexpr double KMoParBulle = 0.020;
 constexpr double KMoParMessage = 0.004;
 constexpr double KMargeMo = 1.0;
+
+// Every KEnvoiRefuse-th message of the operator is refused for good.
+constexpr int KEnvoiRefuse = 4;
+// A report the server refuses for good: longer than its request line once
+// put in the address of the send. Starts with its number, then a colon.
+QString RapportTropLong(int ANumero)
+{
+    return QStringLiteral("Rapport soak n°%1 : ").arg(ANumero) +
+           QString(TestServer::KMaxRequestLine, QLatin1Char('x'));
+}
 
 int EntierEnv(const char* ANom, int ADefaut, int AMin, int AMax)
 {
@@ -277,6 +292,35 @@ protected:
         AText.remove(QRegularExpression(QStringLiteral("\\s")));
         return AText;
     }
+    // The texts of the bubbles marked as not sent, each as Compact gives it.
+    QStringList BullesRefusees() const
+    {
+        QStringList R;
+        QWidget* Liste = W("lbChat");
+        for (THTMLText* H : Liste->findChildren<THTMLText*>(QStringLiteral("htMessage"))) {
+            auto* Etat = H->parentWidget()->findChild<QLabel*>(QStringLiteral("TextDroite"));
+            if (H->parentWidget()->isVisibleTo(Liste) && Etat && Etat->text() == QStringLiteral("Non envoyé"))
+                R << Compact(H->HTMLText());
+        }
+        return R;
+    }
+    // How many of ABulles show the refused report ATexte (a long bubble may
+    // show its start only).
+    static int Montrant(const QStringList& ABulles, const QString& ATexte)
+    {
+        const QString Debut = Compact(ATexte.left(ATexte.indexOf(QLatin1Char(':')) + 1).toHtmlEscaped());
+        int N = 0;
+        for (const QString& B : ABulles)
+            N += B.startsWith(Debut);
+        return N;
+    }
+    // The operator's messages waiting in the outbox: refused ones (AEtat
+    // "refuse <> 0") or still to send ("refuse = 0").
+    QStringList BoiteEnvoi(const char* AEtat) const
+    {
+        return ColonneTexte(Dir.filePath(QStringLiteral("conversations.sdb")),
+                            QStringLiteral("select message from boite_envoi where ") + QLatin1String(AEtat));
+    }
     bool BandeauErreurCache() const { return W("TextErreur")->isHidden() && W("LayoutData")->height() == 20; }
 
     // ---- Driving like an operator --------------------------------------------------------
@@ -308,11 +352,14 @@ protected:
     {
         if (Page() != "TabListeConversations")
             QTest::mouseClick(W<QToolButton>("btRetourListe"), Qt::LeftButton);
-        const auto R = Rangees();
-        const auto L = R.find(ATitre);
-        if (L == R.end())
-            return false;
-        if (!TapeAuCentre(L->second, 5000 * KLenteurSanitizer))
+        // The row is looked up again at every check: a load that ends
+        // meanwhile rebuilds the rows.
+        const auto Rangee = [&]() -> QWidget* {
+            const auto R = Rangees();
+            const auto L = R.find(ATitre);
+            return L == R.end() ? nullptr : L->second;
+        };
+        if (!TapeAuCentre(Rangee, 5000 * KLenteurSanitizer))
             return false;
         return WaitUntil([&] { return Page() == "TabMessages" && W<QLabel>("Text2")->text() == ATitre; }, 5000);
     }
@@ -417,7 +464,8 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
         Server.AddFault(F);
     Comptes->Actif = true;
 
-    QStringList Envoyes;              // the operator's texts
+    QStringList Envoyes;              // the operator's texts the server takes
+    std::map<QString, int> Refuses;   // the reports it refuses, with their conversation
     std::set<QString> TextesAutres;   // the other devices' texts
     int Messages = 0;
     int MessagesApresChaud = 0;
@@ -443,11 +491,19 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
             ProchainPoste = T + KPostePeriodeMs;
         }
         if (T >= ProchainEnvoi && Page() == "TabMessages") {
-            const QString Texte = QStringLiteral("Envoi soak %1").arg(Envoyes.size() + 1);
-            QTest::keyClicks(W<QPlainTextEdit>("MemoChat2"), Texte);
+            const int Numero = int(Envoyes.size() + Refuses.size()) + 1;
+            if (Numero % KEnvoiRefuse == 0) {
+                // Pasted, as an operator puts a long report in.
+                const QString Texte = RapportTropLong(Numero);
+                W<QPlainTextEdit>("MemoChat2")->insertPlainText(Texte);
+                Refuses[Texte] = Ouverte;
+            } else {
+                const QString Texte = QStringLiteral("Envoi soak %1").arg(Numero);
+                QTest::keyClicks(W<QPlainTextEdit>("MemoChat2"), Texte);
+                Envoyes << Texte;
+            }
             QTest::mouseClick(W<QToolButton>("btEnvoiMessage"), Qt::LeftButton);
             ASSERT_TRUE(W<QPlainTextEdit>("MemoChat2")->toPlainText().isEmpty()) << "the send did not take the text";
-            Envoyes << Texte;
             if (BullesChaud >= 0)
                 ++MessagesApresChaud;
             ProchainEnvoi = T + KEnvoiPeriodeMs;
@@ -475,9 +531,10 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     Server.ClearFaults();
     Comptes->Actif = false;
 
-    // Settling: every operator text reaches the server, every server message
-    // the cache, polls succeed again (the last faulted exchange ends within
-    // the client's time-out), the open conversation shows its messages.
+    // Settling: every operator text reaches the server or is refused, every
+    // server message the cache, polls succeed again (the last faulted
+    // exchange ends within the client's time-out), the open conversation
+    // shows its messages and its refused reports.
     const int PassagesFin = Comptes->PassagesReussis;
     std::map<qint64, TMessageServeur> Serveur;
     const int KCalmeMs = (30000 + 5 * Pause) * KLenteurSanitizer;
@@ -494,6 +551,12 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
             N += M.Conversation == Ouverte;
         return N;
     };
+    const auto RefusesDe = [&](int AConversation) {
+        int N = 0;
+        for (const auto& [Texte, Conversation] : Refuses)
+            N += Conversation == AConversation;
+        return N;
+    };
     const bool Calme = WaitUntil(
         [&] {
             if (Comptes->PassagesReussis < PassagesFin + 3 || !BandeauErreurCache())
@@ -503,7 +566,9 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
             for (const QString& T : Envoyes)
                 if (!SurServeur.count(T))
                     return false;
-            return CacheEgalServeur(MessagesEnCache(), Serveur) && Bulles().size() == DeLOuverte();
+            return BoiteEnvoi("refuse = 0").isEmpty() && BoiteEnvoi("refuse <> 0").size() == int(Refuses.size()) &&
+                   CacheEgalServeur(MessagesEnCache(), Serveur) &&
+                   Bulles().size() == DeLOuverte() + RefusesDe(Ouverte);
         },
         KCalmeMs);
     QTest::qWait(300);
@@ -530,7 +595,7 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     for (int C : Conversations)
         RangeesUneFois = RangeesUneFois && Rangees_.count(Titres[C]);
     const QStringList Affichees = Bulles();
-    bool BullesUneFois = Affichees.size() == DeLOuverte();
+    bool BullesUneFois = Affichees.size() == DeLOuverte() + RefusesDe(Ouverte);
     for (const auto& [Id, M] : Serveur)
         if (M.Conversation == Ouverte && (TextesAutres.count(M.Texte) || Envoyes.contains(M.Texte))) {
             const int Fois = int(Affichees.count(Compact(M.Texte.toHtmlEscaped())));
@@ -549,6 +614,39 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
         EXPECT_EQ(Fois, 1) << T.toStdString();
         RecusUneFois += Fois == 1;
     }
+
+    // The refused reports: none on the server; each once in the outbox,
+    // marked refused, and nothing else there; each shown once as not sent in
+    // its conversation (each conversation opened in turn); the status strip
+    // counts them apart.
+    int RefusesSurServeur = 0;
+    for (const auto& [Id, M] : Serveur)
+        RefusesSurServeur += M.Appareil == KAppareil && Refuses.count(M.Texte);
+    EXPECT_EQ(RefusesSurServeur, 0) << "refused reports on the server";
+    const QStringList EnAttente = BoiteEnvoi("refuse = 0");
+    EXPECT_TRUE(EnAttente.isEmpty()) << EnAttente.size() << " messages still waiting to be sent";
+    const QStringList MarquesRefuses = BoiteEnvoi("refuse <> 0");
+    int RefusesMontres = 0;
+    for (const int Conversation : Conversations) {
+        if (Conversation != Ouverte) {
+            EXPECT_TRUE(Ouvre(Titres[Conversation])) << Titres[Conversation].toStdString();
+            Ouverte = Conversation;
+            EXPECT_TRUE(WaitUntil([&] { return Bulles().size() == DeLOuverte() + RefusesDe(Ouverte); },
+                                  10000 * KLenteurSanitizer))
+                << Titres[Conversation].toStdString();
+        }
+        const QStringList Marquees = BullesRefusees();
+        EXPECT_EQ(Marquees.size(), RefusesDe(Conversation)) << Titres[Conversation].toStdString();
+        for (const auto& [Texte, Dans] : Refuses)
+            if (Dans == Conversation) {
+                const bool Montre = Montrant(Marquees, Texte) == 1 && MarquesRefuses.count(Texte) == 1;
+                EXPECT_TRUE(Montre) << Texte.left(20).toStdString() << " not shown once as refused";
+                RefusesMontres += Montre;
+            }
+    }
+    EXPECT_EQ(MarquesRefuses.size(), int(Refuses.size()));
+    if (!Refuses.empty())
+        EXPECT_EQ(W<QLabel>("TextEnAttente")->text(), QStringLiteral("%1 message(s) non envoyé(s)").arg(Refuses.size()));
 
     // Notifications: each message of another device announced once, on its
     // own (its text) or within a summary ("Vous avez N nouveaux messages").
@@ -618,7 +716,8 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
         (AfficheUneFois ? QStringLiteral("ok") : QStringLiteral("FAILED")) + QStringLiteral(", sent ") +
         QString::number(Envoyes.size()) + QStringLiteral(" (attempts faulted ") +
         QString::number(Comptes->EnvoisFautes.load()) + QStringLiteral(") received once ") +
-        QString::number(RecusUneFois) + QStringLiteral(", other devices' messages ") +
+        QString::number(RecusUneFois) + QStringLiteral(", refused ") + QString::number(Refuses.size()) +
+        QStringLiteral(" shown refused once ") + QString::number(RefusesMontres) + QStringLiteral(", other devices' messages ") +
         QString::number(TextesAutres.size()) + QStringLiteral(" announced once ") +
         (AnnoncesUneFois ? QStringLiteral("ok") : QStringLiteral("FAILED")) + QStringLiteral(" (") +
         QString::number(Seules) + QStringLiteral(" alone, ") + QString::number(DansResumes) +

@@ -136,9 +136,17 @@ protected:
     // Tapping a row opens its messages: every bubble, own ones on the right.
     void OuvreLaConversation(const QString& ATitre, int ABulles)
     {
-        TLbiConversation* Rangee = Ligne(ATitre);
-        ASSERT_NE(Rangee, nullptr) << ATitre.toStdString();
-        Tape(Rangee);
+        ASSERT_NE(Ligne(ATitre), nullptr) << ATitre.toStdString();
+        // Looked up again at every check: a load that ends meanwhile rebuilds the rows.
+        EXPECT_TRUE(TapeAuCentre(
+            [&]() -> QWidget* {
+                TLbiConversation* L = Ligne(ATitre);
+                if (L)
+                    L->ListBox()->ScrollTo(L);
+                return L;
+            },
+            5000 * KLent))
+            << ATitre.toStdString() << " not under the finger";
         ASSERT_EQ(Page(), Ecran()->TabMessages);
         ASSERT_TRUE(WaitUntil([&] { return NombreDeBulles() == ABulles; }, 5000 * KLent)) << NombreDeBulles();
         QSet<qint32> Miens;
