@@ -20,8 +20,11 @@
 //                            1), the most conversation loads at once
 //                            (loads_max; goal: 1), the pool's threads
 //                            (threads; goal: at most its 10 first ones plus
-//                            the loads' own) and the resident memory
-//                            (rss_MB; goal: 150 MB at most).
+//                            the loads' own), the resident memory
+//                            (rss_MB, with the test server's store and what
+//                            the benchmarks before left) and what the screen
+//                            added to it (rss_added_MB: its rows, cache and
+//                            answers; goal: 100 MB at most).
 //  FermetureServeurMuet      closing a started screen while the server holds
 //                            every answer (a poll and a send waiting); goal:
 //                            1 s at most.
@@ -276,6 +279,7 @@ void DixMilleConversations(benchmark::State& State)
         State.counters["threads"] = ThreadPool()->Count();
         State.counters["rss_MB"] = ResidentMB();
         State.counters["rss_server_MB"] = RssServeur;
+        State.counters["rss_added_MB"] = ResidentMB() - RssServeur;
         Banc.Serveur->SetOnRequest(nullptr);
         State.ResumeTiming();
     }
