@@ -108,7 +108,7 @@ MEASURES = [
          bare=("testserver", "BM_Ratio_ConversationList_TestServer_to_Bare/iterations:1/real_time",
                "bare_requests/s"),
          goal=("share_min", 0.25)),
-    dict(measure="Test server: posts after 100,000 msgs (bare: ~1,000)", unit="posts/s", higher=True,
+    dict(measure="Test server: posts after 100,000 msgs (bare: demo store)", unit="posts/s", higher=True,
          project=("testserver", "BM_Ratio_MessagePosts_After100000_to_Empty/iterations:1/real_time",
                   "posts/s_100000"),
          bare=("testserver", "BM_Ratio_MessagePosts_After100000_to_Empty/iterations:1/real_time",

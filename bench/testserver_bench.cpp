@@ -6,9 +6,10 @@
 //    ratio entry runs both, one after the other, in each repetition (goal: the
 //    test server at least 25 % of the bare server's rate).
 //  - Message posts: KPosts nouveaumessages_conversation calls into a store
-//    holding about a thousand messages, then into one holding 100,000;
-//    the ratio of the two rates shows whether posting slows down as messages
-//    accumulate (goal: a steady rate, ratio near 1).
+//    holding the demo's thousand messages (some thousands by the last round),
+//    then as many into one holding 100,000, in turn over KRounds rounds; the
+//    median ratio of the two rates shows whether posting slows down as
+//    messages accumulate (goal: a steady rate, ratio near 1).
 // Both servers listen on free loopback ports in this process.
 #include "TestServer.h"
 
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -34,6 +36,7 @@ constexpr int KDevice = 104;
 constexpr int KClients = 16;
 constexpr int KCallsPerClient = 250;
 constexpr int KPosts = 1000;
+constexpr int KRounds = 5;
 constexpr int KStoredMessages = 100000;
 
 QString TodayAt(const char* ATime)
@@ -225,21 +228,43 @@ void FillMessages(dravo::testserver::DataStore& AStore)
     AStore.SetTable(QStringLiteral("conversation_messages"), Messages);
 }
 
+double Median(std::vector<double> AValues)
+{
+    std::sort(AValues.begin(), AValues.end());
+    return AValues[AValues.size() / 2];
+}
+
 void BM_Ratio_MessagePosts_After100000_to_Empty(benchmark::State& AState)
 {
     double Empty = 0;
     double Full = 0;
+    double Ratio = 0;
     for (auto _ : AState) {
-        dravo::testserver::TestServer Server;
-        Server.Start("127.0.0.1", 0);
-        PostRate(Server, -KPosts, AState);  // warm-up: connection, first allocations
-        Empty = PostRate(Server, 0, AState);
-        FillMessages(Server.Store());
-        Full = PostRate(Server, KPosts, AState);
+        // Two servers, one with the demo store and one with 100,000 messages,
+        // posted to in turn over KRounds rounds: each round's two rates are
+        // taken under the same load of the machine, and the medians are kept
+        // (one short pass on each side moved the ratio by half).
+        dravo::testserver::TestServer Small;
+        dravo::testserver::TestServer Large;
+        Small.Start("127.0.0.1", 0);
+        Large.Start("127.0.0.1", 0);
+        FillMessages(Large.Store());
+        // Warm-up: connection, first allocations.
+        PostRate(Small, -2 * KPosts, AState);
+        PostRate(Large, -2 * KPosts, AState);
+        std::vector<double> Smalls, Larges, Ratios;
+        for (int Round = 0; Round < KRounds; ++Round) {
+            Smalls.push_back(PostRate(Small, Round * KPosts, AState));
+            Larges.push_back(PostRate(Large, Round * KPosts, AState));
+            Ratios.push_back(Larges.back() / Smalls.back());
+        }
+        Empty = Median(Smalls);
+        Full = Median(Larges);
+        Ratio = Median(Ratios);
     }
     AState.counters["posts/s_empty"] = Empty;
     AState.counters["posts/s_100000"] = Full;
-    AState.counters["ratio"] = Empty > 0 ? Full / Empty : 0;
+    AState.counters["ratio"] = Ratio;
 }
 
 }  // namespace
