@@ -106,8 +106,13 @@ int FautesMinParGenre(int ARequetes)
 // the figure these give. A bubble lost at every poll (17 KB) adds about
 // 2 MB over the CI run's 130 or so polls after its warm-up and 3 MB or more
 // over a 10-minute soak's 260: more than the margin and the bound's slack.
+// A refused report is a bubble of some 8,000 characters, a hundred lines of
+// them laid out, kept in the outbox too: about 8 bytes a character when
+// 40 reports were refused in two minutes against 40 short messages sent, so
+// 10 bytes a character of the reports sent after the warm-up.
 constexpr double KMoParBulle = 0.020;
 constexpr double KMoParMessage = 0.004;
+constexpr double KMoParCaractereRapport = 10.0 / (1024 * 1024);
 constexpr double KMargeMo = 1.0;
 
 // Every KEnvoiRefuse-th message of the operator is refused for good.
@@ -469,6 +474,7 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     std::set<QString> TextesAutres;   // the other devices' texts
     int Messages = 0;
     int MessagesApresChaud = 0;
+    qint64 CaracteresRapportsApresChaud = 0;
     int BullesChaud = -1;
     double RssChaud = 0, RssMax = 0, EnUsageChaud = 0;
     QElapsedTimer Horloge;
@@ -497,6 +503,8 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
                 const QString Texte = RapportTropLong(Numero);
                 W<QPlainTextEdit>("MemoChat2")->insertPlainText(Texte);
                 Refuses[Texte] = Ouverte;
+                if (BullesChaud >= 0)
+                    CaracteresRapportsApresChaud += Texte.size();
             } else {
                 const QString Texte = QStringLiteral("Envoi soak %1").arg(Numero);
                 QTest::keyClicks(W<QPlainTextEdit>("MemoChat2"), Texte);
@@ -683,10 +691,12 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     RssMax = std::max(RssMax, RssFin);
     const int BullesEnPlus = std::max(0, int(Affichees.size()) - BullesChaud);
     const double Croissance = EnUsageFin - EnUsageChaud;
-    const double Borne = KMargeMo + KMoParBulle * BullesEnPlus + KMoParMessage * MessagesApresChaud;
+    const double Borne = KMargeMo + KMoParBulle * BullesEnPlus + KMoParMessage * MessagesApresChaud +
+                         KMoParCaractereRapport * double(CaracteresRapportsApresChaud);
     if (!KSousSanitizer) {
         EXPECT_LE(Croissance, Borne) << "memory in use grew by " << Croissance << " MB after the warm-up ("
-                                     << BullesEnPlus << " more bubbles, " << MessagesApresChaud << " messages)";
+                                     << BullesEnPlus << " more bubbles, " << MessagesApresChaud << " messages, "
+                                     << CaracteresRapportsApresChaud << " characters of refused reports)";
     }
 
     // Every kind of fault was injected.
@@ -724,7 +734,8 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
         QStringLiteral(" in summaries), memory in use ") + Mo(EnUsageChaud) + QStringLiteral(" MB after warm-up → ") +
         Mo(EnUsageFin) + QStringLiteral(" MB (+") + Mo(Croissance) + QStringLiteral(", bound +") + Mo(Borne) +
         QStringLiteral(" for ") + QString::number(BullesEnPlus) + QStringLiteral(" bubbles and ") +
-        QString::number(MessagesApresChaud) + QStringLiteral(" messages") +
+        QString::number(MessagesApresChaud) + QStringLiteral(" messages, ") +
+        QString::number(CaracteresRapportsApresChaud) + QStringLiteral(" characters of refused reports") +
         (KSousSanitizer ? QStringLiteral(", not checked under the sanitizer") : QString()) + QStringLiteral("), RSS ") +
         Mo(RssChaud) + QStringLiteral(" → ") + Mo(RssFin) + QStringLiteral(" MB (peak ") + Mo(RssMax) +
         QStringLiteral("), error strip ") + (Bandeau ? QStringLiteral("hidden") : QStringLiteral("SHOWN"));
