@@ -219,6 +219,16 @@ TEST(TsanReports, EdgesOfTheRule)
          false},
         {"a reference count of the project's, the memory freed inside Qt", Liberation("Previous atomic write"), false},
         {"a plain write of the project's, the memory freed inside Qt", Liberation("Previous write"), true},
+        {"an atomic write on a line of the project's, into memory Qt touched by itself",
+         [&] {
+             std::string R = Rapport("data race", Projet, Intercepteur + Qt);
+             return R.replace(R.find("  Write of"), 10, "  Atomic write of");
+         }(),
+         true},
+        {"Qt's library copying into a global of the project's",
+         Rapport("data race", Intercepteur + Qt, Intercepteur + Qt,
+                 "\n  Location is global 'Etat' of size 24 at 0x1 (TCache_test+0x5170)\n"),
+         true},
         {"the project frees what Qt's thread made by itself",
          Rapport("data race", Intercepteur_Liberation + "    #1 TExchange::~TExchange() <null> (TCache_test+0x6d195)\n",
                  AllocationQt),

@@ -14,7 +14,9 @@ runtime's (libstdc++, libgcc and the standard headers work on their caller's
 objects and lock through pthread calls that ThreadSanitizer sees). The access
 is the libraries' when that frame lies
 - in a shared library (Qt, cpp-httplib, the C library...: the project builds
-  only executables and static libraries);
+  only executables and static libraries), unless the memory is a global of
+  the project's executables (a library copying into it holds no lock of the
+  project's);
 - in Qt's inline code that is its own synchronization: queued calls and
   connections (qobjectdefs.h, qobjectdefs_impl.h and the connect templates
   of qobject.h: the call objects Qt builds, posts, runs and frees under its
@@ -29,8 +31,9 @@ is the libraries' when that frame lies
 - or it is an atomic access (a reference count), or the freeing once the
   count is down, of memory of a library's own (as above) or that a library
   frees in the other access: data the project shares with that library,
-  whatever frames the access shows (the symbolizer sometimes loses Qt's
-  inline ones).
+  unless the access's frame is a line of the project's own code (its
+  source line shown: the symbolizer shows "<null>" where it lost Qt's
+  inline frames).
 Any other access is the project's, Qt's inline code on the project's objects
 included (a QString or QList of the project's is the project's), whatever
 frames (a Qt event loop, a QThread's start) lie further out. A race is put
@@ -159,12 +162,28 @@ def made_by_libraries(report):
     return any(libraries_only(s) for s in access_stacks(report))
 
 
+def project_line(frame):
+    """Whether a frame is the project's own code, shown with its source line:
+    neither a library's nor Qt's inline code, nor a frame whose inline frames
+    the symbolizer lost (shown "<null>")."""
+    return (frame is not None and not in_library(frame) and not QT_HEADERS.search(frame)
+            and "<null>" not in frame)
+
+
+def project_global(report):
+    """Whether the report's memory is a global of the project's executables:
+    no library orders the accesses to it, whatever code makes them."""
+    return any(line.startswith("  Location is global ") and not in_library(line) for line in report)
+
+
 def libraries_access(stack, report):
     """Whether an access is the libraries' (see the module's description)."""
     frame = own_frame(stack)
     if frame is None:
         return False
-    if in_library(frame) or QT_SYNC.search(frame):
+    if in_library(frame):
+        return not project_global(report)
+    if QT_SYNC.search(frame):
         return True
     return bool(QT_HEADERS.search(frame)) and made_by_libraries(report)
 
@@ -180,11 +199,14 @@ def rests_on_libraries(report):
     accesses = [(h, s) for h, s in stacks_after(report, ACCESS, with_headings=True) if s]
     # An atomic access to data the project shares with a library (made or
     # freed there) is that data's reference count; its freeing, the count
-    # come down.
+    # come down. Not when the access is a line of the project's own code: an
+    # atomic of the project's written into memory a library made or reuses.
     shared = made_by_libraries(report) or any(
         FREEING.match(s[0]) and in_library(own_frame(s) or "") for h, s in accesses)
     return bool(accesses) and all(
-        libraries_access(s, report) or (shared and ("tomic" in h or FREEING.match(s[0]))) for h, s in accesses)
+        libraries_access(s, report)
+        or (shared and not project_line(own_frame(s)) and ("tomic" in h or FREEING.match(s[0])))
+        for h, s in accesses)
 
 
 def files(paths):
