@@ -164,14 +164,17 @@ MEASURES = [
     dict(measure="Screen: longest UI stall, first load of 50,000 messages", unit="ms", highest=True,
          project=("ecran", "PremierChargement/50000/iterations:3/manual_time", "stall_max_ms"),
          bare=("ecran", "PremierChargementUnLot/50000/iterations:3/manual_time", "stall_max_ms"),
-         goal=("max", 50.0)),
-    dict(measure="Screen: first load of 50,000 messages, rate (bare: one hold)", unit="msg/s", higher=True,
+         versus="one hold, as before batches", goal=("max", 50.0)),
+    dict(measure="Screen: first load of 50,000 messages, rate", unit="msg/s", higher=True,
          project=("ecran", "PremierChargement/50000/iterations:3/manual_time", "msg_per_s"),
          bare=("ecran", "PremierChargementUnLot/50000/iterations:3/manual_time", "msg_per_s"),
-         goal=("share_min", 0.80)),
+         versus="one hold, as before batches", goal=("share_min", 0.80)),
     dict(measure="Screen: 10,000 new conversations until listed", unit="ms",
          project=("ecran", "DixMilleConversations/iterations:1/manual_time", "time"),
          bare=None, goal=None),
+    dict(measure="Screen: all 10,000 new conversations listed (1 = yes)", unit="",
+         project=("ecran", "DixMilleConversations/iterations:1/manual_time", "listed"),
+         bare=None, goal=("min", 1.0)),
     dict(measure="Screen: participants requests for one conversation, at most", unit="requests", highest=True,
          project=("ecran", "DixMilleConversations/iterations:1/manual_time", "fetch_max"),
          bare=None, goal=("max", 1.0)),
@@ -366,7 +369,7 @@ def row(m, benches, program):
             goal_text = f"≤ {goal[1]:g}× bare"
             ok = q is not None and q <= goal[1]
         elif kind == "share_min":
-            goal_text = f"≥ {goal[1] * 100:.0f} % of bare speed"
+            goal_text = f"≥ {goal[1] * 100:.0f} % of {'its' if m.get('versus') else 'bare'} speed"
             ok = q is not None and q > 0 and (q if higher else 1 / q) >= goal[1]
         elif kind == "min_ref":
             goal_text = f"≥ {goal[1] * 100:.0f} % of baseline rate"
