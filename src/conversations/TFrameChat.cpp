@@ -306,8 +306,13 @@ void TFrameChat::CreeBoutonSuite()
     btAfficherSuite->setFlat(true);
     btAfficherSuite->setCursor(Qt::PointingHandCursor);
     btAfficherSuite->setStyleSheet(
-        QStringLiteral("QPushButton#btAfficherSuite { color: #0B3D91; text-decoration: underline; border: none;"
-                       " padding: 0 4px; background: transparent; }"));
+        QStringLiteral("QPushButton#btAfficherSuite { color: %1; text-decoration: underline; border: none;"
+                       " padding: 0 4px; background: transparent; }")
+            .arg(CouleurEntete.name()));
+    // The link sits on the bubble's own colour at its foot: the headers'
+    // dark text stays readable on every bubble colour. A click leaves the
+    // keyboard in the message box; Tab still reaches the link.
+    btAfficherSuite->setFocusPolicy(Qt::TabFocus);
     QFont police = btAfficherSuite->font();
     police.setPixelSize(12);
     btAfficherSuite->setFont(police);

@@ -154,7 +154,7 @@ TEST_F(TFrameChatTest, ABubbleShowsWhatWasTypedAndIsAsHighAsItsDrawnLines)
         EXPECT_FALSE(PorteDesAttributs(message->Document()));
         EXPECT_EQ(bulle->btAfficherSuite, nullptr);
 
-        // The Part's size for plain lines.
+        // Plain lines: the font's height plus 2 each.
         if (c.Lignes > 0)
             EXPECT_EQ(message->height(), qCeil(c.Lignes * Ligne(14)));
         // What is drawn fits the control, and the control ends with a drawn
@@ -334,16 +334,16 @@ double Contraste(QColor A, QColor B)
 }
 
 // The best contrast between a pixel of the text and the bubble under it: the
-// widget grabbed with its text, then without, the pixels that differ being
-// the text's.
-double ContrasteDuTexte(QWidget* AFenetre, QLabel* ALabel)
+// widget (a label or a button) grabbed with its text, then without, the
+// pixels that differ being the text's.
+double ContrasteDuTexte(QWidget* AFenetre, QWidget* ATexte)
 {
-    const QString texte = ALabel->text();
-    const QRect zone(ALabel->mapTo(AFenetre, QPoint(0, 0)), ALabel->size());
+    const QVariant texte = ATexte->property("text");
+    const QRect zone(ATexte->mapTo(AFenetre, QPoint(0, 0)), ATexte->size());
     const QImage avec = AFenetre->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
-    ALabel->setText(QString());
+    ATexte->setProperty("text", QString());
     const QImage sans = AFenetre->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
-    ALabel->setText(texte);
+    ATexte->setProperty("text", texte);
     double meilleur = 0;
     int encre = 0;
     for (int y = 0; y < avec.height(); ++y)
@@ -352,7 +352,7 @@ double ContrasteDuTexte(QWidget* AFenetre, QLabel* ALabel)
                 ++encre;
                 meilleur = std::max(meilleur, Contraste(QColor(avec.pixel(x, y)), QColor(sans.pixel(x, y))));
             }
-    EXPECT_GT(encre, 10) << "no text drawn in " << ALabel->objectName().toStdString();
+    EXPECT_GT(encre, 10) << "no text drawn in " << ATexte->objectName().toStdString();
     return meilleur;
 }
 
@@ -410,6 +410,20 @@ TEST(TFrameChatContraste, SenderAndTimeReadOnTheBubbleOnBothSidesAndInThePreview
         SCOPED_TRACE(nom);
         EXPECT_GE(ContrasteDuTexte(&ecran, label), 4.5);
     }
+
+    // "Afficher la suite" at the foot of a long own bubble, on its own colour.
+    QStringList lignes;
+    for (int i = 1; i <= 150; ++i)
+        lignes << QStringLiteral("Ligne %1 du rapport").arg(i);
+    TFrameChat* longue = liste->AjouteChat(false, QStringLiteral("12 VSAV Pau"), QStringLiteral("14:07:00"),
+                                           lignes.join(QStringLiteral("<br>")), QString(), QString(),
+                                           TChatPosition::cpRight, 3, 1, 0, false)
+                             ->FrameChat();
+    ASSERT_NE(longue->btAfficherSuite, nullptr);
+    liste->lbChat->ensureWidgetVisible(longue->btAfficherSuite);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(longue->btAfficherSuite->isVisible());
+    EXPECT_GE(ContrasteDuTexte(&ecran, longue->btAfficherSuite), 4.5);
 }
 
 } // namespace
