@@ -128,21 +128,29 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
 
 // Runs AEtape until it succeeds or the screen stops, 500 ms between
 // attempts, its failures logged through AJournal. True when it succeeded.
+// AUneFoisMemeArrete: one attempt even when the screen has just stopped (a
+// short local write recording what the server already did, which must not
+// be lost to a close that came during the post).
 template <class F>
-bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, F&& AEtape)
+bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, F&& AEtape, bool AUneFoisMemeArrete = false)
 {
-    while (!C.Stop->Stopped()) {
+    bool Essai = AUneFoisMemeArrete || !C.Stop->Stopped();
+    while (Essai) {
         try {
             AEtape();
             AJournal.Reussite();
             return true;
         } catch (const std::exception& Erreur) {
-            if (C.Stop->Stopped())
+            // A call cut by the stop is no failure to report.
+            const bool Arrete = C.Stop->Stopped();
+            if (!Arrete || AUneFoisMemeArrete)
+                AJournal.Echec(Erreur);
+            if (Arrete)
                 break;
-            AJournal.Echec(Erreur);
         }
         if (C.Stop->WaitFor(500))
             break;
+        Essai = !C.Stop->Stopped();
     }
     return false;
 }
@@ -182,13 +190,13 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
         if (!Repondu)
             return std::nullopt;
         if (Issue.Refus) {
-            if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueRefuse(AEnvoi.IdEnvoi, *Issue.Refus); }))
+            if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueRefuse(AEnvoi.IdEnvoi, *Issue.Refus); }, true))
                 return std::nullopt;
             return Issue;
         }
         // Accepted: recorded before anything else, so that it is never
         // posted again, whatever fails next.
-        if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); }))
+        if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); }, true))
             return std::nullopt;
     }
     Issue.IdMessage = AEnvoi.IdMessage;
