@@ -84,8 +84,7 @@ bool TVerrouDossier::Prend()
         FVerrou.getLockInfo(&pid, &hote, &application);
         FMessage = QStringLiteral("Le client Conversations DRAVO est déjà lancé dans le dossier %1 (processus %2). "
                                   "Cette copie s'arrête sans toucher au cache ; utilisez la copie déjà ouverte.")
-                       .arg(FDossier)
-                       .arg(pid);
+                       .arg(FDossier, QString::number(pid));
         break;
     }
     case QLockFile::PermissionError:

@@ -243,7 +243,8 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
     if (FStop && FStop->Stopped())
         throw EXDataAbortedException(UriText);
     if (!ARequest.Uri.isValid() || ARequest.Uri.scheme().isEmpty() || ARequest.Uri.host().isEmpty())
-        throw EXDataHttpException(QStringLiteral("Invalid server address \"%1\"").arg(ARequest.Uri.toString()), UriText);
+        throw EXDataHttpException(QStringLiteral("Invalid server address \"%1\"").arg(UriCourte(ARequest.Uri.toString())),
+                                  UriText);
 
     auto Exchange = std::make_shared<TExchange>();
     Exchange->Request = QNetworkRequest(ARequest.Uri);

@@ -68,11 +68,9 @@ QJsonObject TXDataClient::ParseObject(const THttpResponse& AResponse, const QStr
     const QJsonDocument Doc = QJsonDocument::fromJson(AResponse.Body, &Error);
     if (Error.error != QJsonParseError::NoError)
         throw EConvertError(QStringLiteral("The server's answer is not valid JSON (%1 at offset %2). Uri: %3")
-                                .arg(Error.errorString())
-                                .arg(Error.offset)
-                                .arg(AUri));
+                                .arg(Error.errorString(), QString::number(Error.offset), UriCourte(AUri)));
     if (!Doc.isObject())
-        throw EConvertError(QStringLiteral("The server's answer is not a JSON object. Uri: %1").arg(AUri));
+        throw EConvertError(QStringLiteral("The server's answer is not a JSON object. Uri: %1").arg(UriCourte(AUri)));
     return Doc.object();
 }
 
@@ -153,7 +151,7 @@ QJsonValue TXDataClient::InvokeValue(const QString& AContract, const QString& AO
     const QJsonObject Body = ParseObject(Response, Request.UriText());
     if (!Body.contains(QStringLiteral("value")))
         throw EConvertError(
-            QStringLiteral("The answer of %1 has no \"value\" member. Uri: %2").arg(AOperation, Request.UriText()));
+            QStringLiteral("The answer of %1 has no \"value\" member. Uri: %2").arg(AOperation, UriCourte(Request.UriText())));
     return Body.value(QStringLiteral("value"));
 }
 

@@ -5,9 +5,10 @@
 QString UriCourte(const QString& AUri)
 {
     // A password compared in a query filter ("motdepasse eq '...'", encoded
-    // or not) never reaches a text.
+    // or not) never reaches a text: the whole literal goes, a quote inside
+    // it (doubled, as the filter writes it) included.
     static const QRegularExpression Secret(
-        QStringLiteral(R"((motdepasse(?:%20|\+|\s)+eq(?:%20|\+|\s)+(?:'|%27))(.*?)('|%27))"),
+        QStringLiteral(R"((motdepasse(?:%20|\+|\s)+eq(?:%20|\+|\s)+(?:'|%27))((?:''|%27%27|(?!'|%27).)*)('|%27))"),
         QRegularExpression::CaseInsensitiveOption);
     QString Texte = AUri;
     Texte.replace(Secret, QStringLiteral("\\1***\\3"));
