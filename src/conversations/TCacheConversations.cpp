@@ -450,26 +450,44 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
             for (int i = 0; i < 200 && FAttentes.load() > 0; ++i)
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-        const TAcces Guard(*this);
-        TDbConnection& Connexion = *FSqliteConnexion;
-        TTransactionCache Transaction(Connexion);
-        for (size_t i = Debut; i < Fin; ++i) {
-            const Tmessages_conversation& M = AMessages[i];
-            try {
-                VerifieMessage(M.idconversation_messages, M.idconversation, M.dateheure);
+        // What this batch adds to the report, kept apart until it commits.
+        std::vector<const Tmessages_conversation*> Stockes;
+        std::vector<std::pair<const Tmessages_conversation*, QString>> Echecs;
+        int PlusHaut = Bilan.PlusHaut;
+        try {
+            const TAcces Guard(*this);
+            TDbConnection& Connexion = *FSqliteConnexion;
+            TTransactionCache Transaction(Connexion);
+            for (size_t i = Debut; i < Fin; ++i) {
+                const Tmessages_conversation& M = AMessages[i];
+                try {
+                    VerifieMessage(M.idconversation_messages, M.idconversation, M.dateheure);
+                } catch (const EConvertError& E) {
+                    // A message whose data cannot be stored: the batch goes on.
+                    Echecs.emplace_back(&M, ExceptionMessage(E));
+                    continue;
+                }
+                // A failure of the store itself (locked, read-only, full)
+                // is no fault of the message: it ends the batch below.
                 if (!Existe(Connexion, KSqlMessageExiste, M.idconversation_messages)) {
                     InsereMessage(Connexion, M.idconversation_messages, M.idappareils, M.idconversation,
                                   M.dateheure, M.message, M.latitude, M.longitude, M.nom, M.reponsea,
                                   M.idappareils != AMonIdAppareil);
-                    Bilan.Stockes.push_back(&M);
+                    Stockes.push_back(&M);
                 }
-                Bilan.PlusHaut = std::max(Bilan.PlusHaut, int(M.idconversation_messages));
-            } catch (const std::exception& E) {
-                // A failed insert undoes only itself: the batch goes on.
-                Bilan.Echecs.emplace_back(&M, ExceptionMessage(E));
+                PlusHaut = std::max(PlusHaut, int(M.idconversation_messages));
             }
+            Transaction.Commit();
+        } catch (const std::exception& E) {
+            // The batch is undone: its messages are asked for again by the
+            // next load, none of them counted as failed.
+            Bilan.ErreurLot = ExceptionMessage(E);
+            Bilan.Interrompu = true;
+            break;
         }
-        Transaction.Commit();
+        Bilan.Stockes.insert(Bilan.Stockes.end(), Stockes.begin(), Stockes.end());
+        Bilan.Echecs.insert(Bilan.Echecs.end(), Echecs.begin(), Echecs.end());
+        Bilan.PlusHaut = PlusHaut;
     }
     return Bilan;
 }

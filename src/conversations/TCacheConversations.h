@@ -190,14 +190,19 @@ public:
         std::vector<std::pair<const Tmessages_conversation*, QString>> Echecs;
         // The highest id among the messages stored now or already.
         int PlusHaut = 0;
-        // Left early: AStop was raised.
+        // Left early: AStop was raised, or a batch failed as a whole.
         bool Interrompu = false;
+        // Why a batch failed as a whole (the cache held by another program,
+        // a disk error...): that batch is undone and no message of it counts
+        // as failed; empty when none did.
+        QString ErreurLot;
     };
     // Stores the messages of AMessages that the cache lacks, in batches of at
     // most ATailleLot messages, each batch in one hold of the lock and one
     // transaction (so other users of the store wait at most one batch). A
-    // message that cannot be stored is skipped and reported. Stops between
-    // batches once AStop is raised.
+    // message whose data cannot be stored is skipped and reported. A failure
+    // of the store itself undoes its batch and ends the call (ErreurLot).
+    // Stops between batches once AStop is raised.
     TBilanMessages StockeMessages(const std::vector<Tmessages_conversation>& AMessages, qint32 AMonIdAppareil,
                                   const TStopSignal* AStop, int ATailleLot = 500);
 

@@ -74,8 +74,12 @@ struct TEtatTaches {
     QDate JourMessages;
     // Messages that could not be stored: their failed attempts so far. The
     // next load asks again from below the lowest of them; after a few
-    // attempts one is given up for good (MessagesAbandonnes).
+    // attempts one is given up for good (MessagesAbandonnes). Kept for the
+    // day they failed on (JourMessages).
     std::map<int, int> MessagesEnEchec;
+    // The messages given up: a later load that brings one again (a load of
+    // the whole day) neither logs nor counts it a second time.
+    std::set<int> IdsAbandonnes;
 };
 
 // What a pool task of the screen takes with it, by value.

@@ -157,6 +157,9 @@ void RondeMessages(const TContexteTache& C)
     try {
         // Declared first, so it acts last: when the answer and the records are gone.
         TRestitutionMemoire Restitution;
+        // Failures of another day are not this day's to ask for again.
+        if (E.JourMessages != Jour)
+            E.MessagesEnEchec.clear();
         int MaxIdLocal =
             SeuilDuJour(E.MaxIdMessages, E.JourMessages, Jour, [&] { return C.Cache->MaxIdMessages(); });
         if (!E.MessagesEnEchec.empty())
@@ -171,12 +174,21 @@ void RondeMessages(const TContexteTache& C)
         const TCacheConversations::TBilanMessages Bilan =
             C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
 
+        if (!Bilan.ErreurLot.isEmpty())
+            C.Logger->SendError(QStringLiteral("Charge Reponses cache indisponible, messages demandés à nouveau : ") +
+                                Bilan.ErreurLot);
         // Messages that could not be stored: asked for again by the next
-        // loads, then given up with one line (the counters then leave them out).
+        // loads, then given up with one line (the counters then leave them
+        // out, and the next loads ask from above them).
+        int PlusHautAbandonne = 0;
         for (const auto& [M, Raison] : Bilan.Echecs) {
             const int Id = M->idconversation_messages;
             if (Id <= 0) {
                 C.Logger->SendError(QStringLiteral("Charge Reponses message sans identifiant ignoré : ") + Raison);
+                continue;
+            }
+            if (E.IdsAbandonnes.count(Id)) {
+                PlusHautAbandonne = std::max(PlusHautAbandonne, Id);
                 continue;
             }
             const int Essais = ++E.MessagesEnEchec[Id];
@@ -185,6 +197,8 @@ void RondeMessages(const TContexteTache& C)
                                     QStringLiteral(" ignoré : ") + Raison);
             if (Essais >= KEssaisMessage) {
                 E.MessagesEnEchec.erase(Id);
+                E.IdsAbandonnes.insert(Id);
+                PlusHautAbandonne = std::max(PlusHautAbandonne, Id);
                 C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
                                     QStringLiteral(" abandonné après ") + QString::number(Essais) +
                                     QStringLiteral(" essais : ") + Raison);
@@ -200,7 +214,7 @@ void RondeMessages(const TContexteTache& C)
             if (!Echoues.count(M.idconversation_messages))
                 E.MessagesEnEchec.erase(M.idconversation_messages);
         if (!Bilan.Interrompu && E.JourMessages == Jour)
-            E.MaxIdMessages = std::max(E.MaxIdMessages, Bilan.PlusHaut);
+            E.MaxIdMessages = std::max({E.MaxIdMessages, Bilan.PlusHaut, PlusHautAbandonne});
 
         // One notification per message of another device, or one summary.
         auto Notifications = std::make_shared<std::vector<TNotification>>();

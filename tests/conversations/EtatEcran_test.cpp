@@ -314,6 +314,47 @@ TEST_F(EtatEcranTest, AMessageThatCanNeverBeStoredIsGivenUpOnceAndLeftOutOfTheCo
     EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 4);
     EXPECT_EQ(Ecran->TextQTOT->text(), QStringLiteral("4"));
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 5);
+
+    // Later messages load as usual and the given-up one stays given up
+    // once: not logged, not counted again, no loads without end.
+    for (int k = 1; k <= 4; ++k) {
+        Server->PostMessage(104, 1, QStringLiteral("après %1").arg(k));
+        ASSERT_TRUE(AttendPasses(3));
+        ASSERT_TRUE(AttendChargements());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("8"); }, 10000))
+        << Ecran->TextQTOT->text().toStdString();
+    const int ChargesApres = Requetes(QStringLiteral("messages_conversation"));
+    ASSERT_TRUE(AttendPasses(10));
+    EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), ChargesApres);
+    EXPECT_EQ(LignesAvec(QStringLiteral("message 6 ignoré")).size(), 1u);
+    EXPECT_EQ(LignesAvec(QStringLiteral("abandonné")).size(), 1u);
+    EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 8);
+    EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 9);
+}
+
+TEST_F(EtatEcranTest, MessagesThatCameWhileAnotherProgramHeldTheCacheAreStoredOnceItLetsGo)
+{
+    EcranDemarre(20);
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("4"); }, 15000));
+    ASSERT_TRUE(AttendChargements());
+    sqlite3* Autre = nullptr;
+    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int ChargesAvant = Requetes(QStringLiteral("messages_conversation"));
+    Server->PostMessage(104, 1, QStringLiteral("pendant 1"));
+    Server->PostMessage(104, 1, QStringLiteral("pendant 2"));
+    // More loads than a message may fail before it is given up.
+    ASSERT_TRUE(WaitUntil([&] { return Requetes(QStringLiteral("messages_conversation")) >= ChargesAvant + 4; },
+                          60000));
+    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(Autre);
+
+    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("conversation_messages")) == 7; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("6"); }, 10000))
+        << Ecran->TextQTOT->text().toStdString();
+    EXPECT_TRUE(LignesAvec(QStringLiteral("abandonné")).empty());
+    EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 6);
 }
 
 // ---- Polls faster than the loads -------------------------------------------------------------------
