@@ -101,6 +101,8 @@ void TFrameConversations::OnValidationSaisie(QObject*)
     MemoChat2->setPlainText(QStringLiteral("jsonms:") + FMasqueEnSaisie->toJSON(FMonIdAppareil));
     LibereSaisie();
     TabControlMain->setCurrentWidget(TabMessages);
+    // Messages stored while the form showed join the list first.
+    ChargeChat();
     EnvoiMessage();
 }
 
@@ -108,4 +110,5 @@ void TFrameConversations::OnAnnulationSaisie(QObject*)
 {
     LibereSaisie();
     TabControlMain->setCurrentWidget(TabMessages);
+    ChargeChat();
 }

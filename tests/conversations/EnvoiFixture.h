@@ -53,9 +53,12 @@ protected:
     }
 
     // The screen started, shown, conversation 1 open on the messages page.
-    void Prepare(int ATimeoutMs = 1500)
+    // APauseRefresh: polling every so many ms instead of the one first poll.
+    void Prepare(int ATimeoutMs = 1500, int APauseRefresh = 0)
     {
         Ecran = EcranSur(Server->BaseUrl() + QStringLiteral("/dravobase"), ATimeoutMs);
+        if (APauseRefresh > 0)
+            Ecran->SetPauseRefresh(APauseRefresh);
         Ecran->show();
         MetToutAJour(*Ecran);
         AttendPremierPassage(*Ecran);

@@ -171,13 +171,7 @@ TEST_F(EnvoiRefusTest, TransientFailuresAreRetriedUntilTheMessageGoesOnce)
 
 TEST_F(EnvoiRefusTest, ASendRetriedForLongDoesNotHoldIncomingMessagesBack)
 {
-    // Prepared as usual, but polling.
-    Ecran = EcranSur(Server->BaseUrl() + QStringLiteral("/dravobase"), 1500);
-    Ecran->SetPauseRefresh(50);
-    Ecran->show();
-    MetToutAJour(*Ecran);
-    AttendPremierPassage(*Ecran);
-    OuvreConversation(*Ecran);
+    Prepare(1500, 50);
     Refuse(503, -1);
     EnvoieTexte(QStringLiteral("en souffrance"));
     ASSERT_TRUE(WaitUntil([&] { return Posts() >= 2; }, 10000));

@@ -121,6 +121,28 @@ TEST_F(FormMessages, CancellingSendsNothingAndKeepsTheMemo)
     EXPECT_TRUE(EnvoisCommencantPar("jsonms:").isEmpty());
 }
 
+TEST_F(FormMessages, MessagesThatCameWhileAFormWasFilledInShowOnReturn)
+{
+    Prepare(1500, 50);
+    for (const char* Bouton : {"btAnnulerSaisieMasque", "btValiderSaisieMasque"}) {
+        SCOPED_TRACE(Bouton);
+        OuvreListeMasques();
+        ChoisitMasque("Point de situation");
+        ASSERT_NE(Saisie(), nullptr);
+        const QString Texte = QStringLiteral("pendant la saisie, avant ") + QLatin1String(Bouton);
+        Server->PostMessage(104, KConversation, Texte);
+        // Stored while the form shows.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Compte(QStringLiteral("conversation_messages where message='%1'").arg(Texte)) == 1; },
+            10000));
+        QCoreApplication::processEvents();
+        Remplit("Adresse", "Chemin de Rochebelle");
+        Clique(Bouton);
+        EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMessages);
+        EXPECT_EQ(Bulles(Texte).size(), 1u);
+    }
+}
+
 TEST_F(FormMessages, OpeningCancellingAndOpeningAnotherLeavesOneEntryFrame)
 {
     Prepare();
