@@ -8,6 +8,7 @@
 #include "TCacheConversations.h"
 #include "TDravoConnexion.h"
 #include "TJetonUi.h"
+#include "TJournalEssais.h"
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
@@ -38,20 +39,21 @@ private:
     QWidget* FWidget;
 };
 
-// Runs AEssai, logging what it raises under AContexte and giving the
-// operator's text of the failure in AErreur; true when it ended without
-// raising.
+// Runs AEssai, logging what it raises through AJournal (the first failure
+// of a run in full, the next ones summarised) and giving the operator's text
+// of the failure in AErreur; true when it ended without raising.
 template <class F>
-bool Essaie(const std::shared_ptr<TZandrelLogger>& ALogger, const QString& AContexte, QString& AErreur, F&& AEssai)
+bool Essaie(TJournalEssais& AJournal, QString& AErreur, F&& AEssai)
 {
     try {
         AEssai();
+        AJournal.Reussite();
         return true;
     } catch (const std::exception& E) {
-        ALogger->SendException(AContexte, E);
+        AJournal.Echec(E);
         AErreur = TCacheConversations::TexteErreur(E);
     } catch (...) {
-        ALogger->SendException(AContexte, Exception(QStringLiteral("erreur inconnue")));
+        AJournal.Echec(Exception(QStringLiteral("erreur inconnue")));
         AErreur = QStringLiteral("erreur inconnue");
     }
     return false;
@@ -76,11 +78,12 @@ void TFrameConversations::RechargeMAJ(TProc AProc)
     const TContexteTache C = Contexte();
     TaskRun(QStringLiteral("Maj"), [C, AProc] {
         std::shared_ptr<TDravoConnexion> Cnx;
+        TJournalEssais Journal(C.Logger, QStringLiteral("RechargeMAJ"));
         while (!C.Stop->Stopped()) {
             QString Erreur;
             // The stamps are stored here, by this task: a failure to store
             // them is this step's failure, retried like a failed request.
-            const bool Ok = Essaie(C.Logger, QStringLiteral("RechargeMAJ"), Erreur, [&] {
+            const bool Ok = Essaie(Journal, Erreur, [&] {
                 if (!Cnx)
                     Cnx = C.Connexion();
                 const TListeArray<Tmaj_conversations> Liste = Cnx->DravoBaseService().MajConversations(C.MonIdSdis);
@@ -166,10 +169,11 @@ void TFrameConversations::MajSuivante()
     const TContexteTache C = Contexte();
     const quint64 Generation = FGenerationMaj;
     TaskRun(QStringLiteral("Maj ") + Id, [Data, C, Generation, Id] {
+        TJournalEssais Journal(C.Logger, Id);
         while (!C.Stop->Stopped()) {
             bool Range = false;
             QString Erreur;
-            if (Essaie(C.Logger, Id, Erreur, [&] { Range = Data.Proc()(Data.Dateheure()); })) {
+            if (Essaie(Journal, Erreur, [&] { Range = Data.Proc()(Data.Dateheure()); })) {
                 if (!Range)
                     return;   // the screen stopped before the rows were stored
                 RemetUi(

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 using dravo::testserver::FaultKind;
@@ -105,14 +109,38 @@ TEST_F(FrameConversationsMajTest, EqualStampsAreNotListedAndANewerServerStampIs)
 TEST_F(FrameConversationsMajTest, StampsRequestRetriesTwiceASecondWhileTheServerIsDownThenRecovers)
 {
     Faute(QStringLiteral("MajConversations"), FaultKind::Drop);
+    // When the server sees each attempt.
+    auto Verrou = std::make_shared<std::mutex>();
+    auto Instants = std::make_shared<std::vector<qint64>>();
+    auto Horloge = std::make_shared<QElapsedTimer>();
+    Horloge->start();
+    Server->SetOnRequest([Verrou, Instants, Horloge](const dravo::testserver::RequestLogEntry& AEntree) {
+        if (AEntree.Target.contains(QStringLiteral("/MajConversations"))) {
+            const std::lock_guard<std::mutex> Garde(*Verrou);
+            Instants->push_back(Horloge->elapsed());
+        }
+    });
+    // One attempt per run of requests: Qt's network layer sends a request
+    // again at once when its connection was dropped.
+    const auto Essais = [&] {
+        const std::lock_guard<std::mutex> Garde(*Verrou);
+        std::vector<qint64> R;
+        for (const qint64 T : *Instants)
+            if (R.empty() || T - R.back() > 100)
+                R.push_back(T);
+        return R;
+    };
     Ecran = NouvelEcran();
     Ecran->Go();
-    ASSERT_TRUE(AttendLigne(QStringLiteral("[Error] RechargeMAJ"), 15000, 4));
-    const auto Echecs = LignesAvec(QStringLiteral("[Error] RechargeMAJ"));
+    ASSERT_TRUE(WaitUntil([&] { return Essais().size() >= 5; }, 15000));
+    Server->SetOnRequest({});
+    const std::vector<qint64> Echecs = Essais();
     for (size_t i = 1; i < Echecs.size(); ++i) {
-        EXPECT_GE(Echecs[i].Ms - Echecs[i - 1].Ms, 450) << i;    // the pause between attempts
-        EXPECT_LE(Echecs[i].Ms - Echecs[i - 1].Ms, 3000) << i;   // and no longer
+        EXPECT_GE(Echecs[i] - Echecs[i - 1], 450) << i;    // the pause between attempts
+        EXPECT_LE(Echecs[i] - Echecs[i - 1], 3000) << i;   // and no longer
     }
+    // The first failure in full; the next ones are counted, not each logged.
+    EXPECT_EQ(LignesAvec(QStringLiteral("[Error] RechargeMAJ")).size(), 1u);
     EXPECT_EQ(Ecran->CheckedListBox->count(), 0);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
     EXPECT_FALSE(Ecran->OkDemarre);
