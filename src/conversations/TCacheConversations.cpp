@@ -208,17 +208,30 @@ bool Endommage(const QString& ATexte)
     return false;
 }
 
-// The pending sends of a damaged cache that can still be read.
+// The sends of a damaged cache that can still be read: pending, accepted and
+// refused ones alike (whatever the operator typed is kept). An outbox of an
+// earlier version lacks the later columns: their values are then the
+// defaults.
 std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
 {
     std::vector<TEnvoi> Envois;
     try {
         TDbConnection Ancienne;
         Ancienne.Params() << QStringLiteral("Database=") + APath << QStringLiteral("OpenMode=ReadOnly");
+        TDbQuery Colonnes;
+        Colonnes.SetConnection(&Ancienne);
+        Colonnes.Open(QStringLiteral("select name from pragma_table_info('boite_envoi')"));
+        QStringList Presentes;
+        for (Colonnes.First(); !Colonnes.Eof(); Colonnes.Next())
+            Presentes << Colonnes.Fields(0).AsString().toLower();
+        const auto Colonne = [&](const char* ANom, const char* ADefaut) {
+            return Presentes.contains(QLatin1String(ANom)) ? QLatin1String(ANom) : QLatin1String(ADefaut);
+        };
         TDbQuery Q;
         Q.SetConnection(&Ancienne);
-        Q.Open(QStringLiteral("select idappareils, idconversation, reponsea, message, dateheure, idmessage"
-                              " from boite_envoi where coalesce(refuse, 0) = 0 order by idenvoi"));
+        Q.Open(QStringLiteral("select idappareils, idconversation, reponsea, message, dateheure, ") +
+               Colonne("idmessage", "0") + QStringLiteral(", ") + Colonne("refuse", "0") + QStringLiteral(", ") +
+               Colonne("raison", "''") + QStringLiteral(" from boite_envoi order by idenvoi"));
         for (Q.First(); !Q.Eof(); Q.Next()) {
             TEnvoi E;
             E.IdAppareil = Q.Fields(0).AsInteger();
@@ -227,6 +240,8 @@ std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
             E.Texte = Q.Fields(3).AsString();
             E.DateHeure = QDateTime::fromString(Q.Fields(4).AsString(), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
             E.IdMessage = Q.Fields(5).AsInteger();
+            E.Refuse = Q.Fields(6).AsInteger() != 0;
+            E.Raison = Q.Fields(7).AsString();
             if (E.IdAppareil > 0 && E.IdConversation > 0 && !E.Texte.isEmpty() && E.DateHeure.isValid())
                 Envois.push_back(E);
         }
@@ -288,12 +303,17 @@ TCacheConversations::TOuverture TCacheConversations::Ouvre(const QString& APath)
                 QFile::rename(APath + QLatin1String(Journal), APath + Suffixe + QLatin1String(Journal));
         Ouverture.MisDeCote = APath + Suffixe;
         OuvreEtVerifie(APath);
+        // In one transaction: an accepted send never comes back as pending.
+        TTransactionCache Transaction(*FSqliteConnexion);
         for (const TEnvoi& Envoi : Envois) {
             const qint64 Id = TBoiteEnvoi::Ajoute(*FSqliteConnexion, Envoi);
             if (Envoi.IdMessage != 0)
                 TBoiteEnvoi::MarqueAccepte(*FSqliteConnexion, Id, Envoi.IdMessage);
-            ++Ouverture.EnvoisRepris;
+            else if (Envoi.Refuse)
+                TBoiteEnvoi::MarqueRefuse(*FSqliteConnexion, Id, Envoi.Raison);
         }
+        Transaction.Commit();
+        Ouverture.EnvoisRepris = int(Envois.size());
     }
     FDBConversation = std::make_unique<TRqConversation>(FSource->RqManager1());
     return Ouverture;

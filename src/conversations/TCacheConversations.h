@@ -141,7 +141,7 @@ public:
     // raise: nothing is moved.
     struct TOuverture {
         QString MisDeCote;      // the damaged file's new path; empty when none
-        int EnvoisRepris = 0;   // pending sends carried over from it
+        int EnvoisRepris = 0;   // outbox sends carried over from it
     };
     TOuverture Ouvre(const QString& APath);
     int GetDatabaseVersion();

@@ -146,7 +146,7 @@ void TFrameConversations::InitDatabase()
                         QFileInfo(Ouverture.MisDeCote).fileName() +
                         QStringLiteral(") et un nouveau cache va être rempli depuis le serveur.");
     if (Ouverture.EnvoisRepris > 0)
-        FCacheReconstruit += QStringLiteral(" Les messages en attente d'envoi ont été gardés.");
+        FCacheReconstruit += QStringLiteral(" Les messages de la boîte d'envoi ont été gardés.");
     FLogger->SendWarning(FCacheReconstruit);
     MontreErreurUi(FCacheReconstruit, this);
 }

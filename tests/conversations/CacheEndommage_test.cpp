@@ -77,6 +77,12 @@ TEST_P(CacheEndommage, IsMovedAsideAndANewCacheIsBuiltFromTheServer)
         Envoi.Texte = QStringLiteral("gardé");
         Envoi.DateHeure = QDateTime::currentDateTime();
         Cache.AjouteEnvoi(Envoi);
+        // One the server refused for good, one it accepted before the
+        // message was stored.
+        Envoi.Texte = QStringLiteral("refusé");
+        Cache.MarqueRefuse(Cache.AjouteEnvoi(Envoi), QStringLiteral("refusé par le serveur (400)"));
+        Envoi.Texte = QStringLiteral("accepté");
+        Cache.MarqueAccepte(Cache.AjouteEnvoi(Envoi), 777);
         std::vector<Tmessages_conversation> Messages(3000);
         for (size_t i = 0; i < Messages.size(); ++i) {
             Messages[i].idconversation_messages = int(i) + 100;
@@ -108,8 +114,14 @@ TEST_P(CacheEndommage, IsMovedAsideAndANewCacheIsBuiltFromTheServer)
     if (Taille >= 0)
         EXPECT_EQ(QFileInfo(Dossier() + MisDeCote.filter(QRegularExpression(QStringLiteral("[0-9]$"))).first()).size(),
                   Taille);
-    // The pending send when it could be read.
-    EXPECT_EQ(Compte(QStringLiteral("boite_envoi")), Cas.EnvoiRepris ? 1 : 0);
+    // The sends when they could be read, each as it stood.
+    EXPECT_EQ(Compte(QStringLiteral("boite_envoi")), Cas.EnvoiRepris ? 3 : 0);
+    if (Cas.EnvoiRepris) {
+        EXPECT_EQ(Colonne(QStringLiteral("select message || '/' || idmessage || '/' || refuse || '/' || raison"
+                                         " from boite_envoi order by idenvoi")),
+                  (QStringList{QStringLiteral("gardé/0/0/"), QStringLiteral("refusé/0/1/refusé par le serveur (400)"),
+                               QStringLiteral("accepté/777/0/")}));
+    }
     // The new cache fills from the server and the screen starts.
     MetToutAJour(*Ecran);
     EXPECT_TRUE(Ecran->OkDemarre);
