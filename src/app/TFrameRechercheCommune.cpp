@@ -1,6 +1,9 @@
 #include "TFrameRechercheCommune.h"
 
+#include "Exception.h"
 #include "TDravoConnexion.h"
+#include "TRunThreadPool.h"
+#include "TZandrelLogger.h"
 #include "UiGuard.h"
 
 #include <QFontMetrics>
@@ -32,7 +35,7 @@ TFrameRechercheCommune* TFrameRechercheCommune::RechercheCommunes(QWidget* AOwne
 }
 
 TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
-    : TFrameRecherche(AOwner, QStringLiteral("btValidePhoto"))
+    : TFrameRecherche(AOwner, QStringLiteral("btValidePhoto")), FJeton(std::make_shared<TJeton>(this))
 {
     setObjectName(QStringLiteral("FrameRechercheCommune"));
     Text1->setText(QStringLiteral("Recherche commune"));
@@ -90,7 +93,51 @@ void TFrameRechercheCommune::Edit1Change()
     const QString texte = Edit1->text();
     if (texte.isEmpty())
         return;
-    adsCommunes.Open(FCnx->ClientDravoBase().List<Tcommunes>(RequeteCommunes(texte)));
+    // One search at a time on the overlay's connection.
+    if (FRechercheEnCours) {
+        FRelance = true;
+        return;
+    }
+    FRechercheEnCours = true;
+    StringGrid1->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const std::weak_ptr<TJeton> jeton = FJeton;
+    const std::shared_ptr<TDravoConnexion> cnx = FCnx;
+    TaskRun(QStringLiteral("Recherche communes"), [jeton, cnx, texte] {
+        auto lignes = std::make_shared<std::vector<std::unique_ptr<Tcommunes>>>();
+        QString erreur;
+        try {
+            *lignes = cnx->ClientDravoBase().List<Tcommunes>(RequeteCommunes(texte));
+        } catch (const std::exception& E) {
+            ZandrelLog()->SendException(QStringLiteral("Edit1Change"), E);
+            erreur = TexteOperateur(E);
+        }
+        RemetUi(std::weak_ptr<TJetonUi>(jeton), QStringLiteral("Recherche communes"), [jeton, texte, lignes, erreur] {
+            if (const auto j = jeton.lock())
+                j->Frame->FinRecherche(texte, std::move(*lignes), erreur);
+        });
+    });
+}
+
+void TFrameRechercheCommune::FinRecherche(const QString& ATexte, std::vector<std::unique_ptr<Tcommunes>> ALignes,
+                                          const QString& AErreur)
+{
+    FRechercheEnCours = false;
+    StringGrid1->setEnabled(true);
+    unsetCursor();
+    if (FRelance) {
+        // Another text was committed meanwhile: it is the one searched.
+        FRelance = false;
+        Edit1Change();
+        return;
+    }
+    if (Repondu() || ATexte != Edit1->text())
+        return;
+    if (!AErreur.isEmpty()) {
+        MontreErreurUi(AErreur, this);
+        return;
+    }
+    adsCommunes.Open(std::move(ALignes));
     // The first row that can be chosen is the current one.
     adsCommunes.Locate(APosition);
     RemplitGrille();

@@ -4,12 +4,15 @@
 // callback and removes itself one second later. A commune the server gives
 // without a latitude or a longitude is listed greyed and cannot be chosen.
 //
-// The search runs on the UI thread through the overlay's own private
-// connection; a failure is shown to the operator and the overlay stays
-// usable.
+// The search runs as a pool task through the overlay's own private
+// connection, one at a time (a text committed meanwhile is searched next);
+// the grid is disabled until the rows come back, a failure is shown to the
+// operator and the overlay stays usable. Rows of a text no longer the one
+// typed are dropped.
 #pragma once
 
 #include "TFrameRecherche.h"
+#include "TJetonUi.h"
 #include "TObjectDataSet.h"
 #include "uDravoServeurEntities.h"
 
@@ -48,4 +51,17 @@ private:
     explicit TFrameRechercheCommune(QWidget* AOwner);
     void RemplitGrille();
     void Choisit();
+    // The rows of a search for ATexte, or its failure (AErreur), on the UI thread.
+    void FinRecherche(const QString& ATexte, std::vector<std::unique_ptr<uDravoServeurEntities::Tcommunes>> ALignes,
+                      const QString& AErreur);
+
+    // Held weakly by the search task: the rows reach the overlay only while
+    // it exists.
+    struct TJeton : TJetonUi {
+        explicit TJeton(TFrameRechercheCommune* AFrame) : TJetonUi(AFrame), Frame(AFrame) {}
+        TFrameRechercheCommune* Frame;
+    };
+    std::shared_ptr<TJeton> FJeton;
+    bool FRechercheEnCours = false;
+    bool FRelance = false;   // a text was committed during the search
 };

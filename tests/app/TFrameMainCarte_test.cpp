@@ -452,7 +452,10 @@ TEST_F(FrameMainCarteTest, SearchesMoveTheMapAndPickTheirResult)
     EXPECT_EQ(commune->geometry(), Frame->rect());
     commune->Edit1->insert("Alès");
     QTest::keyClick(commune->Edit1, Qt::Key_Return);
-    ASSERT_EQ(commune->StringGrid1->rowCount(), 2);   // Alès first, then Saint-Christol-lez-Alès
+    // Alès first, then Saint-Christol-lez-Alès.
+    ASSERT_TRUE(WaitUntil([&] { return commune->StringGrid1->isEnabled() && commune->StringGrid1->rowCount() == 2; },
+                          10000))
+        << commune->StringGrid1->rowCount();
     QTest::mouseClick(commune->btValidePhoto, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Frame->Map()->Latitude(), 44.125);
     EXPECT_DOUBLE_EQ(Frame->Map()->Longitude(), 4.081);

@@ -79,11 +79,19 @@ protected:
         return r;
     }
 
+    // Types AText and commits it; for a commune search, until its answer is
+    // shown (the grid takes taps again).
     static void Tape(QLineEdit* AEdit, const QString& AText)
     {
         AEdit->clear();
         AEdit->insert(AText);
         QTest::keyClick(AEdit, Qt::Key_Return);
+        for (QWidget* W = AEdit; W; W = W->parentWidget())
+            if (auto* Commune = qobject_cast<TFrameRechercheCommune*>(W)) {
+                EXPECT_TRUE(WaitUntil([Commune] { return Commune->StringGrid1->isEnabled(); }, 10000));
+                QCoreApplication::processEvents();
+                break;
+            }
     }
 
     static bool Charge(TFrameRechercheLieuxDits* AFrame)
@@ -218,6 +226,29 @@ TEST_F(FrameRechercheTest, ThePanelOnlyNarrows)
         EXPECT_EQ(f->LayoutRecherche->width(), c.Panneau);
         EXPECT_LE(std::abs(f->LayoutRecherche->geometry().center().x() - f->rect().center().x()), 1);
     }
+}
+
+TEST_F(FrameRechercheTest, ASlowCommuneSearchLeavesTheWindowFreeAndTheLastTextWins)
+{
+    auto* f = Commune();
+    Fault lent;
+    lent.Operation = "communes";
+    lent.Kind = FaultKind::Delay;
+    lent.DelayMs = 800;
+    lent.Count = 1;
+    Server->AddFault(lent);
+    // Committed: the window is free at once, the grid waits for the answer.
+    f->Edit1->insert("Alès");
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    EXPECT_FALSE(f->StringGrid1->isEnabled());
+    // Another text committed meanwhile is the one shown.
+    f->Edit1->clear();
+    f->Edit1->insert("Saint-Privat");
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return f->StringGrid1->isEnabled() && f->StringGrid1->rowCount() > 0; }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(f->StringGrid1->item(0, 1)->text(), "Saint-Privat-des-Vieux");
 }
 
 TEST_F(FrameRechercheTest, AFailedCommuneQueryIsShownAndTheOverlayStaysUsable)

@@ -654,7 +654,10 @@ TEST_F(OperatorDay, APositionMessageDescribesOnePlace)
              ASSERT_NE(Communes, nullptr);
              QTest::keyClicks(Communes->Edit1, "Ailleurs");
              QTest::keyClick(Communes->Edit1, Qt::Key_Return);
-             ASSERT_EQ(Communes->StringGrid1->rowCount(), 1);
+             ASSERT_TRUE(WaitUntil(
+                 [&] { return Communes->StringGrid1->isEnabled() && Communes->StringGrid1->rowCount() == 1; },
+                 10000 * KLent))
+                 << Communes->StringGrid1->rowCount();
              QCoreApplication::processEvents();
              const QRect Cellule = Communes->StringGrid1->visualItemRect(Communes->StringGrid1->item(0, 1));
              QTest::mouseDClick(Communes->StringGrid1->viewport(), Qt::LeftButton, {}, Cellule.center());
