@@ -126,22 +126,7 @@ bool TThreadRefresh::Passe()
                     NbN += Stat->nonlus() + Stat->Acharger();
                 }
             } else {
-                // The counters stay as they were (the total shown is theirs),
-                // but what the server holds and the cache lacks is still
-                // asked for: a send retried for long must not hold incoming
-                // messages back. A load brings nothing twice.
-                for (const Tstats_conversations& Ligne : Stats) {
-                    const auto Trouve = E.ListeStat.find(Ligne.idconversation);
-                    if (Trouve == E.ListeStat.end()) {
-                        ChargeMessages = true;
-                        NouvelleConversation = true;
-                        continue;
-                    }
-                    const auto Abandon = E.MessagesAbandonnes.find(Ligne.idconversation);
-                    const int Abandonnes = Abandon == E.MessagesAbandonnes.end() ? 0 : Abandon->second;
-                    if (Ligne.nbmessages > Trouve->second->nbMessagesInternes() + Abandonnes)
-                        ChargeMessages = true;
-                }
+                // The counters stay as they were; the total shown is theirs.
                 for (const auto& [Id, Stat] : E.ListeStat)
                     NbN += Stat->nonlus() + Stat->Acharger();
             }

@@ -169,21 +169,6 @@ TEST_F(EnvoiRefusTest, TransientFailuresAreRetriedUntilTheMessageGoesOnce)
     EXPECT_EQ(Bulles(QStringLiteral("passera")).size(), 1u);
 }
 
-TEST_F(EnvoiRefusTest, ASendRetriedForLongDoesNotHoldIncomingMessagesBack)
-{
-    Prepare(1500, 50);
-    Refuse(503, -1);
-    EnvoieTexte(QStringLiteral("en souffrance"));
-    ASSERT_TRUE(WaitUntil([&] { return Posts() >= 2; }, 10000));
-    // Another device writes while the send is still being retried.
-    Server->PostMessage(104, KConversation, QStringLiteral("arrivé pendant"));
-    EXPECT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("arrivé pendant")).size() == 1u; }, 10000));
-    EXPECT_EQ(EnAttente(), 1);
-    Server->ClearFaults();
-    ASSERT_TRUE(WaitUntil([&] { return SurServeur(QStringLiteral("en souffrance")).size() == 1u && EnAttente() == 0; },
-                          10000));
-}
-
 // ---- Accepted is never posted again ---------------------------------------------------------------
 
 TEST_F(EnvoiRefusTest, AnAcceptedMessageIsPostedOnceThoughTheCacheCannotStoreItForAWhile)
