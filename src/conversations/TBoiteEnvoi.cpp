@@ -5,6 +5,8 @@
 #include "TDbParam.h"
 #include "TDbQuery.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The date-time is kept as local wall-clock text, milliseconds included, so a
@@ -23,8 +25,8 @@ std::unique_ptr<TDbQuery> Requete(TDbConnection& AConnexion, const QString& ASql
 
 namespace {
 
-const QString KColonnes =
-    QStringLiteral("idenvoi, idappareils, idconversation, reponsea, message, dateheure, idmessage, refuse, raison");
+const QString KColonnes = QStringLiteral(
+    "idenvoi, idappareils, idconversation, reponsea, message, dateheure, idmessage, refuse, raison, incertain");
 
 TEnvoi LitEnvoi(const TDbQuery& Q)
 {
@@ -38,6 +40,7 @@ TEnvoi LitEnvoi(const TDbQuery& Q)
     E.IdMessage = Q.Fields(6).AsInteger();
     E.Refuse = Q.Fields(7).AsInteger() != 0;
     E.Raison = Q.Fields(8).AsString();
+    E.Incertain = Q.Fields(9).AsInteger() != 0;
     return E;
 }
 
@@ -56,7 +59,8 @@ void CreeTable(TDbConnection& AConnexion)
                                        " dateheure text not null,"
                                        " idmessage integer not null default 0,"
                                        " refuse integer not null default 0,"
-                                       " raison text not null default '')"))
+                                       " raison text not null default '',"
+                                       " incertain integer not null default 0)"))
         ->ExecSQL();
     // An outbox made by an earlier version lacks the later columns.
     auto Colonnes = Requete(AConnexion, QStringLiteral("select name from pragma_table_info('boite_envoi')"));
@@ -67,7 +71,8 @@ void CreeTable(TDbConnection& AConnexion)
     const std::pair<const char*, const char*> Ajouts[] = {
         {"idmessage", "alter table boite_envoi add column idmessage integer not null default 0"},
         {"refuse", "alter table boite_envoi add column refuse integer not null default 0"},
-        {"raison", "alter table boite_envoi add column raison text not null default ''"}};
+        {"raison", "alter table boite_envoi add column raison text not null default ''"},
+        {"incertain", "alter table boite_envoi add column incertain integer not null default 0"}};
     for (const auto& [Nom, Sql] : Ajouts)
         if (!Presentes.contains(QString::fromLatin1(Nom)))
             Requete(AConnexion, QString::fromLatin1(Sql))->ExecSQL();
@@ -89,16 +94,96 @@ qint64 Ajoute(TDbConnection& AConnexion, const TEnvoi& AEnvoi)
     return Id->Fields(0).AsLargeInt();
 }
 
-std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil)
+std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil, qint64 AApres)
 {
     auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
                                      QStringLiteral(" from boite_envoi where idappareils = :idappareils and refuse = 0"
-                                                    " order by idenvoi limit 1"));
+                                                    " and incertain = 0 and idenvoi > :apres order by idenvoi limit 1"));
     Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->ParamByName(QStringLiteral("apres")).SetAsLargeInt(AApres);
     Q->Open();
     if (Q->IsEmpty())
         return std::nullopt;
     return LitEnvoi(*Q);
+}
+
+std::optional<TEnvoi> Lit(TDbConnection& AConnexion, qint64 AIdEnvoi)
+{
+    auto Q = Requete(AConnexion,
+                     QStringLiteral("select ") + KColonnes + QStringLiteral(" from boite_envoi where idenvoi = :idenvoi"));
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->Open();
+    if (Q->IsEmpty())
+        return std::nullopt;
+    return LitEnvoi(*Q);
+}
+
+std::optional<TEnvoi> Trouve(TDbConnection& AConnexion, qint32 AIdAppareil, const QDateTime& ADateHeure)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
+                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils"
+                                                    " and dateheure = :dateheure order by idenvoi desc limit 1"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->ParamByName(QStringLiteral("dateheure")).SetAsString(ADateHeure.toString(KFormatDate));
+    Q->Open();
+    if (Q->IsEmpty())
+        return std::nullopt;
+    return LitEnvoi(*Q);
+}
+
+std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
+                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils"
+                                                    " and idconversation = :idconversation and refuse = 0"
+                                                    " order by idenvoi"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
+    Q->Open();
+    std::vector<TEnvoi> Envois;
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Envois.push_back(LitEnvoi(*Q));
+    return Envois;
+}
+
+int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
+             const QString& ATexte, const QDateTime& ADateHeure)
+{
+    // Accepted: its id says it. Not yet known (a post under way, an answer
+    // lost or unreadable): the same text in the same conversation pressed
+    // within a second of that date-time (the server may keep the date-time
+    // to the second only).
+    std::vector<qint64> Faits;
+    auto Q = Requete(AConnexion, QStringLiteral("select idenvoi, idmessage, dateheure from boite_envoi"
+                                                " where idappareils = :idappareils and (idmessage = :idmessage"
+                                                " or (idmessage = 0 and idconversation = :idconversation"
+                                                " and message = :message))"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->ParamByName(QStringLiteral("idmessage")).SetAsInteger(AIdMessage);
+    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
+    Q->ParamByName(QStringLiteral("message")).SetAsString(ATexte);
+    Q->Open();
+    for (Q->First(); !Q->Eof(); Q->Next()) {
+        if (Q->Fields(1).AsInteger() == AIdMessage) {
+            Faits.push_back(Q->Fields(0).AsLargeInt());
+            continue;
+        }
+        const QDateTime Presse = QDateTime::fromString(Q->Fields(2).AsString(), KFormatDate);
+        if (Presse.isValid() && ADateHeure.isValid() && std::abs(Presse.msecsTo(ADateHeure)) < 1000)
+            Faits.push_back(Q->Fields(0).AsLargeInt());
+    }
+    for (const qint64 Id : Faits)
+        Retire(AConnexion, Id);
+    return int(Faits.size());
+}
+
+void MarqueIncertain(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison)
+{
+    auto Q = Requete(AConnexion,
+                     QStringLiteral("update boite_envoi set incertain = 1, raison = :raison where idenvoi = :idenvoi"));
+    Q->ParamByName(QStringLiteral("raison")).SetAsString(ARaison);
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->ExecSQL();
 }
 
 void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi)
@@ -165,7 +250,8 @@ qint64 Renvoie(TDbConnection& AConnexion, qint64 AIdEnvoi)
     auto Q = Requete(AConnexion, QStringLiteral("insert into boite_envoi"
                                                 " (idappareils, idconversation, reponsea, message, dateheure)"
                                                 " select idappareils, idconversation, reponsea, message, dateheure"
-                                                " from boite_envoi where idenvoi = :idenvoi and refuse <> 0"));
+                                                " from boite_envoi where idenvoi = :idenvoi"
+                                                " and (refuse <> 0 or incertain <> 0)"));
     Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
     Q->ExecSQL();
     auto Nouveau = Requete(AConnexion, QStringLiteral("select changes(), last_insert_rowid()"));

@@ -47,7 +47,11 @@ struct TEnvoi {
     QDateTime DateHeure;       // local clock at the press, milliseconds kept
     qint32 IdMessage = 0;      // the server's id once it accepted the send, else 0
     bool Refuse = false;       // refused for good by the server
-    QString Raison;            // why the server refused it
+    QString Raison;            // why the server refused it, or why it waits
+    // The server answered without a usable id: the message may be on the
+    // server. It is never posted again by itself; a load that brings it
+    // completes it, or the operator sends it again or deletes it.
+    bool Incertain = false;
 };
 
 namespace TBoiteEnvoi {
@@ -59,8 +63,24 @@ inline const QString NomTable = QStringLiteral("boite_envoi");
 void CreeTable(TDbConnection& AConnexion);
 // Appends a pending send; returns its row id (AEnvoi.IdEnvoi is ignored).
 qint64 Ajoute(TDbConnection& AConnexion, const TEnvoi& AEnvoi);
-// The oldest pending send of AIdAppareil (refused ones are not pending).
-std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The oldest send of AIdAppareil for the lane after row AApres: pending or
+// accepted, not refused, not uncertain.
+std::optional<TEnvoi> Premier(TDbConnection& AConnexion, qint32 AIdAppareil, qint64 AApres = 0);
+// One send by its row (nothing when it is gone).
+std::optional<TEnvoi> Lit(TDbConnection& AConnexion, qint64 AIdEnvoi);
+// The send AIdAppareil pressed at ADateHeure (one press, one date-time to the
+// millisecond), whatever row it has now ("Renvoyer" gives it a new one).
+std::optional<TEnvoi> Trouve(TDbConnection& AConnexion, qint32 AIdAppareil, const QDateTime& ADateHeure);
+// The sends of AIdAppareil in AIdConversation that are not refused (pending,
+// accepted not yet stored, uncertain), oldest first.
+std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation);
+// A message of AIdAppareil that a load met: the send it is (by the server's
+// id once accepted, else by conversation, text and date-time) is done, and
+// leaves the outbox. Returns the rows removed.
+int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
+             const QString& ATexte, const QDateTime& ADateHeure);
+// Marks a send uncertain, with the reason.
+void MarqueIncertain(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
 // Removes a send (nothing when it is gone already).
 void Retire(TDbConnection& AConnexion, qint64 AIdEnvoi);
 // The number of pending sends of AIdAppareil.
@@ -73,7 +93,7 @@ std::vector<TEnvoi> Refuses(TDbConnection& AConnexion, qint32 AIdAppareil, qint3
 void MarqueAccepte(TDbConnection& AConnexion, qint64 AIdEnvoi, qint32 AIdMessage);
 // Marks a send refused for good, with the reason.
 void MarqueRefuse(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
-// A refused send back to pending, at the end of the lane (a new row id);
+// A refused or uncertain send back to pending, at the end of the lane (a new row id);
 // returns its new row id, 0 when it is gone.
 qint64 Renvoie(TDbConnection& AConnexion, qint64 AIdEnvoi);
 

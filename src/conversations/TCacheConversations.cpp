@@ -474,6 +474,7 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
         std::vector<const Tmessages_conversation*> Stockes;
         std::vector<std::pair<const Tmessages_conversation*, QString>> Echecs;
         int PlusHaut = Bilan.PlusHaut;
+        int Completes = 0;
         try {
             const TAcces Guard(*this);
             TDbConnection& Connexion = *FSqliteConnexion;
@@ -495,6 +496,9 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
                                   M.idappareils != AMonIdAppareil);
                     Stockes.push_back(&M);
                 }
+                if (M.idappareils == AMonIdAppareil)
+                    Completes += TBoiteEnvoi::Complete(Connexion, AMonIdAppareil, M.idconversation_messages,
+                                                       M.idconversation, M.message, M.dateheure);
                 PlusHaut = std::max(PlusHaut, int(M.idconversation_messages));
             }
             Transaction.Commit();
@@ -508,6 +512,7 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
         Bilan.Stockes.insert(Bilan.Stockes.end(), Stockes.begin(), Stockes.end());
         Bilan.Echecs.insert(Bilan.Echecs.end(), Echecs.begin(), Echecs.end());
         Bilan.PlusHaut = PlusHaut;
+        Bilan.EnvoisCompletes += Completes;
     }
     return Bilan;
 }
@@ -753,10 +758,34 @@ qint64 TCacheConversations::AjouteEnvoi(const TEnvoi& AEnvoi)
     return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
 }
 
-std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil)
+std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil, qint64 AApres)
 {
     const TAcces Guard(*this);
-    return TBoiteEnvoi::Premier(*FSqliteConnexion, AIdAppareil);
+    return TBoiteEnvoi::Premier(*FSqliteConnexion, AIdAppareil, AApres);
+}
+
+std::optional<TEnvoi> TCacheConversations::Envoi(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Lit(*FSqliteConnexion, AIdEnvoi);
+}
+
+std::optional<TEnvoi> TCacheConversations::TrouveEnvoi(qint32 AIdAppareil, const QDateTime& ADateHeure)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::Trouve(*FSqliteConnexion, AIdAppareil, ADateHeure);
+}
+
+std::vector<TEnvoi> TCacheConversations::EnvoisEnAttente(qint32 AIdAppareil, qint32 AIdConversation)
+{
+    const TAcces Guard(*this);
+    return TBoiteEnvoi::EnAttente(*FSqliteConnexion, AIdAppareil, AIdConversation);
+}
+
+void TCacheConversations::MarqueIncertain(qint64 AIdEnvoi, const QString& ARaison)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarqueIncertain(*FSqliteConnexion, AIdEnvoi, ARaison);
 }
 
 int TCacheConversations::NombreEnvois(qint32 AIdAppareil)

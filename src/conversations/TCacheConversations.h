@@ -190,6 +190,8 @@ public:
         std::vector<std::pair<const Tmessages_conversation*, QString>> Echecs;
         // The highest id among the messages stored now or already.
         int PlusHaut = 0;
+        // Outbox entries that the messages completed.
+        int EnvoisCompletes = 0;
         // Left early: AStop was raised, or a batch failed as a whole.
         bool Interrompu = false;
         // Why a batch failed as a whole (the cache held by another program,
@@ -198,6 +200,11 @@ public:
         QString ErreurLot;
     };
     // Stores the messages of AMessages that the cache lacks, in batches of at
+    // most ATailleLot messages. A message of AMonIdAppareil also completes
+    // the outbox entry it is (TBoiteEnvoi::Complete), in the same
+    // transaction: whichever of the load and the send lane meets the
+    // operator's message first stores it, and it is stored once. The rest,
+    // in batches of at
     // most ATailleLot messages, each batch in one hold of the lock and one
     // transaction (so other users of the store wait at most one batch). A
     // message whose data cannot be stored is skipped and reported. A failure
@@ -244,8 +251,15 @@ public:
 
     // ---- Outbox (TBoiteEnvoi) ------------------------------------------------------
     qint64 AjouteEnvoi(const TEnvoi& AEnvoi);
-    // The oldest pending send of AIdAppareil.
-    std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil);
+    // The oldest send of AIdAppareil for the lane after row AApres (pending
+    // or accepted; not refused, not uncertain).
+    std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil, qint64 AApres = 0);
+    // One send by its row, or by its device and press date-time.
+    std::optional<TEnvoi> Envoi(qint64 AIdEnvoi);
+    std::optional<TEnvoi> TrouveEnvoi(qint32 AIdAppareil, const QDateTime& ADateHeure);
+    // The sends of AIdAppareil in AIdConversation still waiting (not refused).
+    std::vector<TEnvoi> EnvoisEnAttente(qint32 AIdAppareil, qint32 AIdConversation);
+    void MarqueIncertain(qint64 AIdEnvoi, const QString& ARaison);
     // Pending sends of AIdAppareil.
     int NombreEnvois(qint32 AIdAppareil);
     // Sends of AIdAppareil the server refused for good.

@@ -14,8 +14,10 @@
 #include "TTacheUnique.h"
 
 #include <QDate>
+#include <QtGlobal>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -50,12 +52,44 @@ struct TEtatTaches {
     std::atomic<int> TailleLotMessages{500};
 
     // ---- Sends ---------------------------------------------------------------
-    // Odd from the start of a send's server call until its message is stored
-    // locally (or the attempt failed): a poll whose server counts were read
-    // meanwhile may count that message on the server and not yet in the
-    // cache, so it is not applied to the counters. Made even again under
-    // ProtectionRefresh.
-    std::atomic<quint64> SeqEnvoi{0};
+    // The operator's own messages the counters may meet on the server before
+    // the cache holds them: by outbox row, its conversation and the
+    // generation at which the message was stored (0 while it is not). From
+    // the start of a send's first post until a poll that began after the
+    // message was stored, the server may count it and the cache not: the
+    // count shown leaves it out (CompteAffiche), so an own message never
+    // shows as one to read, while loads still go on. Under ProtectionRefresh.
+    struct TEnvoiPropre {
+        int IdConversation = 0;
+        quint64 StockeA = 0;
+    };
+    std::map<qint64, TEnvoiPropre> EnvoisPropres;
+    // Counts polls started and own messages stored (under ProtectionRefresh).
+    quint64 Generation = 0;
+    // The last poll's server counts per conversation of the day shown
+    // (under ProtectionRefresh): the message load compares them with the
+    // cache to find messages below its threshold that it never got.
+    std::map<int, int> ComptesServeur;
+    QDate JourComptesServeur;
+    // The count shown for a conversation (row badge, total): its unread
+    // messages and those to load, less the own messages counted on the
+    // server and not yet in the cache. The caller holds ProtectionRefresh.
+    int CompteAffiche(const TStat& AStat) const
+    {
+        int Propres = 0;
+        for (const auto& [IdEnvoi, Envoi] : EnvoisPropres)
+            Propres += Envoi.IdConversation == AStat.IdConversation();
+        return AStat.nonlus() + std::max(0, AStat.Acharger() - Propres);
+    }
+
+    // The send lane and the operator's acts on the outbox: the outbox row a
+    // post is under way for (0: none), and why the lane waits (a sentence
+    // for the operator, empty while it does not). The lane sets the row
+    // under this lock before each post and clears it after; "Supprimer"
+    // looks at it under the same lock when the operator confirms.
+    std::mutex VerrouEnvoi;
+    qint64 EnvoiEnCours = 0;
+    QString RaisonAttente;
 
     // ---- One task of each kind at a time ---------------------------------------
     TTacheUnique ChargeConversations;
@@ -80,6 +114,11 @@ struct TEtatTaches {
     // The messages given up: a later load that brings one again (a load of
     // the whole day) neither logs nor counts it a second time.
     std::set<int> IdsAbandonnes;
+    // Conversations whose missing messages were fetched whole, with the
+    // server count they were fetched for: the same shortfall is not fetched
+    // again (a message the server counts and never lists would cost a whole
+    // fetch at every load).
+    std::map<int, int> Reparees;
 };
 
 // What a pool task of the screen takes with it, by value.

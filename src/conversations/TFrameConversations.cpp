@@ -166,12 +166,14 @@ void TFrameConversations::SetDatabaseVersion(int AValue)
 void TFrameConversations::Go()
 {
     TabControlMain->setCurrentWidget(TabListeConversations);
-    // Only the device counts: the same device under another SDIS keeps its cache.
-    FCache->VerifieAppareil(FMonIdAppareil, FMonIdSdis);
-    // Sends left pending by an earlier run go now, while the update runs.
-    FEnvoisPermis = true;
-    ReprendEnvois();
-    RechargeMAJ([this] { ChargeInfos(); });
+    // The device check writes the cache: a task, retried while another
+    // program holds the cache, so the window never waits for it.
+    VerifieAppareil([this] {
+        // Sends left pending by an earlier run go now, while the update runs.
+        FEnvoisPermis = true;
+        ReprendEnvois();
+        RechargeMAJ([this] { ChargeInfos(); });
+    });
 }
 
 void TFrameConversations::Demarre()
@@ -369,6 +371,10 @@ void TFrameConversations::ResizeSaisie()
 void TFrameConversations::Timer1Timer()
 {
     TextData->setText(QString::asprintf("RX: %d TX:%d", TotalRecu(), TotalEnvoye()));
+    // Every few seconds while messages wait: those waiting long enough show
+    // in their conversation.
+    if (++FSecondes % 5 == 0 && !TextEnAttente->isHidden() && TabControlMain->currentWidget() == TabMessages)
+        RafraichitEnvois();
 }
 
 void TFrameConversations::InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt)

@@ -326,6 +326,21 @@ public:
     // A send the server refused for good (UI thread): the counts, and its
     // bubble marked "Non envoyé" when its conversation is open.
     void FinRefus(const TEnvoi& AEnvoi);
+    // The outbox as the open conversation shows it (UI thread): the strip's
+    // counts and why messages wait, and the bubbles of its refused sends
+    // ("Non envoyé") and of the sends that have waited longer than
+    // KAttenteMontree or got an unusable answer ("En attente"), each under
+    // the id -idenvoi; a tap shows why, with "Supprimer" (and "Renvoyer"
+    // when the server refused it or its answer could not be used).
+    void RafraichitEnvois();
+    // How long a send waits before its conversation shows it as waiting.
+    static constexpr int KAttenteMontree = 60000;
+    // The sender text of a bubble: for this device's messages its id and
+    // name, whoever stored the message; for another device's, its name.
+    QString TexteExpediteur(qint32 AIdAppareil, const QString& ANom) const;
+    // The last notice about an act on the outbox that could not be done
+    // (null when none).
+    QMessageBox* AvisEnvoi() const;
     // Refused sends show as own bubbles (grey, "Non envoyé") under the id
     // -idenvoi; a tap shows why, with "Renvoyer" and "Supprimer" in the menu.
     QLabel* TextRefus = nullptr;
@@ -394,8 +409,12 @@ public:
     void AfficheConversations(const std::vector<TLigneConversation>& ALignes);
     // Appends the row of conversation ALigne to lbConversations.
     void AjouteLbiConversations(const TLigneConversation& ALigne);
-    // Opens the conversation of ALbi: it becomes the open conversation.
+    // Opens the conversation of ALbi: it becomes the open conversation (a
+    // date picked just before settles first).
     void LbiConversationsClick(TLbiConversation* ALbi);
+    // Opens conversation AIdConversation on the messages page.
+    void OuvreConversation(int AIdConversation, const QString& ATitre, const QString& ADestinataires,
+                           int ANbNonLus);
     // Adds the bubbles of the open conversation that are not shown yet.
     void ChargeChat();
     void TimerScrollTimer();
@@ -423,6 +442,11 @@ public:
     void InterpreteMasque(const TMasqueJSON& AMasque, QString& texte, QString& data, bool FormatCourt) override;
 
     // ---- Reference-data update -----------------------------------------------
+    // Makes the cache this device's (task "Go": only the device counts, the
+    // same device under another SDIS keeps its cache), retried every 500 ms
+    // while it cannot (the error strip says why), then runs AProc on the UI
+    // thread.
+    void VerifieAppareil(TProc AProc);
     // Fetches the server's stamps into majdistant (task "Maj", retried every
     // 500 ms), then runs AProc on the UI thread.
     void RechargeMAJ(TProc AProc);
@@ -538,13 +562,26 @@ private:
     void PlaceMultiView1();
     void MajEnAttente();
     void LanceEnvois();
-    // The bubble of refused send AEnvoi in the list (when not there yet).
-    void AjouteBulleRefusee(const TEnvoi& AEnvoi);
+    // An outbox bubble: the send, what state it shows, and why.
+    struct TBulleEnvoi {
+        enum TSorte { Refuse, Attente, Incertain };
+        TEnvoi Envoi;
+        TSorte Sorte = Attente;
+        QString Pourquoi;
+    };
+    // The bubble of ABulle in the list (when not there yet).
+    void AjouteBulleEnvoi(const TBulleEnvoi& ABulle);
     // Takes bubble AIdMessage out of the list.
     void RetireBulle(qint32 AIdMessage);
-    // Why each refused send shown is refused, by its bubble id (-idenvoi).
-    std::map<qint32, QString> FRaisonsRefus;
+    // Deletes the send the operator confirmed, unless it is being posted or
+    // the server has it (the operator is told).
+    void SupprimeEnvoiConfirme(const TEnvoi& ACle);
+    // A notice that does not block the screen.
+    void AvertitOperateur(const QString& ATexte);
+    // The outbox bubbles shown, by bubble id (-idenvoi).
+    std::map<qint32, TBulleEnvoi> FBullesEnvoi;
     QPointer<QMessageBox> FConfirmation;
+    QPointer<QMessageBox> FAvis;
 
     std::shared_ptr<TCacheConversations> FCache;
     std::shared_ptr<TEtatTaches> FEtat;
@@ -581,6 +618,8 @@ private:
     QStringList FMessagesCourts;
     void LieChargement();
     bool FPermissionDemandee = false;
+    // Seconds counted by Timer1.
+    int FSecondes = 0;
 
     bool FIndicatorVisible = false;
     QString FcodeInsee;

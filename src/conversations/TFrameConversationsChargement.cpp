@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <list>
 #include <mutex>
 
 namespace {
@@ -149,6 +150,85 @@ void RondeConversations(const TContexteTache& C)
     }
 }
 
+// Conversations fetched whole in one round, at most: the others wait for
+// the next rounds.
+constexpr int KReparationsParRonde = 10;
+
+// Fetches whole the conversations of AJour whose messages the cache holds
+// fewer of than the server counted at the last poll (less those given up),
+// unless the same shortfall was fetched already. What they bring is stored
+// like a load's, kept alive in AReponses and added to AStockes.
+void Repare(const TContexteTache& C, const QDate& AJour, std::list<TListeArray<Tmessages_conversation>>& AReponses,
+            std::vector<const Tmessages_conversation*>& AStockes, int& ACompletes)
+{
+    TEtatTaches& E = *C.Etat;
+    std::map<int, int> Serveur;
+    std::map<int, int> Abandonnes;
+    {
+        std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+        if (E.JourComptesServeur != AJour)
+            return;
+        Serveur = E.ComptesServeur;
+        Abandonnes = E.MessagesAbandonnes;
+    }
+    if (Serveur.empty())
+        return;
+    std::shared_ptr<TDravoConnexion> Cnx;
+    int Faites = 0;
+    for (const TCompteConversation& Local : C.Cache->Compteurs(AJour)) {
+        const auto S = Serveur.find(Local.IdConversation);
+        if (S == Serveur.end())
+            continue;
+        const auto A = Abandonnes.find(Local.IdConversation);
+        const int Manque = S->second - Local.NbMessages - (A == Abandonnes.end() ? 0 : A->second);
+        if (Manque <= 0) {
+            E.Reparees.erase(Local.IdConversation);
+            continue;
+        }
+        const auto Deja = E.Reparees.find(Local.IdConversation);
+        if (Deja != E.Reparees.end() && Deja->second == S->second)
+            continue;
+        if (Faites++ >= KReparationsParRonde || C.Stop->Stopped())
+            break;
+        E.Reparees[Local.IdConversation] = S->second;
+        C.Logger->Send(QStringLiteral("Charge Reponses conversation ") + QString::number(Local.IdConversation) + QStringLiteral(" : ") +
+                           QString::number(Manque) + QStringLiteral(" message(s) manquant(s), conversation rechargée"),
+                       logNormal);
+        if (!Cnx)
+            Cnx = C.Connexion();
+        AReponses.push_back(
+            Cnx->DravoBaseService().messages_conversation(Local.IdConversation, 0, C.MonIdAppareil, AJour.startOfDay()));
+        const TCacheConversations::TBilanMessages Bilan =
+            C.Cache->StockeMessages(AReponses.back(), C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
+        AStockes.insert(AStockes.end(), Bilan.Stockes.begin(), Bilan.Stockes.end());
+        ACompletes += Bilan.EnvoisCompletes;
+        if (Bilan.Interrompu)
+            break;
+    }
+}
+
+// Own messages a load completed in the outbox are stored: the counters no
+// longer leave them out once a poll that began after this has counted them.
+void MarqueEnvoisCompletes(const TContexteTache& C)
+{
+    TEtatTaches& E = *C.Etat;
+    std::vector<qint64> EnCours;
+    {
+        std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+        for (const auto& [IdEnvoi, Envoi] : E.EnvoisPropres)
+            if (Envoi.StockeA == 0)
+                EnCours.push_back(IdEnvoi);
+    }
+    for (const qint64 IdEnvoi : EnCours) {
+        if (C.Cache->Envoi(IdEnvoi))
+            continue;
+        std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+        const auto It = E.EnvoisPropres.find(IdEnvoi);
+        if (It != E.EnvoisPropres.end() && It->second.StockeA == 0)
+            It->second.StockeA = ++E.Generation;
+    }
+}
+
 // One round of the message load.
 void RondeMessages(const TContexteTache& C)
 {
@@ -158,8 +238,10 @@ void RondeMessages(const TContexteTache& C)
         // Declared first, so it acts last: when the answer and the records are gone.
         TRestitutionMemoire Restitution;
         // Failures of another day are not this day's to ask for again.
-        if (E.JourMessages != Jour)
+        if (E.JourMessages != Jour) {
             E.MessagesEnEchec.clear();
+            E.Reparees.clear();
+        }
         int MaxIdLocal =
             SeuilDuJour(E.MaxIdMessages, E.JourMessages, Jour, [&] { return C.Cache->MaxIdMessages(); });
         if (!E.MessagesEnEchec.empty())
@@ -216,11 +298,23 @@ void RondeMessages(const TContexteTache& C)
         if (!Bilan.Interrompu && E.JourMessages == Jour)
             E.MaxIdMessages = std::max({E.MaxIdMessages, Bilan.PlusHaut, PlusHautAbandonne});
 
+        // The threshold is no proof that everything below it is stored (an
+        // own message stored above messages not loaded yet, a cache rebuilt
+        // around a pending send, a restart): the conversations the cache
+        // holds fewer messages of than the server counts are fetched whole.
+        std::vector<const Tmessages_conversation*> Stockes = Bilan.Stockes;
+        int Completes = Bilan.EnvoisCompletes;
+        std::list<TListeArray<Tmessages_conversation>> Reparations;
+        if (!Bilan.Interrompu && E.MessagesEnEchec.empty())
+            Repare(C, Jour, Reparations, Stockes, Completes);
+        if (Completes > 0)
+            MarqueEnvoisCompletes(C);
+
         // One notification per message of another device, or one summary.
         auto Notifications = std::make_shared<std::vector<TNotification>>();
         int Nombre = 0;
         std::set<int> Conversations;
-        for (const Tmessages_conversation* M : Bilan.Stockes) {
+        for (const Tmessages_conversation* M : Stockes) {
             Conversations.insert(M->idconversation);
             if (M->idappareils == C.MonIdAppareil)
                 continue;
@@ -315,7 +409,7 @@ void TFrameConversations::AjouteLbiConversations(const TLigneConversation& ALign
         std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
         const auto Stat = ListeStat().find(ALigne.IdConversation);
         if (Stat != ListeStat().end())
-            Compte = Stat->second->nonlus() + Stat->second->Acharger();
+            Compte = FEtat->CompteAffiche(*Stat->second);
     }
     // The row's frame is made when the row is first shown.
     auto* Ligne = new TLbiConversation(lbConversations);
@@ -335,18 +429,47 @@ void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
 {
     if (!ALbi)
         return;
+    // The row's values: a date picked just before the tap settles first and
+    // rebuilds the rows (this one with them); the tap, the operator's last
+    // act, then opens its conversation.
+    const int Id = ALbi->idConversation();
+    const QString Titre = ALbi->Titre();
+    const QString Destinataires = ALbi->Destinataires();
+    const int NbNonLus = ALbi->NbNonLus();
+    if (!FTimerDate->isActive()) {
+        OuvreConversation(Id, Titre, Destinataires, NbNonLus);
+        return;
+    }
+    // Settling the date frees the rows, the tapped one too: not inside its
+    // own tap.
+    FTimerDate->stop();
+    QTimer::singleShot(0, this, [this, Id, Titre, Destinataires, NbNonLus] {
+        GuardUi(
+            QStringLiteral("LbiConversationsClick"),
+            [&] {
+                DatePickerConversationDateSelected();
+                OuvreConversation(Id, Titre, Destinataires, NbNonLus);
+            },
+            this);
+    });
+}
+
+void TFrameConversations::OuvreConversation(int AIdConversation, const QString& ATitre,
+                                            const QString& ADestinataires, int ANbNonLus)
+{
     // An answer prepared in another conversation does not follow.
-    if (ALbi->idConversation() != IdConversationCourante)
+    if (AIdConversation != IdConversationCourante)
         EffaceReponse();
-    IdConversationCourante = ALbi->idConversation();
-    Text2->setText(ALbi->Titre());
-    TextParticipants->setText(ALbi->Destinataires());
-    CircleQC->setVisible(ALbi->NbNonLus() > 0);
-    TextQC->setText(QString::number(ALbi->NbNonLus()));
+    IdConversationCourante = AIdConversation;
+    Text2->setText(ATitre);
+    TextParticipants->setText(ADestinataires);
+    CircleQC->setVisible(ANbNonLus > 0);
+    TextQC->setText(QString::number(ANbNonLus));
     // The bubbles go: nothing may keep pointing at them.
     FrameChatCourant = nullptr;
     LastItem = nullptr;
     LayoutMenu->hide();
+    FBullesEnvoi.clear();
     FrameListeChat->Clear();
     TabControlMain->setCurrentWidget(TabMessages);
     ChargeChat();
@@ -383,27 +506,33 @@ void TFrameConversations::FinChargeMessages(const std::vector<TNotification>& AN
 
 void TFrameConversations::ChargeChat()
 {
+    // The view follows the end only when the operator was at the end (or
+    // the conversation was just opened).
+    const bool Suit = FrameListeChat->lbChat->Count() == 0 || FrameListeChat->AuBout();
     if (IdConversationCourante > 0) {
         const std::vector<TLigneMessage> Lignes = FCache->MessagesConversation(IdConversationCourante);
-        // The sends the server refused show after the stored messages.
-        const std::vector<TEnvoi> Refuses = FCache->EnvoisRefuses(FMonIdAppareil, IdConversationCourante);
         const TListBox::TUpdateBracket Bracket(FrameListeChat->lbChat);
-        if (int(Lignes.size() + Refuses.size()) != FrameListeChat->lbChat->Count()) {
+        int Montres = 0;
+        for (auto It = FrameListeChat->ListeParId.cbegin(); It != FrameListeChat->ListeParId.cend(); ++It)
+            Montres += It.key() > 0;
+        if (int(Lignes.size()) != Montres) {
             for (const TLigneMessage& M : Lignes) {
                 if (FrameListeChat->ListeParId.contains(M.IdMessage))
                     continue;
                 FLogger->Send(QStringLiteral("Ajoute"), DebutMessage(M.Message), logReduit);
                 LastItem = FrameListeChat->AjouteChat(
-                    M.NonLu, M.Nom, HeureLongue(M.DateHeure), M.Message, M.MessageReponseA, M.NomReponseA,
+                    M.NonLu, TexteExpediteur(M.IdAppareil, M.Nom), HeureLongue(M.DateHeure), M.Message,
+                    M.MessageReponseA, M.NomReponseA,
                     M.IdAppareil == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, M.IdMessage,
-                    M.IdConversation, M.ReponseA, false);
+                    M.IdConversation, M.ReponseA, false, M.DateHeure);
             }
-            for (const TEnvoi& Envoi : Refuses)
-                AjouteBulleRefusee(Envoi);
         }
+        // The outbox's bubbles of this conversation (refused, waiting).
+        RafraichitEnvois();
     }
     FrameListeChat->FrameResize();
-    TimerScroll->start();
+    if (Suit)
+        TimerScroll->start();
     RechargeIndicateurNonLus(IdConversationCourante);
 }
 
@@ -442,13 +571,14 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             const bool Position = AFrameChat->Coordonnees() != nullptr;
             const bool Autre = Trouve && Rangee->ChatPosition() == TChatPosition::cpLeft;
             // A send the server refused: why, and what can be done with it.
-            const auto Refus = FRaisonsRefus.find(IdMessageCourant);
-            const bool Refuse = Trouve && IdMessageCourant < 0 && Refus != FRaisonsRefus.end();
-            TextRefus->setText(Refuse ? QStringLiteral("Non envoyé : ") + Refus->second : QString());
-            TextRefus->setVisible(Refuse);
-            btRenvoyer->setVisible(Refuse);
-            btSupprimer->setVisible(Refuse);
-            LayoutMenu->setVisible(Trouve && (Autre || Position || Refuse));
+            // A send of the outbox: why it did not go, and what can be done.
+            const auto Envoi = FBullesEnvoi.find(IdMessageCourant);
+            const bool DeLaBoite = Trouve && IdMessageCourant < 0 && Envoi != FBullesEnvoi.end();
+            TextRefus->setText(DeLaBoite ? Envoi->second.Pourquoi : QString());
+            TextRefus->setVisible(DeLaBoite);
+            btRenvoyer->setVisible(DeLaBoite && Envoi->second.Sorte != TBulleEnvoi::Attente);
+            btSupprimer->setVisible(DeLaBoite);
+            LayoutMenu->setVisible(Trouve && (Autre || Position || DeLaBoite));
             btReponseA->setVisible(Autre);
             btVoirPosition->setVisible(Trouve && Position);
         },
@@ -509,6 +639,7 @@ void TFrameConversations::DatePickerConversationDateSelected()
     FrameChatCourant = nullptr;
     LastItem = nullptr;
     LayoutMenu->hide();
+    FBullesEnvoi.clear();
     FrameListeChat->Clear();
     // What the cache holds of that day shows at once; the load brings the rest.
     AfficheConversations(FCache->Conversations(Jour));

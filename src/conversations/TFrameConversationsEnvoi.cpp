@@ -85,30 +85,6 @@ private:
     QObject* FPage;
 };
 
-// Marks a send for the counters: SeqEnvoi is odd from before its server call
-// until its message is stored (or the attempt failed), and made even again
-// under the counters' lock.
-class TEnvoiEnVol {
-public:
-    explicit TEnvoiEnVol(TEtatTaches& AEtat) : FEtat(AEtat) { ++FEtat.SeqEnvoi; }
-    ~TEnvoiEnVol() { Pose(); }
-    // The message is stored and counted, or the attempt is over.
-    void Pose()
-    {
-        if (FPose)
-            return;
-        std::lock_guard<std::recursive_mutex> Guard(FEtat.ProtectionRefresh);
-        ++FEtat.SeqEnvoi;
-        FPose = true;
-    }
-    TEnvoiEnVol(const TEnvoiEnVol&) = delete;
-    TEnvoiEnVol& operator=(const TEnvoiEnVol&) = delete;
-
-private:
-    TEtatTaches& FEtat;
-    bool FPose = false;
-};
-
 // The reason of a refusal for good: an answer 4xx other than 408 (time-out)
 // and 429 (too many requests), which say "try again later". Anything else
 // (no answer, 5xx, 408, 429) is transient.
@@ -126,28 +102,83 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
     return Raison;
 }
 
+// Why the lane waits, in the operator's words (the strip and the bubbles of
+// waiting messages show it; the technical text is in the log).
+QString RaisonAttente(const std::exception& AErreur)
+{
+    if (const auto* Refus = dynamic_cast<const EXDataClientRequestException*>(&AErreur))
+        return QStringLiteral("le serveur n'accepte pas les messages pour le moment (erreur ") +
+               QString::number(Refus->StatusCode()) + QStringLiteral("), nouvel essai toutes les demi-secondes");
+    if (dynamic_cast<const EXDataTimeoutException*>(&AErreur))
+        return QStringLiteral("le serveur ne répond pas à temps, nouvel essai en cours");
+    if (dynamic_cast<const EXDataHttpException*>(&AErreur))
+        return QStringLiteral("le serveur ne peut pas être joint, nouvel essai en cours");
+    const QString Texte = TexteOperateur(AErreur);
+    return Texte.left(1).toLower() + Texte.mid(1);
+}
+
+// The lane's sentence for the operator: set on a failure, cleared on a
+// success; the screen is told when it changes.
+class TAttente {
+public:
+    explicit TAttente(const TContexteTache& AContexte) : C(AContexte) {}
+    void Echec(const std::exception& AErreur) { Publie(RaisonAttente(AErreur)); }
+    void Reussite() { Publie(QString()); }
+
+private:
+    void Publie(const QString& ARaison)
+    {
+        if (ARaison == FDerniere)
+            return;
+        FDerniere = ARaison;
+        {
+            std::lock_guard<std::mutex> Guard(C.Etat->VerrouEnvoi);
+            C.Etat->RaisonAttente = ARaison;
+        }
+        RemetUi(
+            C.Jeton, QString(),
+            [Jeton = C.Jeton] {
+                if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
+                    Ecran->RafraichitEnvois();
+            },
+            C.Logger);
+    }
+    const TContexteTache& C;
+    QString FDerniere;
+};
+
 // Runs AEtape until it succeeds or the screen stops, 500 ms between
-// attempts, its failures logged through AJournal. True when it succeeded.
+// attempts, at most AEssaisMax attempts (0: no bound), its failures logged
+// through AJournal and told to AAttente. True when it succeeded.
 // AUneFoisMemeArrete: one attempt even when the screen has just stopped (a
 // short local write recording what the server already did, which must not
 // be lost to a close that came during the post).
 template <class F>
-bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, F&& AEtape, bool AUneFoisMemeArrete = false)
+bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, TAttente* AAttente, F&& AEtape,
+                    bool AUneFoisMemeArrete = false, int AEssaisMax = 0)
 {
     bool Essai = AUneFoisMemeArrete || !C.Stop->Stopped();
+    int Essais = 0;
     while (Essai) {
         try {
             AEtape();
             AJournal.Reussite();
+            if (AAttente)
+                AAttente->Reussite();
             return true;
         } catch (const std::exception& Erreur) {
             // A call cut by the stop is no failure to report.
             const bool Arrete = C.Stop->Stopped();
-            if (!Arrete || AUneFoisMemeArrete)
+            if (!Arrete || AUneFoisMemeArrete) {
                 AJournal.Echec(Erreur);
+                if (AAttente)
+                    AAttente->Echec(Erreur);
+            }
             if (Arrete)
                 break;
         }
+        if (AEssaisMax > 0 && ++Essais >= AEssaisMax)
+            break;
         if (C.Stop->WaitFor(500))
             break;
         Essai = !C.Stop->Stopped();
@@ -155,87 +186,219 @@ bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, F&& AEtap
     return false;
 }
 
+// Storing an accepted message is tried this many times by the lane, then
+// left to the loads (they complete the entry when they bring the message).
+constexpr int KEssaisStockage = 6;
+
+// The outbox row a post is under way for: set before the post, cleared once
+// its outcome is recorded (or the attempt failed), on every path.
+class TPostEnCours {
+public:
+    explicit TPostEnCours(TEtatTaches& AEtat) : FEtat(AEtat) {}
+    ~TPostEnCours() { Termine(); }
+    // Takes the row for a post; false when the row left the outbox or is no
+    // longer one to post (checked under the lock "Supprimer" takes).
+    template <class F>
+    bool Prend(qint64 AIdEnvoi, F&& AVerifie)
+    {
+        std::lock_guard<std::mutex> Guard(FEtat.VerrouEnvoi);
+        if (!AVerifie())
+            return false;
+        FEtat.EnvoiEnCours = AIdEnvoi;
+        FPris = true;
+        return true;
+    }
+    void Termine()
+    {
+        if (!FPris)
+            return;
+        std::lock_guard<std::mutex> Guard(FEtat.VerrouEnvoi);
+        FEtat.EnvoiEnCours = 0;
+        FPris = false;
+    }
+    TPostEnCours(const TPostEnCours&) = delete;
+    TPostEnCours& operator=(const TPostEnCours&) = delete;
+
+private:
+    TEtatTaches& FEtat;
+    bool FPris = false;
+};
+
 // What became of one send.
 struct TIssue {
     bool Stocke = false;       // accepted and stored
+    bool Parti = false;        // left the outbox meanwhile (deleted, or completed by a load)
+    bool Laisse = false;       // accepted, its storing left to the loads
     qint32 IdMessage = 0;
     TCacheConversations::TReponseA Reponse;
-    std::optional<QString> Refus;   // refused for good, with the reason
+    std::optional<QString> Refus;       // refused for good, with the reason
+    std::optional<QString> Incertain;   // answered without a usable id, with the reason
 };
 
-// Takes one outbox entry to its end: posted until the server accepts or
-// refuses it (never again once accepted: the server's id is recorded first),
-// then stored. Nothing when the screen stopped first (the entry stays for
-// the next start).
-std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJournalEssais& AJournal)
+// Marks the own message of outbox row AIdEnvoi stored (or gone): the next
+// poll that begins after this counts it in the cache as on the server.
+void MarquePropreStocke(TEtatTaches& E, qint64 AIdEnvoi)
+{
+    std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+    const auto It = E.EnvoisPropres.find(AIdEnvoi);
+    if (It != E.EnvoisPropres.end() && It->second.StockeA == 0)
+        It->second.StockeA = ++E.Generation;
+}
+
+void OubliePropre(TEtatTaches& E, qint64 AIdEnvoi)
+{
+    std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+    E.EnvoisPropres.erase(AIdEnvoi);
+}
+
+// Takes one outbox entry to its end: posted until the server accepts,
+// refuses or answers it without a usable id (never again once accepted: the
+// server's id is recorded first), then stored. Nothing when the screen
+// stopped first (the entry stays for the next start).
+std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJournalEssais& AJournal,
+                                  TAttente& AAttente)
 {
     TEtatTaches& E = *C.Etat;
     TIssue Issue;
-    TEnvoiEnVol EnVol(E);
+    {
+        std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+        E.EnvoisPropres.try_emplace(AEnvoi.IdEnvoi, TEtatTaches::TEnvoiPropre{AEnvoi.IdConversation, 0});
+    }
     if (AEnvoi.IdMessage == 0) {
         std::shared_ptr<TDravoConnexion> Cnx;
-        const bool Repondu = JusquaReussite(C, AJournal, [&] {
+        TPostEnCours Post(E);
+        const bool Repondu = JusquaReussite(C, AJournal, &AAttente, [&] {
+            // The operator may have deleted it meanwhile, or a load met it.
+            std::optional<TEnvoi> Ligne;
+            const bool Pris = Post.Prend(AEnvoi.IdEnvoi, [&] {
+                Ligne = C.Cache->Envoi(AEnvoi.IdEnvoi);
+                return Ligne && !Ligne->Refuse && !Ligne->Incertain && Ligne->IdMessage == 0;
+            });
+            if (!Pris) {
+                if (Ligne && Ligne->IdMessage != 0)
+                    AEnvoi.IdMessage = Ligne->IdMessage;
+                else
+                    Issue.Parti = true;
+                return;
+            }
+            if (!Cnx) {
+                Cnx = C.Connexion();
+                Cnx->SetNiveauJournalRequetes(logReduit);
+            }
+            // After a first failure the request and answer lines of the
+            // next attempts are summarised with the errors.
+            if (AJournal.Echecs() > 0)
+                Cnx->SetNiveauJournalRequetes(logEtendu);
             try {
-                if (!Cnx)
-                    Cnx = C.Connexion();
-                AEnvoi.IdMessage = Cnx->DravoBaseService().nouveaumessages_conversation(
+                const qint32 Id = Cnx->DravoBaseService().nouveaumessages_conversation(
                     AEnvoi.DateHeure, 0, 0, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.reponsea, AEnvoi.Texte);
+                if (Id > 0)
+                    AEnvoi.IdMessage = Id;
+                else
+                    Issue.Incertain = QStringLiteral("le serveur a répondu sans numéro de message (") +
+                                      QString::number(Id) +
+                                      QStringLiteral(") : le message est peut-être arrivé, il sera confirmé dès "
+                                                     "qu'il sera reçu");
+            } catch (const EConvertError& Erreur) {
+                // The server answered (200) with a body that cannot be read:
+                // it may have stored the message, so it is not posted again.
+                C.Logger->SendException(QStringLiteral("envoimessage réponse illisible"), Erreur);
+                Issue.Incertain = QStringLiteral("la réponse du serveur n'a pas pu être lue : le message est "
+                                                 "peut-être arrivé, il sera confirmé dès qu'il sera reçu");
             } catch (const std::exception& Erreur) {
                 Issue.Refus = RefusDefinitif(Erreur);
-                if (!Issue.Refus)
+                if (!Issue.Refus) {
+                    Post.Termine();
                     throw;
+                }
                 C.Logger->SendException(QStringLiteral("envoimessage refusé"), Erreur);
             }
+            // The outcome is recorded before "Supprimer" may act on the row.
+            const auto Enregistre = [&](auto&& AEcrit) {
+                JusquaReussite(C, AJournal, nullptr, AEcrit, true);
+            };
+            if (Issue.Refus)
+                Enregistre([&] { C.Cache->MarqueRefuse(AEnvoi.IdEnvoi, *Issue.Refus); });
+            else if (Issue.Incertain)
+                Enregistre([&] { C.Cache->MarqueIncertain(AEnvoi.IdEnvoi, *Issue.Incertain); });
+            else
+                // Accepted: recorded before anything else, so that it is
+                // never posted again, whatever fails next.
+                Enregistre([&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); });
+            Post.Termine();
         });
         if (!Repondu)
             return std::nullopt;
-        if (Issue.Refus) {
-            if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueRefuse(AEnvoi.IdEnvoi, *Issue.Refus); }, true))
-                return std::nullopt;
+        if (Issue.Parti) {
+            MarquePropreStocke(E, AEnvoi.IdEnvoi);
             return Issue;
         }
-        // Accepted: recorded before anything else, so that it is never
-        // posted again, whatever fails next.
-        if (!JusquaReussite(C, AJournal, [&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); }, true))
-            return std::nullopt;
+        if (Issue.Refus) {
+            OubliePropre(E, AEnvoi.IdEnvoi);
+            return Issue;
+        }
+        if (Issue.Incertain) {
+            C.Logger->SendError(QStringLiteral("envoimessage ") + QString::number(AEnvoi.IdEnvoi) +
+                                QStringLiteral(" incertain : ") + *Issue.Incertain);
+            return Issue;
+        }
     }
     Issue.IdMessage = AEnvoi.IdMessage;
-    const bool Range = JusquaReussite(C, AJournal, [&] {
-        Issue.Reponse = C.Cache->StockeEnvoi(AEnvoi, AEnvoi.IdMessage, C.NomAppareil, [&](bool ANouveau) {
-            // Counted as a local message in the same step as it is stored.
-            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
-            if (ANouveau) {
-                const auto Stat = E.ListeStat.find(AEnvoi.IdConversation);
-                if (Stat != E.ListeStat.end())
-                    Stat->second->SetnbMessagesInternes(Stat->second->nbMessagesInternes() + 1);
-            }
-            EnVol.Pose();
-        });
-    });
-    if (!Range)
-        return std::nullopt;
+    const bool Range = JusquaReussite(
+        C, AJournal, &AAttente,
+        [&] {
+            Issue.Reponse = C.Cache->StockeEnvoi(AEnvoi, AEnvoi.IdMessage, C.NomAppareil, [&](bool ANouveau) {
+                // Counted as a local message in the same step as it is stored.
+                std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+                if (ANouveau) {
+                    const auto Stat = E.ListeStat.find(AEnvoi.IdConversation);
+                    if (Stat != E.ListeStat.end())
+                        Stat->second->SetnbMessagesInternes(Stat->second->nbMessagesInternes() + 1);
+                }
+                MarquePropreStocke(E, AEnvoi.IdEnvoi);
+            });
+        },
+        false, KEssaisStockage);
+    if (!Range) {
+        if (C.Stop->Stopped())
+            return std::nullopt;
+        // Accepted with its id recorded: a load that brings the message
+        // completes the entry; the lane goes on with the next ones.
+        C.Logger->SendError(QStringLiteral("envoimessage ") + QString::number(AEnvoi.IdMessage) +
+                            QStringLiteral(" accepté, rangement laissé aux chargements"));
+        Issue.Laisse = true;
+        return Issue;
+    }
     Issue.Stocke = true;
     return Issue;
 }
 
-// The send lane: the outbox's pending sends of this device, oldest first,
-// one at a time, until none is left or the screen stops.
+// The send lane: the outbox's sends of this device, oldest first, one at a
+// time, until none is left or the screen stops. An accepted send whose
+// storing keeps failing is passed over (the loads complete it); the lane
+// goes on with the next.
 void TacheEnvoi(const TContexteTache& C)
 {
     TTacheUnique& Lane = C.Etat->Envois;
     TJournalEssais Journal(C.Logger, QStringLiteral("envoimessage"));
+    TAttente Attente(C);
+    qint64 Apres = 0;
     while (!C.Stop->Stopped()) {
         std::optional<TEnvoi> Envoi;
-        if (!JusquaReussite(C, Journal, [&] { Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil); }))
+        if (!JusquaReussite(C, Journal, &Attente, [&] { Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil, Apres); }))
             break;
         if (!Envoi) {
-            if (Lane.Encore())
+            if (Lane.Encore()) {
+                Apres = 0;
                 continue;
+            }
             return;
         }
-        const std::optional<TIssue> Issue = TraiteEnvoi(C, *Envoi, Journal);
+        const std::optional<TIssue> Issue = TraiteEnvoi(C, *Envoi, Journal, Attente);
         if (!Issue)
             break;
+        if (Issue->Laisse)
+            Apres = Envoi->IdEnvoi;
         TEnvoi Fait = *Envoi;
         if (Issue->Refus) {
             Fait.Refuse = true;
@@ -247,10 +410,12 @@ void TacheEnvoi(const TContexteTache& C)
                 TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton);
                 if (!Ecran)
                     return;
-                if (Issue.Refus)
+                if (Issue.Stocke)
+                    Ecran->FinEnvoi(Fait, Issue.IdMessage, Issue.Reponse.Texte, Issue.Reponse.Nom);
+                else if (Issue.Refus)
                     Ecran->FinRefus(Fait);
                 else
-                    Ecran->FinEnvoi(Fait, Issue.IdMessage, Issue.Reponse.Texte, Issue.Reponse.Nom);
+                    Ecran->RafraichitEnvois();
             },
             C.Logger);
     }
@@ -639,103 +804,197 @@ void TFrameConversations::LanceEnvois()
     TaskRun(QStringLiteral("EnvoiMessage"), [C] { TacheEnvoi(C); });
 }
 
+QString TFrameConversations::TexteExpediteur(qint32 AIdAppareil, const QString& ANom) const
+{
+    // The operator's own messages carry one sender text wherever they were
+    // stored from (the send or a load, with the server's name for the
+    // device): this device's id and name.
+    if (AIdAppareil == FMonIdAppareil)
+        return QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil;
+    return ANom;
+}
+
 void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ATexteReponseA,
                                    const QString& ANomReponseA)
 {
     MajEnAttente();
+    // Its waiting bubble, if it had one, gives way to the message.
+    RetireBulle(qint32(-AEnvoi.IdEnvoi));
     // The own bubble joins the list only when the list shows that
     // conversation (and does not show the message yet); otherwise the stored
     // message shows when it is opened.
     if (AEnvoi.IdConversation != IdConversationCourante || FrameListeChat->ListeParId.contains(AIdMessage))
         return;
     LastItem = FrameListeChat->AjouteChat(
-        false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil,
-        HeureLongue(AEnvoi.DateHeure), AEnvoi.Texte, ATexteReponseA,
-        ANomReponseA, TChatPosition::cpRight, AIdMessage, AEnvoi.IdConversation, AEnvoi.reponsea, true);
+        false, TexteExpediteur(FMonIdAppareil, FNomAppareil), HeureLongue(AEnvoi.DateHeure), AEnvoi.Texte,
+        ATexteReponseA, ANomReponseA, TChatPosition::cpRight, AIdMessage, AEnvoi.IdConversation, AEnvoi.reponsea,
+        true, AEnvoi.DateHeure);
 }
 
-void TFrameConversations::FinRefus(const TEnvoi& AEnvoi)
+void TFrameConversations::FinRefus(const TEnvoi&)
 {
     MajEnAttente();
-    if (AEnvoi.IdConversation == IdConversationCourante)
-        AjouteBulleRefusee(AEnvoi);
+    RafraichitEnvois();
 }
 
-void TFrameConversations::AjouteBulleRefusee(const TEnvoi& AEnvoi)
+void TFrameConversations::RafraichitEnvois()
 {
-    const qint32 Id = qint32(-AEnvoi.IdEnvoi);
-    FRaisonsRefus[Id] = AEnvoi.Raison;
-    if (FrameListeChat->ListeParId.contains(Id))
+    MajEnAttente();
+    // The outbox's bubbles of the open conversation: refused sends, and
+    // sends that have waited longer than KAttenteMontree (or whose answer
+    // was unusable), each with why.
+    std::map<qint32, TBulleEnvoi> Voulues;
+    if (IdConversationCourante > 0 && TabControlMain->currentWidget() == TabMessages) {
+        QString Raison;
+        {
+            std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+            Raison = FEtat->RaisonAttente;
+        }
+        const QDateTime Maintenant = QDateTime::currentDateTime();
+        for (const TEnvoi& Envoi : FCache->EnvoisRefuses(FMonIdAppareil, IdConversationCourante))
+            Voulues[qint32(-Envoi.IdEnvoi)] = TBulleEnvoi{Envoi, TBulleEnvoi::Refuse,
+                                                         QStringLiteral("Non envoyé : ") + Envoi.Raison};
+        for (const TEnvoi& Envoi : FCache->EnvoisEnAttente(FMonIdAppareil, IdConversationCourante)) {
+            if (Envoi.Incertain) {
+                Voulues[qint32(-Envoi.IdEnvoi)] =
+                    TBulleEnvoi{Envoi, TBulleEnvoi::Incertain, QStringLiteral("En attente : ") + Envoi.Raison};
+                continue;
+            }
+            if (Envoi.DateHeure.msecsTo(Maintenant) < KAttenteMontree)
+                continue;
+            const QString Pourquoi =
+                Envoi.IdMessage != 0
+                    ? QStringLiteral("reçu par le serveur, pas encore enregistré sur ce poste")
+                    : (Raison.isEmpty() ? QStringLiteral("envoi en cours") : Raison);
+            Voulues[qint32(-Envoi.IdEnvoi)] =
+                TBulleEnvoi{Envoi, TBulleEnvoi::Attente, QStringLiteral("En attente : ") + Pourquoi};
+        }
+    }
+    // Bubbles of sends that left the outbox (stored, deleted, sent again)
+    // or whose state changed go; the others come or stay.
+    std::vector<qint32> ARetirer;
+    for (auto It = FrameListeChat->ListeParId.cbegin(); It != FrameListeChat->ListeParId.cend(); ++It) {
+        if (It.key() >= 0)
+            continue;
+        const auto Voulue = Voulues.find(It.key());
+        const auto Actuelle = FBullesEnvoi.find(It.key());
+        if (Voulue == Voulues.end() || Actuelle == FBullesEnvoi.end() || Actuelle->second.Sorte != Voulue->second.Sorte)
+            ARetirer.push_back(It.key());
+    }
+    for (const qint32 Id : ARetirer)
+        RetireBulle(Id);
+    for (const auto& [Id, Bulle] : Voulues)
+        AjouteBulleEnvoi(Bulle);
+}
+
+void TFrameConversations::AjouteBulleEnvoi(const TBulleEnvoi& ABulle)
+{
+    const TEnvoi& Envoi = ABulle.Envoi;
+    const qint32 Id = qint32(-Envoi.IdEnvoi);
+    FBullesEnvoi[Id] = ABulle;
+    if (TLbiChat* Rangee = FrameListeChat->ListeParId.value(Id, nullptr)) {
+        Rangee->FrameChat()->setToolTip(ABulle.Pourquoi);
         return;
+    }
     QString TexteReponseA;
     QString NomReponseA;
-    if (const std::optional<TLigneMessage> Repondu = FCache->Message(AEnvoi.reponsea)) {
+    if (const std::optional<TLigneMessage> Repondu = FCache->Message(Envoi.reponsea)) {
         TexteReponseA = Repondu->Message;
         NomReponseA = Repondu->Nom;
     }
     TLbiChat* Rangee = FrameListeChat->AjouteChat(
-        false, QString::number(FMonIdAppareil) + QLatin1Char(' ') + FNomAppareil, QStringLiteral("Non envoyé"),
-        AEnvoi.Texte, TexteReponseA, NomReponseA, TChatPosition::cpRight, Id, AEnvoi.IdConversation,
-        AEnvoi.reponsea, true);
+        false, TexteExpediteur(FMonIdAppareil, FNomAppareil),
+        ABulle.Sorte == TBulleEnvoi::Refuse ? QStringLiteral("Non envoyé") : QStringLiteral("En attente"), Envoi.Texte,
+        TexteReponseA, NomReponseA, TChatPosition::cpRight, Id, Envoi.IdConversation, Envoi.reponsea, false,
+        Envoi.DateHeure);
     // Grey: not a message of the conversation, a message that did not go.
     Rangee->FrameChat()->SetCouleur(QColor(0xA9, 0xA9, 0xA9));
-    Rangee->FrameChat()->setToolTip(QStringLiteral("Non envoyé : ") + AEnvoi.Raison);
-    LastItem = Rangee;
+    Rangee->FrameChat()->setToolTip(ABulle.Pourquoi);
 }
 
 void TFrameConversations::RetireBulle(qint32 AIdMessage)
 {
+    if (AIdMessage < 0)
+        FBullesEnvoi.erase(AIdMessage);
     TLbiChat* Rangee = FrameListeChat->ListeParId.take(AIdMessage);
     if (!Rangee)
         return;
     if (LastItem == Rangee)
         LastItem = nullptr;
-    if (FrameChatCourant == Rangee->FrameChat())
+    if (FrameChatCourant == Rangee->FrameChat()) {
         FrameChatCourant = nullptr;
+        LayoutMenu->hide();
+    }
     delete Rangee;
     FrameListeChat->FrameResize();
 }
 
+void TFrameConversations::AvertitOperateur(const QString& ATexte)
+{
+    // Told without blocking: the screen goes on while the box is open.
+    delete FAvis;
+    auto* Boite = new QMessageBox(QMessageBox::Information, QStringLiteral("Conversations DRAVO"), ATexte,
+                                  QMessageBox::Ok, this);
+    Boite->setObjectName(QStringLiteral("AvisEnvoi"));
+    Boite->setTextFormat(Qt::PlainText);
+    Boite->setAttribute(Qt::WA_DeleteOnClose);
+    Boite->setWindowModality(Qt::NonModal);
+    FAvis = Boite;
+    Boite->show();
+}
+
 void TFrameConversations::btRenvoyerClick()
 {
-    const qint32 Id = IdMessageCourant;
-    if (Id >= 0)
+    const auto Bulle = FBullesEnvoi.find(IdMessageCourant);
+    if (IdMessageCourant >= 0 || Bulle == FBullesEnvoi.end())
         return;
     AfficheMenuMessage(false);
-    FCache->Renvoie(-qint64(Id));
-    FRaisonsRefus.erase(Id);
-    RetireBulle(Id);
-    MajEnAttente();
+    const TEnvoi Cle = Bulle->second.Envoi;
+    // What the message is now, not when its bubble was drawn.
+    std::optional<TEnvoi> Envoi;
+    {
+        std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+        Envoi = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
+        if (Envoi && (Envoi->Refuse || Envoi->Incertain)) {
+            FCache->Renvoie(Envoi->IdEnvoi);
+            std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
+            FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
+        }
+    }
+    if (!Envoi)
+        AvertitOperateur(QStringLiteral("Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé."));
+    RafraichitEnvois();
     LanceEnvois();
 }
 
 void TFrameConversations::btSupprimerClick()
 {
-    const qint32 Id = IdMessageCourant;
-    if (Id >= 0)
+    const auto Bulle = FBullesEnvoi.find(IdMessageCourant);
+    if (IdMessageCourant >= 0 || Bulle == FBullesEnvoi.end())
         return;
     AfficheMenuMessage(false);
+    // The press that made the message names it whatever row it has when the
+    // operator confirms ("Renvoyer" meanwhile gives it a new one).
+    const TEnvoi Cle = Bulle->second.Envoi;
     // Asked without blocking: the screen goes on while the box is open.
     delete FConfirmation;
     auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"),
                                   QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré."),
                                   QMessageBox::Yes | QMessageBox::No, this);
     Boite->setObjectName(QStringLiteral("ConfirmationSuppression"));
+    Boite->setTextFormat(Qt::PlainText);
     Boite->button(QMessageBox::Yes)->setText(QStringLiteral("Supprimer"));
     Boite->button(QMessageBox::No)->setText(QStringLiteral("Garder"));
     Boite->setDefaultButton(QMessageBox::No);
     Boite->setAttribute(Qt::WA_DeleteOnClose);
     Boite->setWindowModality(Qt::NonModal);
-    connect(Boite, &QMessageBox::finished, this, [this, Id, Boite] {
+    connect(Boite, &QMessageBox::finished, this, [this, Cle, Boite] {
         GuardUi(
             QStringLiteral("btSupprimerClick"),
             [&] {
                 if (Boite->clickedButton() != Boite->button(QMessageBox::Yes))
                     return;
-                FCache->SupprimeEnvoi(-qint64(Id));
-                FRaisonsRefus.erase(Id);
-                RetireBulle(Id);
-                MajEnAttente();
+                SupprimeEnvoiConfirme(Cle);
             },
             this);
     });
@@ -743,9 +1002,40 @@ void TFrameConversations::btSupprimerClick()
     Boite->show();
 }
 
+void TFrameConversations::SupprimeEnvoiConfirme(const TEnvoi& ACle)
+{
+    // Looked at under the lane's lock: a post under way, or a message the
+    // server already has, is not deleted.
+    QString Refus;
+    {
+        std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+        const std::optional<TEnvoi> Envoi = FCache->TrouveEnvoi(ACle.IdAppareil, ACle.DateHeure);
+        if (!Envoi)
+            Refus = QStringLiteral("Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé.");
+        else if (Envoi->IdEnvoi == FEtat->EnvoiEnCours)
+            Refus = QStringLiteral("Ce message est en cours d'envoi : il n'a pas été supprimé. S'il n'arrive pas, "
+                                   "vous pourrez le supprimer dans un instant.");
+        else if (Envoi->IdMessage != 0)
+            Refus = QStringLiteral("Ce message a déjà été reçu par le serveur : il n'a pas été supprimé.");
+        else {
+            FCache->SupprimeEnvoi(Envoi->IdEnvoi);
+            std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
+            FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
+        }
+    }
+    if (!Refus.isEmpty())
+        AvertitOperateur(Refus);
+    RafraichitEnvois();
+}
+
 QMessageBox* TFrameConversations::ConfirmationSuppression() const
 {
     return FConfirmation.data();
+}
+
+QMessageBox* TFrameConversations::AvisEnvoi() const
+{
+    return FAvis.data();
 }
 
 int TFrameConversations::EnvoisEnAttente() const
@@ -761,12 +1051,18 @@ int TFrameConversations::EnvoisRefuses() const
 void TFrameConversations::MajEnAttente()
 {
     // Waiting and refused messages are counted apart: the first will go by
-    // themselves, the second need the operator.
+    // themselves, the second need the operator. The waiting ones say why.
     const int EnAttente = EnvoisEnAttente();
     const int Refuses = EnvoisRefuses();
+    QString Raison;
+    {
+        std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+        Raison = FEtat->RaisonAttente;
+    }
     QStringList Parties;
     if (EnAttente > 0)
-        Parties << QString::number(EnAttente) + QStringLiteral(" message(s) en attente");
+        Parties << QString::number(EnAttente) + QStringLiteral(" message(s) en attente") +
+                       (Raison.isEmpty() ? QString() : QStringLiteral(" : ") + Raison);
     if (Refuses > 0)
         Parties << QString::number(Refuses) + QStringLiteral(" message(s) non envoyé(s)");
     TextEnAttente->setText(Parties.join(QStringLiteral(" · ")));

@@ -73,6 +73,32 @@ void MontreErreur(const TContexteTache& C, const QString& AErreur)
 
 }  // namespace
 
+void TFrameConversations::VerifieAppareil(TProc AProc)
+{
+    const TContexteTache C = Contexte();
+    TaskRun(QStringLiteral("Go"), [C, AProc] {
+        TJournalEssais Journal(C.Logger, QStringLiteral("Go"));
+        while (!C.Stop->Stopped()) {
+            QString Erreur;
+            if (Essaie(Journal, Erreur, [&] { C.Cache->VerifieAppareil(C.MonIdAppareil, C.MonIdSdis); })) {
+                RemetUi(
+                    C.Jeton, QStringLiteral("Go"),
+                    [Jeton = C.Jeton, AProc] {
+                        if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton)) {
+                            Ecran->MasqueErreur();
+                            AProc();
+                        }
+                    },
+                    C.Logger);
+                return;
+            }
+            MontreErreur(C, Erreur);
+            if (C.Stop->WaitFor(500))
+                return;
+        }
+    });
+}
+
 void TFrameConversations::RechargeMAJ(TProc AProc)
 {
     const TContexteTache C = Contexte();

@@ -122,7 +122,7 @@ void TFrameConversations::RefreshIndicateurConversations()
         const auto Stat = ListeStat().find(Ligne->idConversation());
         if (Stat == ListeStat().end())
             continue;
-        const int Compte = Stat->second->nonlus() + Stat->second->Acharger();
+        const int Compte = FEtat->CompteAffiche(*Stat->second);
         if (Ligne->NbNonLus() != Compte)
             Ligne->SetNbNonLus(Compte);
     }

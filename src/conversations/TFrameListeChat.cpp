@@ -56,7 +56,7 @@ TLbiChat* TFrameListeChat::AjouteLbiChat(TChatPosition AChatPosition, qint32 AId
 TLbiChat* TFrameListeChat::AjouteChat(bool Nouveau, const QString& Origine, const QString& Extra,
                                       const QString& Texte, const QString& ReponseA, const QString& NomReponseA,
                                       TChatPosition ChatPosition, qint32 IdMessage, qint32 IdConversation,
-                                      qint32 IdReponseA, bool Scroll)
+                                      qint32 IdReponseA, bool Scroll, const QDateTime& DateHeure)
 {
     // A message already shown keeps its bubble.
     if (TLbiChat* existant = ListeParId.value(IdMessage, nullptr))
@@ -66,6 +66,8 @@ TLbiChat* TFrameListeChat::AjouteChat(bool Nouveau, const QString& Origine, cons
     {
         TListBox::TUpdateBracket bracket(lbChat);
         lbi = AjouteLbiChat(ChatPosition, IdMessage, IdConversation, IdReponseA);
+        lbi->SetDateHeure(DateHeure);
+        lbi->SetIdMessage(IdMessage);
         TFrameChat* frame = lbi->FrameChat();
         frame->TextGauche->setText(Origine);
         frame->TextDroite->setText(Extra);
@@ -79,11 +81,21 @@ TLbiChat* TFrameListeChat::AjouteChat(bool Nouveau, const QString& Origine, cons
         ListeParId.insert(IdMessage, lbi);
         // The other rows keep their size: only the new one is measured.
         lbi->Resize();
-        lbChat->AddItem(lbi);
+        // Its place: after every row that goes before it (most rows come
+        // in order, so the search starts from the end).
+        int place = lbChat->Count();
+        while (place > 0 && lbi->Avant(*static_cast<TLbiChat*>(lbChat->ListItems(place - 1))))
+            --place;
+        lbChat->InsertItem(lbi, place);
     }
     if (Scroll)
         lbChat->ScrollTo(lbi);
     return lbi;
+}
+
+bool TFrameListeChat::AuBout() const
+{
+    return lbChat->AuBout();
 }
 
 void TFrameListeChat::Clear()

@@ -9,12 +9,12 @@
 
 #include "TChatPosition.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QWidget>
 
 #include <functional>
 
-class QDateTime;
 class TFrameChat;
 class TLbiChat;
 class TListBox;
@@ -38,19 +38,27 @@ public:
     // rows belong to lbChat.
     QHash<qint32, TLbiChat*> ListeParId;
 
-    // Adds one bubble at the end and returns its row:
+    // Adds one bubble at its place and returns its row: the rows are in the
+    // order of their date-time, then of their id, whatever order they come
+    // in (a late message goes above those posted after it; a row without
+    // date-time goes last). The view keeps what the operator is reading: a
+    // row placed above it moves nothing in sight.
     //  Nouveau      shows the unread dot;
     //  Origine      the sender text of the header, Extra its time text;
     //  Texte        the message text (plain, form or position);
     //  ReponseA, NomReponseA  the answered message's text and sender (empty
     //               when none), IdReponseA its id (0 when none);
     //  ChatPosition the side; IdMessage, IdConversation the message;
-    //  Scroll       scrolls the list to the new row.
+    //  Scroll       scrolls the list to the new row;
+    //  DateHeure    the message's date-time.
     // An id already listed adds nothing and returns the row it has. A text
     // that cannot be decoded shows as typed.
     TLbiChat* AjouteChat(bool Nouveau, const QString& Origine, const QString& Extra, const QString& Texte,
                          const QString& ReponseA, const QString& NomReponseA, TChatPosition ChatPosition,
-                         qint32 IdMessage, qint32 IdConversation, qint32 IdReponseA, bool Scroll);
+                         qint32 IdMessage, qint32 IdConversation, qint32 IdReponseA, bool Scroll,
+                         const QDateTime& DateHeure = QDateTime());
+    // True when the view shows the end of the list (or the list fits).
+    bool AuBout() const;
 
     // Empties ListeParId, then the list (rows and bubbles are freed).
     void Clear();

@@ -59,3 +59,12 @@ void TLbiChat::resizeEvent(QResizeEvent* Event)
     TListBoxItem::resizeEvent(Event);
     PlaceBulle(width());
 }
+
+bool TLbiChat::Avant(const TLbiChat& AAutre) const
+{
+    if (FDateHeure.isValid() != AAutre.FDateHeure.isValid())
+        return FDateHeure.isValid();
+    if (FDateHeure.isValid() && FDateHeure != AAutre.FDateHeure)
+        return FDateHeure < AAutre.FDateHeure;
+    return FIdMessage < AAutre.FIdMessage;
+}

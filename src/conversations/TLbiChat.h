@@ -9,6 +9,7 @@
 #include "TChatPosition.h"
 #include "TListBox.h"
 
+#include <QDateTime>
 #include <QMarginsF>
 
 class TFrameChat;
@@ -23,6 +24,15 @@ public:
     void SetFrameChat(TFrameChat* AValue);
     TChatPosition ChatPosition() const { return FChatPosition; }
     void SetChatPosition(TChatPosition AValue) { FChatPosition = AValue; }
+
+    // Where the row stands in its list: messages in the order of their
+    // date-time, then of their id (a row without date-time goes last).
+    const QDateTime& DateHeure() const { return FDateHeure; }
+    void SetDateHeure(const QDateTime& AValue) { FDateHeure = AValue; }
+    qint32 IdMessage() const { return FIdMessage; }
+    void SetIdMessage(qint32 AValue) { FIdMessage = AValue; }
+    // True when this row goes before AAutre.
+    bool Avant(const TLbiChat& AAutre) const;
 
     // Inner margins around the bubble.
     const QMarginsF& Margins() const { return FMargins; }
@@ -41,4 +51,6 @@ private:
     TFrameChat* FFrameChat = nullptr;
     TChatPosition FChatPosition = TChatPosition::cpLeft;
     QMarginsF FMargins{10, 10, 10, 10};
+    QDateTime FDateHeure;
+    qint32 FIdMessage = 0;
 };

@@ -97,6 +97,33 @@ void TListBox::AddItem(TListBoxItem* AItem)
     AItem->show();
 }
 
+void TListBox::InsertItem(TListBoxItem* AItem, int AIndex)
+{
+    if (!AItem || AItem->FListBox != this || AItem->FIndex >= 0)
+        return;
+    if (AIndex < 0 || AIndex >= Count()) {
+        AddItem(AItem);
+        return;
+    }
+    // Above the top of the view: what is in sight moves down with it.
+    const bool Dessus = FItems[size_t(AIndex)]->y() < verticalScrollBar()->value();
+    FItems.insert(FItems.begin() + AIndex, AItem);
+    for (size_t i = size_t(AIndex); i < FItems.size(); ++i)
+        FItems[i]->FIndex = int(i);
+    if (Dessus)
+        FDecalage += AItem->FHauteur;
+    FAPlacer = true;
+    if (!IsUpdating())
+        Place();
+    AItem->show();
+}
+
+bool TListBox::AuBout() const
+{
+    const QScrollBar* Barre = verticalScrollBar();
+    return Barre->value() >= Barre->maximum();
+}
+
 TListBoxItem* TListBox::ListItems(int AIndex) const
 {
     return AIndex >= 0 && AIndex < Count() ? FItems[size_t(AIndex)] : nullptr;
@@ -108,6 +135,7 @@ void TListBox::Clear()
     items.swap(FItems);
     FHauteurTotale = 0;
     FAPlacer = false;
+    FDecalage = 0;
     for (TListBoxItem* item : items) {
         item->FIndex = -1;
         delete item;
@@ -169,6 +197,10 @@ void TListBox::Place()
     FHauteurTotale = y;
     FAPlacer = false;
     AjusteContenu();
+    if (FDecalage != 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + FDecalage);
+        FDecalage = 0;
+    }
 }
 
 void TListBox::AjusteContenu()

@@ -65,6 +65,12 @@ public:
 
     // Appends AItem (made for this list) at the end and shows it.
     void AddItem(TListBoxItem* AItem);
+    // Inserts AItem at AIndex (the end when out of range). An item placed
+    // above what the view shows moves the view down by its height, so what
+    // the operator reads stays in place.
+    void InsertItem(TListBoxItem* AItem, int AIndex);
+    // True when the view shows the end of the list (or the list fits).
+    bool AuBout() const;
     int Count() const { return static_cast<int>(FItems.size()); }
     // The item at AIndex, nullptr outside the list.
     TListBoxItem* ListItems(int AIndex) const;
@@ -120,6 +126,9 @@ private:
     QWidget* FContenu;
     std::vector<TListBoxItem*> FItems;
     int FHauteurTotale = 0;
+    // Height inserted above the view while updating: added to the scroll
+    // position once the rows are placed.
+    int FDecalage = 0;
     int FUpdates = 0;
     bool FAPlacer = false;
     TNotifyEvent FOnExit;

@@ -80,9 +80,11 @@ bool TThreadRefresh::Passe()
     NbN = 0;
     try {
         const QDate Jour = C.Jour();
-        // A send between its acceptance and its storing during the call
-        // makes this pass leave the counters alone (see TEtatTaches).
-        const quint64 SeqAvant = E.SeqEnvoi.load();
+        quint64 Debut = 0;
+        {
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+            Debut = ++E.Generation;
+        }
         TListeArray<Tstats_conversations> Stats;
         {
             // A connection of this pass only, freed before the hand-overs.
@@ -93,10 +95,18 @@ bool TThreadRefresh::Passe()
             return false;
         {
             std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
-            const bool Applicable = (SeqAvant % 2) == 0 && E.SeqEnvoi.load() == SeqAvant && C.Jour() == Jour;
-            if (Applicable) {
+            // Counts of a day no longer shown are not the counters: the next
+            // pass polls the day shown.
+            if (C.Jour() == Jour) {
+                // Own messages stored before this poll began are in both
+                // counts now: they need no leaving out any more.
+                for (auto It = E.EnvoisPropres.begin(); It != E.EnvoisPropres.end();)
+                    It = It->second.StockeA != 0 && It->second.StockeA < Debut ? E.EnvoisPropres.erase(It) : std::next(It);
+                E.ComptesServeur.clear();
+                E.JourComptesServeur = Jour;
                 for (const Tstats_conversations& Ligne : Stats) {
                     const int N = Ligne.nbmessages;
+                    E.ComptesServeur[Ligne.idconversation] = N;
                     const auto Abandon = E.MessagesAbandonnes.find(Ligne.idconversation);
                     const int Abandonnes = Abandon == E.MessagesAbandonnes.end() ? 0 : Abandon->second;
                     TStat* Stat = nullptr;
@@ -123,12 +133,11 @@ bool TThreadRefresh::Passe()
                     }
                     if (Stat->Maj())
                         ChargeMessages = true;
-                    NbN += Stat->nonlus() + Stat->Acharger();
+                    NbN += E.CompteAffiche(*Stat);
                 }
             } else {
-                // The counters stay as they were; the total shown is theirs.
                 for (const auto& [Id, Stat] : E.ListeStat)
-                    NbN += Stat->nonlus() + Stat->Acharger();
+                    NbN += E.CompteAffiche(*Stat);
             }
         }
         if (Terminated())

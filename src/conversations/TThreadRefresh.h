@@ -6,14 +6,15 @@
 //  1. a private server connection (its wait ends when the screen stops);
 //     stats_conversations with the day shown and the screen's device; no
 //     lock is held meanwhile;
-//  2. under ProtectionRefresh, the counters rule, unless a send may lie
-//     between its acceptance by the server and its storing in the cache
-//     during the call (TEtatTaches::SeqEnvoi), or the day shown changed: such
-//     a pass leaves the counters as they are. A conversation new to the
-//     counters, or whose server count minus local count (less the messages
-//     given up) changed since the last computation, is marked for a message
-//     load (Maj); a new one also asks for a conversation load; NbN is the sum
-//     of nonlus + Acharger;
+//  2. under ProtectionRefresh, the counters rule, whatever the send lane is
+//     doing (only a change of the day shown during the call leaves the
+//     counters as they are). A conversation new to the counters, or whose
+//     server count minus local count (less the messages given up) changed
+//     since the last computation, is marked for a message load (Maj); a new
+//     one also asks for a conversation load; the server counts are kept for
+//     the message load's completeness check; NbN is the sum of the counts
+//     shown (TEtatTaches::CompteAffiche: own messages on their way to the
+//     cache are left out);
 //  3. hand-overs to the UI thread, posted in order and never waited for: hide
 //     the error strip and show the total; the message load when a
 //     conversation is marked; the conversation load when one is new; the

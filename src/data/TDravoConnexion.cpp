@@ -153,15 +153,19 @@ TDravoConnexion::TDravoConnexion(TInstanceOwnership Ownership, const QStringList
     FDravoBaseService = FClientDravoBase->Service<IDravoBaseService>();
 
     THttpClient& Http = FClientDravoBase->HttpClient();
-    Http.OnSendingRequest = [Log](THttpRequest& ARequest) {
+    FNiveauRequetes->store(logReduit);
+    Http.OnSendingRequest = [Log, Niveau = FNiveauRequetes](THttpRequest& ARequest) {
         ARequest.Timeout = TimeoutMs();
-        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest), logReduit);
+        Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest),
+                    TLogNiveau(Niveau->load()));
         AjouteTotalEnvoye(ARequest.BodyLength());
     };
-    Http.OnResponseReceived = [Log](const THttpRequest& ARequest, const THttpResponse& AResponse) {
+    Http.OnResponseReceived = [Log, Niveau = FNiveauRequetes](const THttpRequest& ARequest,
+                                                              const THttpResponse& AResponse) {
         const qint64 Length = AResponse.ReceivedLength();
         Log()->Send(QString::fromLatin1(ARequest.Method) + QLatin1Char(' ') + AdresseJournal(ARequest),
-                    QString::fromLatin1(AResponse.ContentType) + QLatin1Char(' ') + QString::number(Length), logReduit);
+                    QString::fromLatin1(AResponse.ContentType) + QLatin1Char(' ') + QString::number(Length),
+                    TLogNiveau(Niveau->load()));
         AjouteTotalRecu(Length);
     };
 }

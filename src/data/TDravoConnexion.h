@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class TStopSignal;
@@ -55,6 +56,10 @@ public:
     // A raised AStop cuts short the wait of a call under way (and refuses the
     // next ones) with EXDataAbortedException.
     void SetStopSignal(std::shared_ptr<TStopSignal> AStop);
+    // The log level of the request and answer lines (logReduit, always
+    // written, by default). A loop retrying a failing call lowers it after
+    // its first failure: its attempts are summarised with its errors.
+    void SetNiveauJournalRequetes(int ANiveau) { FNiveauRequetes->store(ANiveau); }
     IDravotoolsService& DravoToolService() { return *FDravoToolService; }
     IDravoBaseService& DravoBaseService() { return *FDravoBaseService; }
 
@@ -75,6 +80,7 @@ public:
     static int TimeoutMs();
 
 private:
+    std::shared_ptr<std::atomic<int>> FNiveauRequetes = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<TXDataClient> FClientDravoBase;
     std::unique_ptr<IDravotoolsService> FDravoToolService;
     std::unique_ptr<IDravoBaseService> FDravoBaseService;

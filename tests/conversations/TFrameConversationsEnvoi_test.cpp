@@ -252,8 +252,8 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
     EXPECT_TRUE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("1 message(s) en attente"));
 
-    // Attempts go out twice a second; the failure is logged in full once,
-    // not at every attempt.
+    // The failure is logged in full once, and the request line of the first
+    // attempt only: the next attempts are summarised, not written each.
     const auto Tentatives = [&] {
         std::vector<TLigne> R;
         for (const TLigne& L : LignesAvec(QStringLiteral("/") + KEnvoi + QStringLiteral("?")))
@@ -261,14 +261,24 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
                 R.push_back(L);
         return R;
     };
-    ASSERT_TRUE(WaitUntil([&] { return Tentatives().size() >= 4; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Requetes(KEnvoi) >= 4; }, 10000));
+    EXPECT_EQ(Tentatives().size(), 1u);
+    EXPECT_EQ(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
+    // The strip says why the message waits.
+    EXPECT_TRUE(Ecran->TextEnAttente->text().startsWith(QStringLiteral("1 message(s) en attente : le serveur ne peut "
+                                                                       "pas être joint")))
+        << Ecran->TextEnAttente->text().toStdString();
+
+    // At the extended level every attempt is written: they go out twice a
+    // second.
+    Logger->SetNiveauDeLog(logEtendu);
+    ASSERT_TRUE(WaitUntil([&] { return Tentatives().size() >= 5; }, 10000));
     const auto Lignes = Tentatives();
-    for (size_t i = 1; i < Lignes.size(); ++i) {
+    for (size_t i = 2; i < Lignes.size(); ++i) {
         const qint64 Ecart = Lignes[i].Ms - Lignes[i - 1].Ms;
         EXPECT_GE(Ecart, 450);
         EXPECT_LE(Ecart, 1000 * KFacteurLenteur);
     }
-    EXPECT_EQ(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
     EXPECT_TRUE(Bulles(Texte).empty());
     EXPECT_TRUE(SurServeur(Texte).empty());
 

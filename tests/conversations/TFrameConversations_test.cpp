@@ -38,6 +38,7 @@ TEST_F(FrameConversationsTest, FirstStartCreatesTheCacheWithEveryStepAndOneInfos
     EXPECT_EQ(Compte(QStringLiteral("infos")), 0);
 
     Ecran->Go();
+    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("infos")) == 1; }, 10000));
     EXPECT_EQ(Colonne(QStringLiteral("select idinfos||','||idappareils||','||idsdis from infos")),
               QStringList{QStringLiteral("1,101,30")});
     Ecran.reset();
@@ -84,7 +85,12 @@ TEST_P(GoSurCacheExistant, WipesTheCacheOnlyForAnotherDevice)
         "insert into infos (idinfos,idappareils,idsdis) values (1,101,30);"));
 
     Ecran = NouvelEcran(Cas.IdAppareil, Cas.IdSdis);
+    // The update that follows the device check stores no stamps here.
+    Faute(QStringLiteral("MajConversations"), dravo::testserver::FaultKind::Drop);
     Ecran->Go();
+    // The device check is a task: the update that follows it asks the
+    // server for its stamps.
+    ASSERT_TRUE(WaitUntil([&] { return Requetes(QStringLiteral("MajConversations")) > 0; }, 10000));
 
     const QStringList Dix{QStringLiteral("conversation_messages"), QStringLiteral("conversations"),
                           QStringLiteral("majlocal"), QStringLiteral("appareils"),
