@@ -15,6 +15,7 @@ QString Fault::KindName(FaultKind AKind)
     case FaultKind::Truncated: return QStringLiteral("truncated");
     case FaultKind::Drop: return QStringLiteral("drop");
     case FaultKind::Refuse: return QStringLiteral("refuse");
+    case FaultKind::Answer: return QStringLiteral("answer");
     }
     return {};
 }
@@ -41,14 +42,14 @@ Fault Fault::FromJson(const QJsonObject& AObject)
     const QString Kind = AObject.value(QStringLiteral("kind")).toString();
     bool Known = false;
     for (FaultKind K : {FaultKind::Delay, FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop,
-                        FaultKind::Refuse})
+                        FaultKind::Refuse, FaultKind::Answer})
         if (KindName(K) == Kind) {
             Result.Kind = K;
             Known = true;
         }
     if (!Known)
         throw ServiceError::BadRequest(
-            QStringLiteral("Fault member 'kind' must be delay, status, malformed, truncated, drop or refuse, got '%1'")
+            QStringLiteral("Fault member 'kind' must be delay, status, malformed, truncated, drop, refuse or answer, got '%1'")
                 .arg(Kind));
     Result.DelayMs = Integer("delayMs", 0, KMaxDelayMs, 0);
     Result.Status = Integer("status", 400, 599, 500);
@@ -56,6 +57,12 @@ Fault Fault::FromJson(const QJsonObject& AObject)
     if (Result.Count == 0)
         throw ServiceError::BadRequest(QStringLiteral("Fault member 'count' must be -1 (no limit) or above 0"));
     Result.Seed = static_cast<quint32>(Integer("seed", 0, 2147483647, 1));
+    const QJsonValue Body = AObject.value(QStringLiteral("body"));
+    if (!Body.isUndefined()) {
+        if (!Body.isString())
+            throw ServiceError::BadRequest(QStringLiteral("Fault member 'body' must be a string"));
+        Result.Body = Body.toString().toUtf8();
+    }
     const QJsonValue Fraction = AObject.value(QStringLiteral("fraction"));
     if (!Fraction.isUndefined()) {
         if (!Fraction.isDouble() || Fraction.toDouble() < 0 || Fraction.toDouble() > 1)

@@ -14,7 +14,7 @@
 
 namespace dravo::testserver {
 
-enum class FaultKind { Delay, Status, Malformed, Truncated, Drop, Refuse };
+enum class FaultKind { Delay, Status, Malformed, Truncated, Drop, Refuse, Answer };
 
 struct Fault
 {
@@ -29,9 +29,10 @@ struct Fault
     int Count = -1;         // requests still to hit; negative for no limit
     double Fraction = 1.0;  // share of matching requests hit
     quint32 Seed = 1;
+    QByteArray Body;        // an Answer fault's body: the request is served, then answered 200 with it
 
-    // Reads {"operation","kind","delayMs","status","count","fraction","seed"};
-    // kind is one of "delay", "status", "malformed", "truncated", "drop", "refuse".
+    // Reads {"operation","kind","delayMs","status","count","fraction","seed","body"};
+    // kind is one of "delay", "status", "malformed", "truncated", "drop", "refuse", "answer".
     // Throws ServiceError 400 naming the member at fault.
     static Fault FromJson(const QJsonObject& AObject);
     static QString KindName(FaultKind AKind);

@@ -323,6 +323,12 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
         if (Applied && Applied->Kind == FaultKind::Status)
             Out = Answer{Applied->Status, ErrorBody(QStringLiteral("InjectedFault"),
                                                     QStringLiteral("Fault injected by the test server"))};
+        if (Applied && Applied->Kind == FaultKind::Answer) {
+            // Served, then answered with the body asked for.
+            Out.Status = 200;
+            Out.Body = Applied->Body;
+            Out.ContentType = "application/json; charset=utf-8";
+        }
         if (Applied && Applied->Kind == FaultKind::Malformed) {
             Out.Status = 200;
             Out.Body = Malformed(Out.Body);
