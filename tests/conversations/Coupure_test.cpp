@@ -6,6 +6,8 @@
 // confirmed. Driven with the real refresh thread against the test server.
 #include "EnvoiFixture.h"
 
+#include "TCacheConversations.h"
+
 #include <QAbstractButton>
 #include <QDateEdit>
 #include <QMessageBox>
@@ -185,6 +187,29 @@ TEST_F(CoupureTest, AMessageMissedBeforeARestartComesBackAfterIt)
     EXPECT_EQ(Bulles(QStringLiteral("le mien")).front()->TextGauche->text(), QStringLiteral("101 VSAV 1"));
 }
 
+TEST_F(CoupureTest, AStartOnANewCacheWithACarriedOverPendingMessageShowsTheWholeDay)
+{
+    {
+        // A cache made anew (a damaged one moved aside) that kept one
+        // pending send: it goes out at the start, before any load.
+        TCacheConversations Cache;
+        Cache.Ouvre(CheminCache());
+        Cache.VerifieAppareil(KAppareil, 30);
+        TEnvoi Envoi;
+        Envoi.IdAppareil = KAppareil;
+        Envoi.IdConversation = KConversation;
+        Envoi.Texte = QStringLiteral("repris");
+        Envoi.DateHeure = QDateTime::currentDateTime();
+        Cache.AjouteEnvoi(Envoi);
+    }
+    PrepareVivant();
+    ASSERT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("repris")).size() == 1u; }, 10000));
+    // The day's five earlier messages of the conversation come too.
+    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("conversation_messages where idconversation=1")) == 6; },
+                          10000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->FrameListeChat->lbChat->Count() == 6; }, 10000));
+}
+
 // ---- Order ------------------------------------------------------------------------------------------
 
 TEST_F(CoupureTest, ALateMessageTakesItsPlaceAndTheViewKeepsTheOperatorsPlace)
@@ -192,13 +217,14 @@ TEST_F(CoupureTest, ALateMessageTakesItsPlaceAndTheViewKeepsTheOperatorsPlace)
     PrepareVivant();
     EnvoieTexte(QStringLiteral("réponse"));
     ASSERT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("réponse")).size() == 1u; }, 10000));
-    // A question posted a minute before the answer reaches the client after it.
+    // A question posted a few seconds before the answer reaches the client
+    // after it.
     Server->Store().WithTables([&](dravo::testserver::Tables& T) {
         T.Append(QStringLiteral("conversation_messages"),
                  QJsonObject{{"idconversation_messages", 900},
                              {"idappareils", 104},
                              {"idconversation", KConversation},
-                             {"dateheure", QDateTime::currentDateTime().addSecs(-60).toString(Qt::ISODateWithMs)},
+                             {"dateheure", QDateTime::currentDateTime().addSecs(-5).toString(Qt::ISODateWithMs)},
                              {"message", "question"},
                              {"latitude", 0},
                              {"longitude", 0},
