@@ -25,11 +25,21 @@
 //                            the benchmarks before left) and what the screen
 //                            added to it (rss_added_MB: its rows, cache and
 //                            answers; goal: 100 MB at most).
+//  ArriveePendantEchecs      another device's message to the open
+//                            conversation while the send lane retries a post
+//                            that the server keeps refusing (503), the
+//                            refresh polling every 2 s as the program does:
+//                            the delay from the post to its bubble (time)
+//                            and that delay in polls (polls: the delay over
+//                            the pause; goal: 2 at most).
 //  FermetureServeurMuet      closing a started screen while the server holds
 //                            every answer (a poll and a send waiting); goal:
 //                            1 s at most.
 #include "BenchSupport.h"
 #include "TCacheConversations.h"
+#include "TFrameChat.h"
+#include "TFrameListeChat.h"
+#include "TLbiChat.h"
 #include "TDbConnection.h"
 #include "TDravoConnexion.h"
 #include "TFrameConversations.h"
@@ -285,6 +295,53 @@ void DixMilleConversations(benchmark::State& State)
     }
 }
 BENCHMARK(DixMilleConversations)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void ArriveePendantEchecs(benchmark::State& State)
+{
+    constexpr int KPause = 2000;
+    TBanc Banc;
+    Banc.Demarre(KPause);
+    Attend([&] { return Banc.Ecran->lbConversations->Count() > 0; }, 10000);
+    OnUiThread([&] {
+        for (int i = 0; i < Banc.Ecran->lbConversations->Count(); ++i)
+            if (auto* L = qobject_cast<TLbiConversation*>(Banc.Ecran->lbConversations->ListItems(i)))
+                if (L->idConversation() == 1)
+                    Banc.Ecran->LbiConversationsClick(L);
+    });
+    // Every post refused with 503 before the server does anything with it.
+    dravo::testserver::Fault F;
+    F.Operation = QStringLiteral("nouveaumessages_conversation");
+    F.Kind = dravo::testserver::FaultKind::Refuse;
+    F.Status = 503;
+    Banc.Serveur->AddFault(F);
+    OnUiThread([&] {
+        Banc.Ecran->MemoChat2->setPlainText(QStringLiteral("en souffrance"));
+        Banc.Ecran->btEnvoiMessage->click();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    double Pire = 0;
+    int N = 0;
+    for (auto _ : State) {
+        const QString Texte = QStringLiteral("arrivée %1").arg(++N);
+        QElapsedTimer Duree;
+        Duree.start();
+        Banc.Serveur->PostMessage(104, 1, Texte);
+        Attend(
+            [&] {
+                for (auto* L : Banc.Ecran->FrameListeChat->ListeParId)
+                    if (L->FrameChat()->Texte() == Texte)
+                        return true;
+                return false;
+            },
+            30000);
+        const double S = double(Duree.nsecsElapsed()) / 1e9;
+        Pire = std::max(Pire, S);
+        State.SetIterationTime(S);
+    }
+    State.counters["polls"] = Pire * 1000.0 / KPause;
+    Banc.Serveur->ClearFaults();
+}
+BENCHMARK(ArriveePendantEchecs)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void FermetureServeurMuet(benchmark::State& State)
 {
