@@ -44,6 +44,23 @@ TEnvoi LitEnvoi(const TDbQuery& Q)
     return E;
 }
 
+// The sends of AIdAppareil in AIdConversation that meet ACondition, oldest first.
+std::vector<TEnvoi> DeLaConversation(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation,
+                                     const QString& ACondition)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
+                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils"
+                                                    " and idconversation = :idconversation and ") +
+                                     ACondition + QStringLiteral(" order by idenvoi"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
+    Q->Open();
+    std::vector<TEnvoi> Envois;
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Envois.push_back(LitEnvoi(*Q));
+    return Envois;
+}
+
 }  // namespace
 
 namespace TBoiteEnvoi {
@@ -133,17 +150,7 @@ std::optional<TEnvoi> Trouve(TDbConnection& AConnexion, qint32 AIdAppareil, cons
 
 std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation)
 {
-    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
-                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils"
-                                                    " and idconversation = :idconversation and refuse = 0"
-                                                    " order by idenvoi"));
-    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
-    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
-    Q->Open();
-    std::vector<TEnvoi> Envois;
-    for (Q->First(); !Q->Eof(); Q->Next())
-        Envois.push_back(LitEnvoi(*Q));
-    return Envois;
+    return DeLaConversation(AConnexion, AIdAppareil, AIdConversation, QStringLiteral("refuse = 0"));
 }
 
 int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
@@ -213,17 +220,7 @@ int NombreRefuses(TDbConnection& AConnexion, qint32 AIdAppareil)
 
 std::vector<TEnvoi> Refuses(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation)
 {
-    auto Q = Requete(AConnexion, QStringLiteral("select ") + KColonnes +
-                                     QStringLiteral(" from boite_envoi where idappareils = :idappareils"
-                                                    " and idconversation = :idconversation and refuse <> 0"
-                                                    " order by idenvoi"));
-    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
-    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
-    Q->Open();
-    std::vector<TEnvoi> Envois;
-    for (Q->First(); !Q->Eof(); Q->Next())
-        Envois.push_back(LitEnvoi(*Q));
-    return Envois;
+    return DeLaConversation(AConnexion, AIdAppareil, AIdConversation, QStringLiteral("refuse <> 0"));
 }
 
 void MarqueAccepte(TDbConnection& AConnexion, qint64 AIdEnvoi, qint32 AIdMessage)

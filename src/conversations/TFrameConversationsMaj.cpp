@@ -73,16 +73,23 @@ void MontreErreur(const TContexteTache& C, const QString& AErreur)
 
 }  // namespace
 
-void TFrameConversations::VerifieAppareil(TProc AProc)
+namespace {
+
+// A step of the start run as task ATache: AEtape is tried every 500 ms
+// until it succeeds (its failures logged under AJournal, the first in full,
+// and shown in the error strip) or the screen stops; then AProc runs on the
+// UI thread.
+template <class F>
+void EtapeDemarrage(const TContexteTache& C, const QString& ATache, const QString& AJournal, F AEtape,
+                    std::function<void()> AProc)
 {
-    const TContexteTache C = Contexte();
-    TaskRun(QStringLiteral("Go"), [C, AProc] {
-        TJournalEssais Journal(C.Logger, QStringLiteral("Go"));
+    TaskRun(ATache, [C, AJournal, AEtape, AProc]() mutable {
+        TJournalEssais Journal(C.Logger, AJournal);
         while (!C.Stop->Stopped()) {
             QString Erreur;
-            if (Essaie(Journal, Erreur, [&] { C.Cache->VerifieAppareil(C.MonIdAppareil, C.MonIdSdis); })) {
+            if (Essaie(Journal, Erreur, AEtape)) {
                 RemetUi(
-                    C.Jeton, QStringLiteral("Go"),
+                    C.Jeton, AJournal,
                     [Jeton = C.Jeton, AProc] {
                         if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton)) {
                             Ecran->MasqueErreur();
@@ -99,39 +106,30 @@ void TFrameConversations::VerifieAppareil(TProc AProc)
     });
 }
 
+}  // namespace
+
+void TFrameConversations::VerifieAppareil(TProc AProc)
+{
+    const TContexteTache C = Contexte();
+    EtapeDemarrage(
+        C, QStringLiteral("Go"), QStringLiteral("Go"),
+        [C] { C.Cache->VerifieAppareil(C.MonIdAppareil, C.MonIdSdis); }, std::move(AProc));
+}
+
 void TFrameConversations::RechargeMAJ(TProc AProc)
 {
     const TContexteTache C = Contexte();
-    TaskRun(QStringLiteral("Maj"), [C, AProc] {
-        std::shared_ptr<TDravoConnexion> Cnx;
-        TJournalEssais Journal(C.Logger, QStringLiteral("RechargeMAJ"));
-        while (!C.Stop->Stopped()) {
-            QString Erreur;
-            // The stamps are stored here, by this task: a failure to store
-            // them is this step's failure, retried like a failed request.
-            const bool Ok = Essaie(Journal, Erreur, [&] {
-                if (!Cnx)
-                    Cnx = C.Connexion();
-                const TListeArray<Tmaj_conversations> Liste = Cnx->DravoBaseService().MajConversations(C.MonIdSdis);
-                C.Cache->EnregistreMajDistant(Liste);
-            });
-            if (Ok) {
-                RemetUi(
-                    C.Jeton, QStringLiteral("RechargeMAJ"),
-                    [Jeton = C.Jeton, AProc] {
-                        if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton)) {
-                            Ecran->MasqueErreur();
-                            AProc();
-                        }
-                    },
-                    C.Logger);
-                return;
-            }
-            MontreErreur(C, Erreur);
-            if (C.Stop->WaitFor(500))
-                return;
-        }
-    });
+    // The stamps are stored here, by this task: a failure to store them is
+    // this step's failure, retried like a failed request.
+    EtapeDemarrage(
+        C, QStringLiteral("Maj"), QStringLiteral("RechargeMAJ"),
+        [C, Cnx = std::shared_ptr<TDravoConnexion>()]() mutable {
+            if (!Cnx)
+                Cnx = C.Connexion();
+            const TListeArray<Tmaj_conversations> Liste = Cnx->DravoBaseService().MajConversations(C.MonIdSdis);
+            C.Cache->EnregistreMajDistant(Liste);
+        },
+        std::move(AProc));
 }
 
 void TFrameConversations::ChargeInfos()

@@ -303,13 +303,16 @@ TEST_F(CoupureTest, AFirstStartOnACacheHeldByAnotherProgramCompletesOnceItLetsGo
         << Ecran->TextErreur->text().toStdString();
     EXPECT_EQ(Colonne(QStringLiteral("select idappareils from infos")), QStringList{QStringLiteral("102")});
 
+    // While the cache was held the window never waited for it (the cache's
+    // busy wait is 5 s; a timer of 0 ms was at most a scheduler's hiccup late).
+    Regard.stop();
+    EXPECT_LE(PlusLong, 100 * KLenteurSanitizer);
+
     sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(Autre);
     ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0 || Ecran->OkDemarre; }, 15000));
-    Regard.stop();
     EXPECT_EQ(Colonne(QStringLiteral("select idappareils from infos")), QStringList{QStringLiteral("101")});
     EXPECT_TRUE(Ecran->TextErreur->isHidden());
-    EXPECT_LE(PlusLong, 50 * KLenteurSanitizer);
 }
 
 // ---- The operator's acts on the outbox -------------------------------------------------------------
