@@ -38,6 +38,12 @@ const TCas KCas[] = {
     {"threads_qstring_qlist", true, {"Location is global 'Texte'", "Location is global 'Liste'"}},
     // A queued call Qt makes, posts and frees under its own locks.
     {"qt_posted_events", false, {}},
+    // A QByteArray member of a heap object appended to by one thread while
+    // another copies it: the appending runs inside Qt, unseen, so what shows
+    // is the copy's reference count and freeing against Qt's allocation.
+    {"heap_qbytearray_append_copy", true, {"heap_qbytearray_append_copy.cpp:3"}},
+    // The same with a QString member.
+    {"heap_qstring_append_copy", true, {"heap_qstring_append_copy.cpp:3"}},
 };
 
 struct TSortie {
@@ -110,7 +116,7 @@ void VerifieVerdict(const TCas& ACas, const std::string& AChemin)
         EXPECT_EQ(S.Texte.find("ThreadSanitizer: 0 report(s) that count"), std::string::npos) << S.Texte;
     } else {
         EXPECT_EQ(S.Code, 0) << S.Texte;
-        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, 1 lying inside"), std::string::npos)
+        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, 1 dismissed"), std::string::npos)
             << S.Texte;
     }
     for (const char* I : ACas.Indices)
@@ -127,12 +133,13 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 
 // A report's verdict does not depend on which access is written first, nor
 // on frames of the sanitizer or of the C++ runtime before the access's own
-// frame; Qt's inline code is the project's on the project's memory, Qt's
-// own for its synchronization and on memory Qt made by itself; an access
-// whose stack was lost leaves the verdict to the others; a reference count
-// dropped before a library frees the memory is the library's; a lock-order
-// inversion counts unless every lock is taken inside libraries; any other
-// report counts.
+// frame; a race that touches the project's memory or code counts unless it
+// is one of the filter's benign kinds (Qt's reference counts, a thread Qt
+// started on memory Qt made, Qt's own code on its own memory, Qt's queued
+// calls); a thread the project started through std::thread is the
+// project's; an access whose stack was lost leaves the verdict to the
+// others; a lock-order inversion counts unless every lock is taken inside
+// libraries; any other report counts.
 TEST(TsanReports, EdgesOfTheRule)
 {
     const std::string Qt = "    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> "
@@ -164,6 +171,15 @@ TEST(TsanReports, EdgesOfTheRule)
                A + "\n  Previous read of size 8 at 0x1 by thread T1:\n" + B + ALieu +
                "\n  Thread T1 (tid=2, running) created by main thread at:\n    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n\n"
                "SUMMARY: ThreadSanitizer: " + AEntete + " x.cpp:1 in f\n==================\n";
+    };
+    // The same report with thread T1 started by the project through
+    // std::thread rather than inside a library.
+    const auto ParLeProjet = [](std::string ARapport) {
+        const std::string Creation = "    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n";
+        return ARapport.replace(ARapport.find(Creation), Creation.size(),
+                                Creation + "    #1 std::thread::_M_start_thread(std::unique_ptr<std::thread::_State, "
+                                           "std::default_delete<std::thread::_State> >, void (*)()) <null> "
+                                           "(libstdc++.so.6+0xd4578)\n");
     };
     const std::string Dbus = "    #1 dbus_connection_send_with_reply_and_block <null> (libdbus-1.so.3+0x1782e)\n";
     const auto Inversion = [](const std::string& A, const std::string& B) {
@@ -234,6 +250,22 @@ TEST(TsanReports, EdgesOfTheRule)
                  AllocationQt),
          false},
         {"the project writes into what Qt's thread made by itself", Rapport("data race", Projet, AllocationQt), true},
+        {"the project frees what a thread of its own made through Qt",
+         ParLeProjet(Rapport("data race",
+                             Intercepteur_Liberation + "    #1 TExchange::~TExchange() <null> (TCache_test+0x6d195)\n",
+                             AllocationQt)),
+         true},
+        {"Qt's inline QString code on what a thread of the project's made through Qt",
+         ParLeProjet(Rapport("data race", QString_, AllocationQt)), true},
+        {"a reference count taken on what another thread has just made through Qt",
+         [&] {
+             std::string R = ParLeProjet(Rapport("data race", Compte, AllocationQt));
+             return R.replace(R.find("  Write of"), 10, "  Atomic write of");
+         }(),
+         true},
+        {"Qt's own code on Qt's memory, the project's code further out on both stacks",
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationQt))),
+         false},
         {"a lock-order inversion inside a library", Inversion(Dbus, Dbus), false},
         {"a lock-order inversion with a lock of the project's", Inversion(Dbus, Projet), true},
         {"neither a race nor a lock order", Rapport("heap-use-after-free", Qt, Qt), true},
