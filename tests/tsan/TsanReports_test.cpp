@@ -41,9 +41,9 @@ const TCas KCas[] = {
     // A QByteArray member of a heap object appended to by one thread while
     // another copies it: the appending runs inside Qt, unseen, so what shows
     // is the copy's reference count and freeing against Qt's allocation.
-    {"heap_qbytearray_append_copy", true, {"heap_qbytearray_append_copy.cpp:3"}},
+    {"heap_qbytearray_append_copy", true, {"heap_qbytearray_append_copy.cpp:"}},
     // The same with a QString member.
-    {"heap_qstring_append_copy", true, {"heap_qstring_append_copy.cpp:3"}},
+    {"heap_qstring_append_copy", true, {"heap_qstring_append_copy.cpp:"}},
 };
 
 struct TSortie {

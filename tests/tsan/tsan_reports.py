@@ -12,16 +12,25 @@ UI hand-over, the pool's queue, the HTTP client's thread hop, the refresh
 thread's start and stop), so a value it hands over properly is reported by
 nothing.
 
-A data race touches the project when its memory is the project's (a global
-of the project's executables, or a heap block whose allocation stack holds
-a frame of the project's code) or when either access's stack holds a frame
-of the project's code (a frame of the project's executables that is neither
-Qt's, the C++ runtime's, nor another header or source under /usr). A race
-that touches the project counts unless it is one of the benign kinds of
-BENIGN below, each with the reason it is benign; a race that touches
+A data race touches the project when its memory was allocated by the
+project's code (a global of the project's executables, or a heap block with
+a frame of the project's code on its allocation's stack) or when either
+access's stack holds a frame of the project's code (a frame of the
+project's executables that is neither Qt's inline code, the C++ runtime's,
+nor another header or source under /usr, googletest's say). A race that
+touches the project counts unless it is one of the benign kinds of BENIGN
+below, each listed with the reason it is benign; a race that touches
 nothing of the project's lies wholly inside the libraries and is dismissed.
 A lock-order inversion counts unless every lock of its cycle is taken inside
 a library; every other report (a use after free, a thread leak...) counts.
+
+The benign kinds tell whose the memory is by the allocation's own frame: a
+block that Qt's compiled code allocates (its private objects, the payload
+of a QString or a QByteArray) is the library's memory even when the
+project's code called Qt; a block that the project's code allocates, or
+Qt's or the C++ runtime's inline code in the project's executables, is the
+project's. No benign kind takes in an access made on a line of the
+project's own code, nor a plain access on the project's memory.
 
 An access is judged by its own frame: the innermost one that is neither the
 sanitizer's (an interceptor such as memcpy or free) nor the C++ runtime's
@@ -156,32 +165,35 @@ def holds_project_frame(stack):
     return any(project_frame(f) for f in stack)
 
 
-def made_by_libraries(report):
-    """Whether the report's memory is the libraries' own: a global of a
-    library, or a heap block allocated with no project frame on the
-    allocation's stack (the block's, or the access that allocated it), or,
-    where the report tells neither (a block freed since), memory touched by
-    an access with library frames only. Globals and stacks of the project's
-    executables are the project's."""
+def memory_owner(report):
+    """Whose the report's memory is: "project", "library" or None when the
+    report does not tell. A global or a stack is its module's. A heap block
+    is the library's when the allocation's own frame lies in a library (Qt
+    allocating its private objects and its shared data, whoever called it),
+    the project's otherwise (the project's code, Qt's or the C++ runtime's
+    inline code in the project's executables). Where the report shows no
+    allocation (a block freed since), memory touched by an access with
+    library frames only is the library's."""
     for line in report:
         if line.startswith("  Location is global ") or line.startswith("  Location is stack "):
-            return in_library(line)
+            return "library" if in_library(line) else "project"
     blocks = stacks_after(report, HEAP_BLOCK)
     allocation = blocks[0] if blocks and blocks[0] else None
     if allocation is None:
         allocation = next((s for s in access_stacks(report) if s and ALLOCATION.match(s[0])), None)
     if allocation is not None:
-        return libraries_only(allocation)
-    return any(libraries_only(s) for s in access_stacks(report))
+        return "library" if in_library(own_frame(allocation) or "") else "project"
+    if any(libraries_only(s) for s in access_stacks(report)):
+        return "library"
+    return None
+
+
+def made_by_libraries(report):
+    return memory_owner(report) == "library"
 
 
 def project_memory(report):
-    """Whether the report's memory is the project's: a global of its
-    executables, or a heap block whose allocation stack holds a project
-    frame."""
-    if any(line.startswith("  Location is global ") and not in_library(line) for line in report):
-        return True
-    return any(holds_project_frame(s) for s in stacks_after(report, HEAP_BLOCK))
+    return memory_owner(report) == "project"
 
 
 def project_line(frame):
@@ -224,7 +236,12 @@ class Race:
         self.library_threads = library_threads(report)
 
     def touches_project(self):
-        return project_memory(self.report) or any(holds_project_frame(s) for h, s, f, t in self.accesses)
+        """Its memory is the project's or was allocated under the project's
+        code (a project frame on the allocation's stack), or either access's
+        stack holds a project frame."""
+        return (project_memory(self.report)
+                or any(holds_project_frame(s) for s in stacks_after(self.report, HEAP_BLOCK))
+                or any(holds_project_frame(s) for h, s, f, t in self.accesses))
 
 
 def is_freeing(access):
@@ -236,11 +253,15 @@ def is_allocation(access):
 
 
 def is_count(access):
-    """An atomic access that is not a line of the project's own code: Qt's
-    reference counting inlined into the caller (its own frame in Qt's atomic
-    headers, or lost by the symbolizer)."""
+    """Qt's reference counting inlined into the caller: an access whose own
+    frame is in Qt's atomic headers, or an atomic one in the project's
+    executables whose inline frames the symbolizer lost (not a line of the
+    project's own code, nor a library's own atomic such as a condition
+    variable's)."""
     heading, stack, frame, thread = access
-    return ("tomic" in heading or bool(QT_COUNT.search(frame or ""))) and not project_line(frame)
+    if QT_COUNT.search(frame or ""):
+        return True
+    return "tomic" in heading and not in_library(frame or "") and not project_line(frame)
 
 
 def library_code(access):
@@ -266,11 +287,11 @@ def reference_count(race):
 
 def library_thread_on_library_memory(race):
     """Memory a library made, touched by a thread a library started running
-    a library's code, and otherwise only by a library's code or by its
-    freeing."""
+    a library's code, and otherwise only by a library's code, by Qt's
+    reference count or by its freeing."""
     return (race.libraries_memory
             and any(a[3] in race.library_threads and library_code(a) for a in race.accesses)
-            and all(library_code(a) or is_freeing(a) for a in race.accesses))
+            and all(library_code(a) or is_freeing(a) or is_count(a) for a in race.accesses))
 
 
 def library_code_on_library_memory(race):
@@ -297,8 +318,8 @@ BENIGN = [
      reference_count),
     ("Qt-internal thread on Qt-internal memory",
      "a thread Qt started (D-Bus, X11, pooled threads) and memory Qt made, handed between threads "
-     "under Qt's own invisible locks; the project's threads only reach it through Qt's code or free "
-     "what Qt handed them",
+     "under Qt's own invisible locks; the project's threads only reach it through Qt's code or its "
+     "reference counts, or free what Qt handed them",
      library_thread_on_library_memory),
     ("library code on library memory",
      "every access is a library's own compiled code on memory a library made: the library orders "
