@@ -135,10 +135,10 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 // on frames of the sanitizer or of the C++ runtime before the access's own
 // frame; a race that touches the project's memory or code counts unless it
 // is one of the filter's benign kinds (Qt's reference counts, a thread Qt
-// started on memory Qt made, Qt's own code on its own memory, Qt's queued
-// calls); a thread the project started through std::thread is the
-// project's; an access whose stack was lost leaves the verdict to the
-// others; a lock-order inversion counts unless every lock is taken inside
+// started on memory Qt made, Qt's own code on its own memory); a thread the
+// project started through std::thread is the project's; an access whose
+// stack was lost leaves the verdict to the others, unless a thread Qt
+// started made it; a lock-order inversion counts unless every lock is taken inside
 // libraries; any other report counts.
 TEST(TsanReports, EdgesOfTheRule)
 {
@@ -262,6 +262,11 @@ TEST(TsanReports, EdgesOfTheRule)
              std::string R = ParLeProjet(Rapport("data race", Compte, AllocationQt));
              return R.replace(R.find("  Write of"), 10, "  Atomic write of");
          }(),
+         true},
+        {"the project frees through Qt what a thread Qt started wrote, that thread's stack lost",
+         Rapport("data race", Intercepteur_Liberation + Qt + Projet, "    [failed to restore the stack]\n"), false},
+        {"the same, the lost stack a thread's of the project's",
+         ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, "    [failed to restore the stack]\n")),
          true},
         {"Qt's own code on Qt's memory, the project's code further out on both stacks",
          ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationQt))),

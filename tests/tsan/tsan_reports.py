@@ -30,7 +30,8 @@ of a QString or a QByteArray) is the library's memory even when the
 project's code called Qt; a block that the project's code allocates, or
 Qt's or the C++ runtime's inline code in the project's executables, is the
 project's. No benign kind takes in an access made on a line of the
-project's own code, nor a plain access on the project's memory.
+project's own code, nor an access to the project's memory other than its
+freeing inside a library.
 
 An access is judged by its own frame: the innermost one that is neither the
 sanitizer's (an interceptor such as memcpy or free) nor the C++ runtime's
@@ -69,12 +70,8 @@ FREEING = re.compile(r"^\s+#0 (free|operator delete)\b")
 SANITIZER = re.compile(r"^lib[a-z]*san\.so")
 CXX_RUNTIME = re.compile(r"^(libstdc\+\+|libgcc_s)\.so")
 CXX_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?c\+\+/")
-# Qt's inline code, and of it Qt's own synchronization.
+# Qt's inline code.
 QT_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/")
-# Qt's queued calls and connections, inlined into the caller.
-QT_SYNC = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/(qobjectdefs|qobjectdefs_impl)\.h:"
-                     r"|#\d+ (QObject::)?connect<.* /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/qobject\.h:")
-
 # Frames of other headers and sources under /usr (googletest's, a header-only
 # library's): not the project's code.
 OTHER_SYSTEM_SOURCE = re.compile(r" /usr/(include|src|lib|share)/")
@@ -224,16 +221,31 @@ def library_threads(report):
     return result
 
 
+class Access:
+    """One access of a race: its heading, its frames (innermost first), its
+    own frame, its thread, and whether its stack was lost."""
+
+    def __init__(self, heading, stack, thread):
+        self.heading, self.stack, self.thread = heading, stack, thread
+        self.frame = own_frame(stack)
+        self.lost = not stack
+
+
 class Race:
-    """A data race's accesses (those whose stack was restored), each as
-    (heading, frames, own frame, thread), and what its memory is."""
+    """A data race's accesses and what its memory is. An access whose stack
+    was not restored is kept only when a thread a library started made it:
+    such a thread runs the library's code (the project registers none of its
+    code to run on them), so the access is taken as the library's."""
 
     def __init__(self, report):
         self.report = report
-        self.accesses = [(h, s, own_frame(s), thread_of(h))
-                         for h, s in stacks_after(report, ACCESS, with_headings=True) if s]
-        self.libraries_memory = made_by_libraries(report)
         self.library_threads = library_threads(report)
+        accesses = [Access(h, s, thread_of(h)) for h, s in stacks_after(report, ACCESS, with_headings=True)]
+        self.restored = [a for a in accesses if not a.lost]
+        self.accesses = [a for a in accesses if not a.lost or a.thread in self.library_threads]
+        owner = memory_owner(report)
+        self.libraries_memory = owner == "library" or (
+            owner is None and any(a.lost for a in self.accesses))
 
     def touches_project(self):
         """Its memory is the project's or was allocated under the project's
@@ -241,15 +253,15 @@ class Race:
         stack holds a project frame."""
         return (project_memory(self.report)
                 or any(holds_project_frame(s) for s in stacks_after(self.report, HEAP_BLOCK))
-                or any(holds_project_frame(s) for h, s, f, t in self.accesses))
+                or any(holds_project_frame(a.stack) for a in self.accesses))
 
 
 def is_freeing(access):
-    return bool(FREEING.match(access[1][0]))
+    return bool(access.stack) and bool(FREEING.match(access.stack[0]))
 
 
 def is_allocation(access):
-    return bool(ALLOCATION.match(access[1][0]))
+    return bool(access.stack) and bool(ALLOCATION.match(access.stack[0]))
 
 
 def is_count(access):
@@ -258,18 +270,22 @@ def is_count(access):
     executables whose inline frames the symbolizer lost (not a line of the
     project's own code, nor a library's own atomic such as a condition
     variable's)."""
-    heading, stack, frame, thread = access
-    if QT_COUNT.search(frame or ""):
+    if access.lost:
+        return False
+    if QT_COUNT.search(access.frame or ""):
         return True
-    return "tomic" in heading and not in_library(frame or "") and not project_line(frame)
+    return "tomic" in access.heading and not in_library(access.frame or "") and not project_line(access.frame)
+
+
+def in_library_code(access):
+    """Whether a library's compiled code made the access."""
+    return access.lost or in_library(access.frame or "")
 
 
 def library_code(access):
     """Whether the access is made by a library's own code: its own frame in a
-    shared library, or in Qt's inline code (a QString's, a QList's...) on
-    memory a library made."""
-    frame = access[2]
-    return frame is not None and (in_library(frame) or bool(QT_HEADERS.search(frame)))
+    shared library, or in Qt's inline code (a QString's, a QList's...)."""
+    return in_library_code(access) or bool(QT_HEADERS.search(access.frame or ""))
 
 
 def reference_count(race):
@@ -279,9 +295,9 @@ def reference_count(race):
     one, or freed by one)."""
     counts = [a for a in race.accesses if is_count(a)]
     others = [a for a in race.accesses if not is_count(a)]
-    shared = race.libraries_memory or any(is_freeing(a) and in_library(a[2] or "") for a in race.accesses)
+    shared = race.libraries_memory or any(is_freeing(a) and in_library_code(a) for a in race.accesses)
     return bool(counts) and shared and all(
-        is_freeing(a) or (race.libraries_memory and in_library(a[2] or "") and not is_allocation(a))
+        is_freeing(a) or (race.libraries_memory and in_library_code(a) and not is_allocation(a))
         for a in others)
 
 
@@ -290,21 +306,14 @@ def library_thread_on_library_memory(race):
     a library's code, and otherwise only by a library's code, by Qt's
     reference count or by its freeing."""
     return (race.libraries_memory
-            and any(a[3] in race.library_threads and library_code(a) for a in race.accesses)
+            and any(a.thread in race.library_threads and library_code(a) for a in race.accesses)
             and all(library_code(a) or is_freeing(a) or is_count(a) for a in race.accesses))
 
 
 def library_code_on_library_memory(race):
     """Memory a library made, every access made by a library's own compiled
     code (none of it Qt's inline code in the project's executables)."""
-    return race.libraries_memory and all(in_library(a[2] or "") for a in race.accesses)
-
-
-def qt_connection_machinery(race):
-    """Every access is Qt's queued-call and connection machinery or Qt's own
-    compiled code, none of them a line of the project's."""
-    return all(QT_SYNC.search(a[2] or "") or (in_library(a[2] or "") and not project_memory(race.report))
-               for a in race.accesses) and any(QT_SYNC.search(a[2] or "") for a in race.accesses)
+    return race.libraries_memory and all(in_library_code(a) for a in race.accesses)
 
 
 # The benign kinds of races that touch the project: (name, why it is benign,
@@ -317,7 +326,8 @@ BENIGN = [
      "unordered with the freeing or with Qt's own access to the data",
      reference_count),
     ("Qt-internal thread on Qt-internal memory",
-     "a thread Qt started (D-Bus, X11, pooled threads) and memory Qt made, handed between threads "
+     "a thread Qt started (the network access manager's, D-Bus's, the image pool's) and memory Qt made, "
+     "handed between threads "
      "under Qt's own invisible locks; the project's threads only reach it through Qt's code or its "
      "reference counts, or free what Qt handed them",
      library_thread_on_library_memory),
@@ -325,10 +335,6 @@ BENIGN = [
      "every access is a library's own compiled code on memory a library made: the library orders "
      "them with its own locks, whatever project code lies further out on the stacks",
      library_code_on_library_memory),
-    ("Qt's queued calls and connections",
-     "the call objects Qt builds, posts, runs and frees under its own locks, at times in a thread of "
-     "its own",
-     qt_connection_machinery),
 ]
 
 
@@ -343,7 +349,7 @@ def verdict(report):
     if "data race" not in report[0]:
         return None
     race = Race(report)
-    if not race.accesses:
+    if not race.restored:
         return None
     if not race.touches_project():
         return "outside the project"
