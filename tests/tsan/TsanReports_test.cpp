@@ -268,6 +268,15 @@ TEST(TsanReports, EdgesOfTheRule)
         {"the same, the lost stack a thread's of the project's",
          ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, "    [failed to restore the stack]\n")),
          true},
+        {"Qt frees shared data that another holder read through Qt",
+         ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet)), false},
+        {"Qt frees data that another thread wrote through Qt",
+         [&] {
+             std::string R =
+                 ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet));
+             return R.replace(R.find("  Previous read"), 15, "  Previous write");
+         }(),
+         true},
         {"Qt's own code on Qt's memory, the project's code further out on both stacks",
          ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationQt))),
          false},

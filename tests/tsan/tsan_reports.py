@@ -38,13 +38,21 @@ sanitizer's (an interceptor such as memcpy or free) nor the C++ runtime's
 (libstdc++, libgcc and the standard headers work on their caller's objects
 and lock through pthread calls that ThreadSanitizer sees). An access whose
 stack ThreadSanitizer could not restore (its history was overwritten) tells
-nothing either way: the accesses it restored decide, and a race with none
+nothing either way, unless a thread a library started made it (it is then
+that library's code): the accesses it restored decide, and a race with none
 restored counts.
 
 A thread is the project's when it is the main thread, was started through
 std::thread (the pool's workers, the refresh thread and the tests' threads),
 or bears a name the project gives its threads ("Dravo ..."); any other
-thread was started inside a library (Qt's D-Bus, X11 and pooled threads).
+thread was started inside a library (the network access manager's thread,
+Qt's D-Bus thread, Qt's image pool).
+
+Limits: Qt's compiled code is not instrumented, so a race on a QString or
+QByteArray member shows only through what the project's inline code does
+around it (the copy's reference count, the freeing of the old payload); a
+race both of whose accesses run inside Qt's compiled code on Qt's memory
+cannot be told from Qt's own locked work and is dismissed.
 
 Usage: tsan_reports.py PATH...   (folders of report files, or report files)
 Prints the reports that count, the count of each dismissed kind and a
@@ -288,17 +296,26 @@ def library_code(access):
     return in_library_code(access) or bool(QT_HEADERS.search(access.frame or ""))
 
 
+def is_read(access):
+    return bool(re.match(r"^  (Previous )?(atomic )?[Rr]ead\b", access.heading))
+
+
 def reference_count(race):
     """One access is Qt's reference count on shared data (a QString's,
     a QByteArray's payload...), the other the freeing of that data or a
     library's own access to it, the data shared with a library (made by
-    one, or freed by one)."""
+    one, or freed by one); or Qt's compiled code frees data that another
+    holder read through Qt's code, the memory not the project's."""
     counts = [a for a in race.accesses if is_count(a)]
     others = [a for a in race.accesses if not is_count(a)]
-    shared = race.libraries_memory or any(is_freeing(a) and in_library_code(a) for a in race.accesses)
-    return bool(counts) and shared and all(
-        is_freeing(a) or (race.libraries_memory and in_library_code(a) and not is_allocation(a))
-        for a in others)
+    freed_by_library = any(is_freeing(a) and in_library_code(a) for a in race.accesses)
+    shared = race.libraries_memory or freed_by_library
+    if counts:
+        return shared and all(
+            is_freeing(a) or (race.libraries_memory and in_library_code(a) and not is_allocation(a))
+            for a in others)
+    return (freed_by_library and not project_memory(race.report) and any(is_read(a) for a in race.accesses)
+            and all(in_library_code(a) and (is_freeing(a) or is_read(a)) for a in race.accesses))
 
 
 def library_thread_on_library_memory(race):
@@ -322,8 +339,8 @@ BENIGN = [
     ("reference count of shared data",
      "Qt's implicitly shared data (QString, QByteArray, QList payloads...) is freed by whichever holder "
      "brings its atomic count to zero; when that holder's decrement ran inside Qt's own code the "
-     "sanitizer sees neither it nor its ordering, and another holder's increment or decrement looks "
-     "unordered with the freeing or with Qt's own access to the data",
+     "sanitizer sees neither it nor its ordering, and another holder's increment, decrement or read "
+     "of the data looks unordered with the freeing or with Qt's own access to the data",
      reference_count),
     ("Qt-internal thread on Qt-internal memory",
      "a thread Qt started (the network access manager's, D-Bus's, the image pool's) and memory Qt made, "
