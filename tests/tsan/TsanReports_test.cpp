@@ -27,6 +27,7 @@ struct TCas {
     const char* Programme;              // races/<name>.cpp, reports/<name>.txt
     bool Compte;                        // the run must fail on it
     std::vector<const char*> Indices;   // found in the reports kept
+    bool PeutNeRienRapporter = false;   // a fresh run may write no report at all
 };
 
 const TCas KCas[] = {
@@ -44,6 +45,10 @@ const TCas KCas[] = {
     {"heap_qbytearray_append_copy", true, {"heap_qbytearray_append_copy.cpp:"}},
     // The same with a QString member.
     {"heap_qstring_append_copy", true, {"heap_qstring_append_copy.cpp:"}},
+    // Such an object handed from a worker to the UI thread through the
+    // program's marked hand-over: nothing of the project's is reported (only
+    // the event object Qt makes and frees under its own lock).
+    {"handed_over_qstring", false, {}, true},
 };
 
 struct TSortie {
@@ -116,8 +121,7 @@ void VerifieVerdict(const TCas& ACas, const std::string& AChemin)
         EXPECT_EQ(S.Texte.find("ThreadSanitizer: 0 report(s) that count"), std::string::npos) << S.Texte;
     } else {
         EXPECT_EQ(S.Code, 0) << S.Texte;
-        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, 1 dismissed"), std::string::npos)
-            << S.Texte;
+        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, "), std::string::npos) << S.Texte;
     }
     for (const char* I : ACas.Indices)
         EXPECT_NE(S.Texte.find(I), std::string::npos) << "'" << I << "' not among the reports kept:\n" << S.Texte;
@@ -312,7 +316,8 @@ TEST(TsanReports, FreshReportsOfTheRacePrograms)
                   {"TSAN_OPTIONS=exitcode=0 history_size=7 log_path=" + Rapports.filePath("tsan").toStdString(),
                    "QT_NO_GLIB=1"});
         ASSERT_EQ(Course.Code, 0);
-        ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
+        if (!C.PeutNeRienRapporter)
+            ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
         VerifieVerdict(C, Rapports.path().toStdString());
     }
 }
