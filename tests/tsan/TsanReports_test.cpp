@@ -1,6 +1,7 @@
 // How ThreadSanitizer's reports are judged (tsan_reports.py): races the
-// project's code takes part in count, wherever Qt lies further out on the
-// stack; a race wholly inside Qt does not. Each case is a report captured from
+// project's code or memory takes part in count, wherever Qt lies further out
+// on the stack; a race wholly inside Qt does not, nor a value handed over
+// through the program's marked hand-over. Each case is a report captured from
 // one of the small programs in races/ built with ThreadSanitizer; in a
 // ThreadSanitizer build the programs are also run afresh and their own
 // reports judged the same way.
