@@ -8,6 +8,7 @@
 #include "TJetonUi.h"
 #include "TStat.h"
 #include "TStopSignal.h"
+#include "ThreadHandOver.h"
 #include "TZandrelLogger.h"
 
 #include <QLabel>
@@ -22,6 +23,9 @@ TThreadRefresh::TThreadRefresh(TFrameConversations* AFrameConversations, bool AD
     // The thread's server calls end when it is terminated, not only when the
     // screen stops.
     FContexte.Stop = FStop;
+    // The start and the end of the thread are hand-overs, marked for
+    // ThreadSanitizer like the program's others (ThreadHandOver.h).
+    HandOverPost(this);
     if (ADemarre)
         FThread = std::thread([this] { Execute(); });
 }
@@ -44,14 +48,17 @@ bool TThreadRefresh::Terminated() const
 
 void TThreadRefresh::WaitFor()
 {
-    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) {
         FThread.join();
+        HandOverTake(this);
+    }
 }
 
 void TThreadRefresh::Execute()
 {
     // Whatever ends the loop, the screen learns that the refresh has stopped
     // (the screen's destructor joins this thread before it goes).
+    HandOverTake(this);
     struct TFin {
         TFrameConversations* Ecran;
         ~TFin() { Ecran->EstDemarre = false; }
@@ -68,6 +75,7 @@ void TThreadRefresh::Execute()
     } catch (...) {
         FContexte.Logger->SendError(QStringLiteral("refresh"), QStringLiteral("erreur inconnue"));
     }
+    HandOverPost(this);
 }
 
 bool TThreadRefresh::Passe()

@@ -183,8 +183,10 @@ void THttpClient::Start(const std::shared_ptr<TExchange>& AExchange)
         Ex->Answer.clear();
         Reply->abort();
     };
+    // Once Complete has run (Reply cleared) the answer is the caller's: a
+    // signal that comes after it leaves the answer alone.
     const auto Drain = [Ex, Reply, Refuse] {
-        if (Ex->TooLarge)
+        if (Ex->TooLarge || !Ex->Reply)
             return;
         if (Ex->Answer.size() + Reply->bytesAvailable() > KMaxAnswerBytes) {
             Refuse();
@@ -219,7 +221,7 @@ void THttpClient::Start(const std::shared_ptr<TExchange>& AExchange)
     };
     QObject::connect(Reply, &QNetworkReply::metaDataChanged, Reply, [Ex, Reply, Refuse] {
         const QVariant Length = Reply->header(QNetworkRequest::ContentLengthHeader);
-        if (!Length.isValid() || Ex->TooLarge)
+        if (!Length.isValid() || Ex->TooLarge || !Ex->Reply)
             return;
         if (Length.toLongLong() > KMaxAnswerBytes)
             Refuse();

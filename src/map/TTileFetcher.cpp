@@ -1,4 +1,5 @@
 #include "TTileFetcher.h"
+#include "ThreadHandOver.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -411,8 +412,10 @@ void TTileFetcher::StartDecode(const TTileRequest& Tile, const QByteArray& Data)
             return;
         const bool Wake = Channel->Done.empty();
         Channel->Done.push_back(std::move(Result));
+        // Marked for ThreadSanitizer like the program's other hand-overs
+        // (ThreadHandOver.h); dropped by Qt if the fetcher is gone.
         if (Wake)
-            QMetaObject::invokeMethod(Channel->Target, &TTileFetcher::TakeDecoded, Qt::QueuedConnection);
+            PostHandedOver(Channel->Target, [Target = Channel->Target] { Target->TakeDecoded(); });
     });
 }
 

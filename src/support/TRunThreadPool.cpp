@@ -76,6 +76,11 @@ void TRunThread::Setproc(TProc proc)
         FStartTick = TickCount();
     }
     SetRunning(true);
+    // The hand-over to the worker, marked for ThreadSanitizer like the
+    // program's other hand-overs (ThreadHandOver.h): everything written
+    // before, the task's captures included, is seen by the task. The locks
+    // here are pthread ones, which it sees as well.
+    HandOverPost(this);
     {
         std::lock_guard<std::mutex> l(FEventLock);
         FEventSet = true;
@@ -197,6 +202,7 @@ void TRunThread::RunHandedOver()
     int id = 0;
     {
         std::lock_guard<std::recursive_mutex> l(FProtect);
+        HandOverTake(this);
         proc = std::move(Fproc);
         Fproc = nullptr;
         name = FProcName;

@@ -14,8 +14,9 @@
 // of it before taking it.
 //
 // HandOverPost(Key) / HandOverTake(Key) are the bare marks, for a hand-over
-// of another kind: the posting thread releases Key after its last write, the
-// receiving thread acquires Key before its first read.
+// of another kind (the pool's queue, a thread's start and end): the posting
+// thread releases Key after its last write, the receiving thread acquires Key
+// before its first read.
 #pragma once
 
 #include <QMetaObject>
@@ -24,7 +25,17 @@
 #include <type_traits>
 #include <utility>
 
+// GCC says it builds with ThreadSanitizer through __SANITIZE_THREAD__, Clang
+// through __has_feature(thread_sanitizer).
 #if defined(__SANITIZE_THREAD__)
+#define DRAVO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DRAVO_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(DRAVO_THREAD_SANITIZER)
 extern "C" void __tsan_acquire(void* AAddress);
 extern "C" void __tsan_release(void* AAddress);
 inline void HandOverPost(const void* AKey) { __tsan_release(const_cast<void*>(AKey)); }

@@ -29,27 +29,15 @@
 // private bus and fake service serve every test of the executable, set up
 // before the first test and stopped after the last.
 //
-// Under ThreadSanitizer the bus is not started: the fake starts dbus-daemon
-// through QProcess, whose vfork-style start runs the child in the parent's
-// memory and leaves ThreadSanitizer's state of the starting thread broken
-// (every lock of that thread is then missed and every later access reported).
-// The notification checks are then left out (Actif() false); the normal and
-// AddressSanitizer builds run them.
+// The bus runs under every build, ThreadSanitizer's included: the fake
+// starts dbus-daemon with posix_spawn, which ThreadSanitizer follows.
 class TEnvironnementNotifications : public ::testing::Environment {
 public:
     void SetUp() override
     {
-#if !defined(__SANITIZE_THREAD__)
         Service = std::make_unique<TFakeNotificationService>();
         Demarre = Service->Start();
-#endif
     }
-    static constexpr bool Prevu =
-#if defined(__SANITIZE_THREAD__)
-        false;
-#else
-        true;
-#endif
     void TearDown() override { Service.reset(); }
     static inline std::unique_ptr<TFakeNotificationService> Service;
     static inline bool Demarre = false;
@@ -60,7 +48,7 @@ inline ::testing::Environment* const EnvironnementNotifications =
 // What the fake service received since the test began.
 class TNotificationsDuTest {
 public:
-    // Whether the fake service runs (not under ThreadSanitizer).
+    // Whether the fake service runs.
     static bool Actif() { return TEnvironnementNotifications::Service != nullptr; }
     void Debut()
     {
@@ -86,9 +74,8 @@ protected:
     void SetUp() override
     {
         EcranConversationsFixture::SetUp();
-        if (TEnvironnementNotifications::Prevu)
-            ASSERT_TRUE(TEnvironnementNotifications::Demarre)
-                << "private bus: " << TEnvironnementNotifications::Service->Erreur().toStdString();
+        ASSERT_TRUE(TEnvironnementNotifications::Demarre)
+            << "private bus: " << TEnvironnementNotifications::Service->Erreur().toStdString();
         Notifications.Debut();
     }
 

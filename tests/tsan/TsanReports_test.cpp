@@ -1,6 +1,7 @@
 // How ThreadSanitizer's reports are judged (tsan_reports.py): races the
-// project's code takes part in count, wherever Qt lies further out on the
-// stack; a race wholly inside Qt does not. Each case is a report captured from
+// project's code or memory takes part in count, wherever Qt lies further out
+// on the stack; a race wholly inside Qt does not, nor a value handed over
+// through the program's marked hand-over. Each case is a report captured from
 // one of the small programs in races/ built with ThreadSanitizer; in a
 // ThreadSanitizer build the programs are also run afresh and their own
 // reports judged the same way.
@@ -27,6 +28,7 @@ struct TCas {
     const char* Programme;              // races/<name>.cpp, reports/<name>.txt
     bool Compte;                        // the run must fail on it
     std::vector<const char*> Indices;   // found in the reports kept
+    bool PeutNeRienRapporter = false;   // a fresh run may write no report at all
 };
 
 const TCas KCas[] = {
@@ -38,6 +40,16 @@ const TCas KCas[] = {
     {"threads_qstring_qlist", true, {"Location is global 'Texte'", "Location is global 'Liste'"}},
     // A queued call Qt makes, posts and frees under its own locks.
     {"qt_posted_events", false, {}},
+    // A QByteArray member of a heap object appended to by one thread while
+    // another copies it: the appending runs inside Qt, unseen, so what shows
+    // is the copy's reference count and freeing against Qt's allocation.
+    {"heap_qbytearray_append_copy", true, {"heap_qbytearray_append_copy.cpp:"}},
+    // The same with a QString member.
+    {"heap_qstring_append_copy", true, {"heap_qstring_append_copy.cpp:"}},
+    // Such an object handed from a worker to the UI thread through the
+    // program's marked hand-over: nothing of the project's is reported (only
+    // the event object Qt makes and frees under its own lock).
+    {"handed_over_qstring", false, {}, true},
 };
 
 struct TSortie {
@@ -110,8 +122,7 @@ void VerifieVerdict(const TCas& ACas, const std::string& AChemin)
         EXPECT_EQ(S.Texte.find("ThreadSanitizer: 0 report(s) that count"), std::string::npos) << S.Texte;
     } else {
         EXPECT_EQ(S.Code, 0) << S.Texte;
-        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, 1 lying inside"), std::string::npos)
-            << S.Texte;
+        EXPECT_NE(S.Texte.find("ThreadSanitizer: 0 report(s) that count, "), std::string::npos) << S.Texte;
     }
     for (const char* I : ACas.Indices)
         EXPECT_NE(S.Texte.find(I), std::string::npos) << "'" << I << "' not among the reports kept:\n" << S.Texte;
@@ -127,12 +138,13 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 
 // A report's verdict does not depend on which access is written first, nor
 // on frames of the sanitizer or of the C++ runtime before the access's own
-// frame; Qt's inline code is the project's on the project's memory, Qt's
-// own for its synchronization and on memory Qt made by itself; an access
-// whose stack was lost leaves the verdict to the others; a reference count
-// dropped before a library frees the memory is the library's; a lock-order
-// inversion counts unless every lock is taken inside libraries; any other
-// report counts.
+// frame; a race that touches the project's memory or code counts unless it
+// is one of the filter's benign kinds (Qt's reference counts, a thread Qt
+// started on memory Qt made, Qt's own code on its own memory); a thread the
+// project started through std::thread is the project's; an access whose
+// stack was lost leaves the verdict to the others, unless a thread Qt
+// started made it; a lock-order inversion counts unless every lock is taken inside
+// libraries; any other report counts.
 TEST(TsanReports, EdgesOfTheRule)
 {
     const std::string Qt = "    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> "
@@ -164,6 +176,15 @@ TEST(TsanReports, EdgesOfTheRule)
                A + "\n  Previous read of size 8 at 0x1 by thread T1:\n" + B + ALieu +
                "\n  Thread T1 (tid=2, running) created by main thread at:\n    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n\n"
                "SUMMARY: ThreadSanitizer: " + AEntete + " x.cpp:1 in f\n==================\n";
+    };
+    // The same report with thread T1 started by the project through
+    // std::thread rather than inside a library.
+    const auto ParLeProjet = [](std::string ARapport) {
+        const std::string Creation = "    #0 pthread_create <null> (libtsan.so.2+0x5e686)\n";
+        return ARapport.replace(ARapport.find(Creation), Creation.size(),
+                                Creation + "    #1 std::thread::_M_start_thread(std::unique_ptr<std::thread::_State, "
+                                           "std::default_delete<std::thread::_State> >, void (*)()) <null> "
+                                           "(libstdc++.so.6+0xd4578)\n");
     };
     const std::string Dbus = "    #1 dbus_connection_send_with_reply_and_block <null> (libdbus-1.so.3+0x1782e)\n";
     const auto Inversion = [](const std::string& A, const std::string& B) {
@@ -234,6 +255,36 @@ TEST(TsanReports, EdgesOfTheRule)
                  AllocationQt),
          false},
         {"the project writes into what Qt's thread made by itself", Rapport("data race", Projet, AllocationQt), true},
+        {"the project frees what a thread of its own made through Qt",
+         ParLeProjet(Rapport("data race",
+                             Intercepteur_Liberation + "    #1 TExchange::~TExchange() <null> (TCache_test+0x6d195)\n",
+                             AllocationQt)),
+         true},
+        {"Qt's inline QString code on what a thread of the project's made through Qt",
+         ParLeProjet(Rapport("data race", QString_, AllocationQt)), true},
+        {"a reference count taken on what another thread has just made through Qt",
+         [&] {
+             std::string R = ParLeProjet(Rapport("data race", Compte, AllocationQt));
+             return R.replace(R.find("  Write of"), 10, "  Atomic write of");
+         }(),
+         true},
+        {"the project frees through Qt what a thread Qt started wrote, that thread's stack lost",
+         Rapport("data race", Intercepteur_Liberation + Qt + Projet, "    [failed to restore the stack]\n"), false},
+        {"the same, the lost stack a thread's of the project's",
+         ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, "    [failed to restore the stack]\n")),
+         true},
+        {"Qt frees shared data that another holder read through Qt",
+         ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet)), false},
+        {"Qt frees data that another thread wrote through Qt",
+         [&] {
+             std::string R =
+                 ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet));
+             return R.replace(R.find("  Previous read"), 15, "  Previous write");
+         }(),
+         true},
+        {"Qt's own code on Qt's memory, the project's code further out on both stacks",
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationQt))),
+         false},
         {"a lock-order inversion inside a library", Inversion(Dbus, Dbus), false},
         {"a lock-order inversion with a lock of the project's", Inversion(Dbus, Projet), true},
         {"neither a race nor a lock order", Rapport("heap-use-after-free", Qt, Qt), true},
@@ -266,7 +317,8 @@ TEST(TsanReports, FreshReportsOfTheRacePrograms)
                   {"TSAN_OPTIONS=exitcode=0 history_size=7 log_path=" + Rapports.filePath("tsan").toStdString(),
                    "QT_NO_GLIB=1"});
         ASSERT_EQ(Course.Code, 0);
-        ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
+        if (!C.PeutNeRienRapporter)
+            ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
         VerifieVerdict(C, Rapports.path().toStdString());
     }
 }

@@ -1,55 +1,62 @@
 #!/usr/bin/env python3
 """Sorts ThreadSanitizer reports (the files its log_path option wrote) into the
-reports that count and the races that lie wholly inside libraries not built
-with ThreadSanitizer.
+reports that count and the ones dismissed, each dismissed report under the
+kind that dismisses it.
 
 Debian's Qt is not built with ThreadSanitizer: its atomics, its futex-based
 mutexes and the lock of its event queue are invisible to it, so two accesses
 that Qt orders with its own locks look unordered. The C library's internal
-locks and cpp-httplib are invisible the same way.
+locks and cpp-httplib are invisible the same way. The project's own
+hand-overs are marked for ThreadSanitizer (src/support/ThreadHandOver.h: the
+UI hand-over, the pool's queue, the HTTP client's thread hop, the refresh
+thread's start and stop), so a value it hands over properly is reported by
+nothing.
 
-Each access of a race is judged by its own frame: the innermost one that is
-neither the sanitizer's (an interceptor such as memcpy or free) nor the C++
-runtime's (libstdc++, libgcc and the standard headers work on their caller's
-objects and lock through pthread calls that ThreadSanitizer sees). The access
-is the libraries' when that frame lies
-- in a shared library (Qt, cpp-httplib, the C library...: the project builds
-  only executables and static libraries), unless the memory is a global of
-  the project's executables (a library copying into it holds no lock of the
-  project's);
-- in Qt's inline code that is its own synchronization: queued calls and
-  connections (qobjectdefs.h, qobjectdefs_impl.h and the connect templates
-  of qobject.h: the call objects Qt builds, posts, runs and frees under its
-  own locks, in a thread of its own at times) and the atomic
-  reference counts of its shared data (qatomic*.h, qbasicatomic.h,
-  qrefcount.h);
-- in any other inline Qt code (QString, QList...) on memory of Qt's own: a
-  global of a library, a heap block allocated with no project frame on the
-  allocation's stack, or, where the report shows neither (a block freed
-  since), memory another access touched with library frames only (the bytes
-  of an answer Qt's network thread received, say);
-- or it is an atomic access (a reference count), or the freeing once the
-  count is down, of memory of a library's own (as above) or that a library
-  frees in the other access: data the project shares with that library,
-  unless the access's frame is a line of the project's own code (its
-  source line shown: the symbolizer shows "<null>" where it lost Qt's
-  inline frames).
-Any other access is the project's, Qt's inline code on the project's objects
-included (a QString or QList of the project's is the project's), whatever
-frames (a Qt event loop, a QThread's start) lie further out. A race is put
-down to the libraries only when every access is theirs. An access whose stack
-ThreadSanitizer could not restore (its history was overwritten) tells nothing
-either way: the accesses it restored decide, and a race with none restored
-counts. A lock-order inversion is put down to the libraries when every lock
-of its cycle is taken there (libdbus takes its own locks in an order of its
-own); every other report (a use after free, a thread leak) counts.
+A data race touches the project when its memory was allocated by the
+project's code (a global of the project's executables, or a heap block with
+a frame of the project's code on its allocation's stack) or when either
+access's stack holds a frame of the project's code (a frame of the
+project's executables that is neither Qt's inline code, the C++ runtime's,
+nor another header or source under /usr, googletest's say). A race that
+touches the project counts unless it is one of the benign kinds of BENIGN
+below, each listed with the reason it is benign; a race that touches
+nothing of the project's lies wholly inside the libraries and is dismissed.
+A lock-order inversion counts unless every lock of its cycle is taken inside
+a library; every other report (a use after free, a thread leak...) counts.
 
-The project marks its hand-overs through Qt's queue for ThreadSanitizer
-(src/support/ThreadHandOver.h), so that what it posts and what the posted
-work reads are ordered.
+The benign kinds tell whose the memory is by the allocation's own frame: a
+block that Qt's compiled code allocates (its private objects, the payload
+of a QString or a QByteArray) is the library's memory even when the
+project's code called Qt; a block that the project's code allocates, or
+Qt's or the C++ runtime's inline code in the project's executables, is the
+project's. No benign kind takes in an access made on a line of the
+project's own code, nor an access to the project's memory other than its
+freeing inside a library.
+
+An access is judged by its own frame: the innermost one that is neither the
+sanitizer's (an interceptor such as memcpy or free) nor the C++ runtime's
+(libstdc++, libgcc and the standard headers work on their caller's objects
+and lock through pthread calls that ThreadSanitizer sees). An access whose
+stack ThreadSanitizer could not restore (its history was overwritten) tells
+nothing either way, unless a thread a library started made it (it is then
+that library's code): the accesses it restored decide, and a race with none
+restored counts.
+
+A thread is the project's when it is the main thread, was started through
+std::thread (the pool's workers, the refresh thread and the tests' threads),
+or bears a name the project gives its threads ("Dravo ..."); any other
+thread was started inside a library (the network access manager's thread,
+Qt's D-Bus thread, Qt's image pool).
+
+Limits: Qt's compiled code is not instrumented, so a race on a QString or
+QByteArray member shows only through what the project's inline code does
+around it (the copy's reference count, the freeing of the old payload); a
+race both of whose accesses run inside Qt's compiled code on Qt's memory
+cannot be told from Qt's own locked work and is dismissed.
 
 Usage: tsan_reports.py PATH...   (folders of report files, or report files)
-Prints the reports that count and a summary line; exits 1 if any counts.
+Prints the reports that count, the count of each dismissed kind and a
+summary line; exits 1 if any report counts.
 """
 import os
 import re
@@ -64,17 +71,25 @@ HEAP_BLOCK = re.compile(r"^  Location is heap block .* allocated by ")
 LOCKING = re.compile(r"^  Mutex M\d+ acquired here while holding mutex M\d+ ")
 # An access that is itself the allocation, or the freeing, of its memory.
 ALLOCATION = re.compile(r"^\s+#0 (malloc|calloc|realloc|operator new|posix_memalign|aligned_alloc)\b")
-FREEING = re.compile(r"^\s+#0 (free|operator delete|realloc)\b")
+# realloc is an allocation here: the block it hands back is new to its caller.
+FREEING = re.compile(r"^\s+#0 (free|operator delete)\b")
 # Frames passed over to find an access's own frame: the sanitizer's and the
 # C++ runtime's (its library and its inline code).
 SANITIZER = re.compile(r"^lib[a-z]*san\.so")
 CXX_RUNTIME = re.compile(r"^(libstdc\+\+|libgcc_s)\.so")
 CXX_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?c\+\+/")
-# Qt's inline code, and of it Qt's own synchronization.
+# Qt's inline code.
 QT_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/")
-QT_SYNC = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/"
-                     r"(qobjectdefs|qobjectdefs_impl|qatomic|qatomic_cxx11|qbasicatomic|qrefcount)\.h:"
-                     r"|#\d+ (QObject::)?connect<.* /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/qobject\.h:")
+# Frames of other headers and sources under /usr (googletest's, a header-only
+# library's): not the project's code.
+OTHER_SYSTEM_SOURCE = re.compile(r" /usr/(include|src|lib|share)/")
+# Qt's reference counting inlined into the caller.
+QT_COUNT = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/(qatomic|qatomic_cxx11|qbasicatomic|qrefcount)\.h:")
+ACCESS_THREAD = re.compile(r" by thread (T\d+)\b")
+THREAD_CREATED = re.compile(r"^  Thread (T\d+)(?: '([^']*)')? \(tid=\d+, [a-z]+\) created by ")
+STD_THREAD = re.compile(r"std::thread::_M_start_thread")
+PROJECT_THREAD_NAME = re.compile(r"^Dravo\b")
+
 
 def reports(text):
     """The reports of one file, each as its list of lines."""
@@ -143,23 +158,47 @@ def libraries_only(stack):
     return bool(frames) and all(in_library(f) or QT_HEADERS.search(f) for f in frames)
 
 
-def made_by_libraries(report):
-    """Whether the report's memory is the libraries' own: a global of a
-    library, or a heap block allocated with no project frame on the
-    allocation's stack (the block's, or the access that allocated it), or,
-    where the report tells neither (a block freed since), memory touched by
-    an access with library frames only. Globals and stacks of the project's
-    executables are the project's."""
+def project_frame(frame):
+    """Whether a frame is the project's code: in one of the project's
+    executables, neither the sanitizer's, the C++ runtime's, Qt's inline code
+    nor any other header or source under /usr (googletest's, say)."""
+    return (bool(module(frame)) and not in_library(frame) and not passed_over(frame)
+            and not QT_HEADERS.search(frame) and not OTHER_SYSTEM_SOURCE.search(frame))
+
+
+def holds_project_frame(stack):
+    return any(project_frame(f) for f in stack)
+
+
+def memory_owner(report):
+    """Whose the report's memory is: "project", "library" or None when the
+    report does not tell. A global or a stack is its module's. A heap block
+    is the library's when the allocation's own frame lies in a library (Qt
+    allocating its private objects and its shared data, whoever called it),
+    the project's otherwise (the project's code, Qt's or the C++ runtime's
+    inline code in the project's executables). Where the report shows no
+    allocation (a block freed since), memory touched by an access with
+    library frames only is the library's."""
     for line in report:
         if line.startswith("  Location is global ") or line.startswith("  Location is stack "):
-            return in_library(line)
+            return "library" if in_library(line) else "project"
     blocks = stacks_after(report, HEAP_BLOCK)
     allocation = blocks[0] if blocks and blocks[0] else None
     if allocation is None:
         allocation = next((s for s in access_stacks(report) if s and ALLOCATION.match(s[0])), None)
     if allocation is not None:
-        return libraries_only(allocation)
-    return any(libraries_only(s) for s in access_stacks(report))
+        return "library" if in_library(own_frame(allocation) or "") else "project"
+    if any(libraries_only(s) for s in access_stacks(report)):
+        return "library"
+    return None
+
+
+def made_by_libraries(report):
+    return memory_owner(report) == "library"
+
+
+def project_memory(report):
+    return memory_owner(report) == "project"
 
 
 def project_line(frame):
@@ -170,43 +209,171 @@ def project_line(frame):
             and "<null>" not in frame)
 
 
-def project_global(report):
-    """Whether the report's memory is a global of the project's executables:
-    no library orders the accesses to it, whatever code makes them."""
-    return any(line.startswith("  Location is global ") and not in_library(line) for line in report)
+def thread_of(heading):
+    """The thread an access heading names: "main" or "T<n>"."""
+    m = ACCESS_THREAD.search(heading)
+    return m.group(1) if m else "main"
 
 
-def libraries_access(stack, report):
-    """Whether an access is the libraries' (see the module's description)."""
-    frame = own_frame(stack)
-    if frame is None:
+def library_threads(report):
+    """The threads of the report that a library started (see the module's
+    description)."""
+    result = set()
+    for heading, stack in stacks_after(report, THREAD_CREATED, with_headings=True):
+        m = THREAD_CREATED.match(heading)
+        if PROJECT_THREAD_NAME.match(m.group(2) or ""):
+            continue
+        if any(STD_THREAD.search(f) for f in stack):
+            continue
+        result.add(m.group(1))
+    return result
+
+
+class Access:
+    """One access of a race: its heading, its frames (innermost first), its
+    own frame, its thread, and whether its stack was lost."""
+
+    def __init__(self, heading, stack, thread):
+        self.heading, self.stack, self.thread = heading, stack, thread
+        self.frame = own_frame(stack)
+        self.lost = not stack
+
+
+class Race:
+    """A data race's accesses and what its memory is. An access whose stack
+    was not restored is kept only when a thread a library started made it:
+    such a thread runs the library's code (the project registers none of its
+    code to run on them), so the access is taken as the library's."""
+
+    def __init__(self, report):
+        self.report = report
+        self.library_threads = library_threads(report)
+        accesses = [Access(h, s, thread_of(h)) for h, s in stacks_after(report, ACCESS, with_headings=True)]
+        self.restored = [a for a in accesses if not a.lost]
+        self.accesses = [a for a in accesses if not a.lost or a.thread in self.library_threads]
+        owner = memory_owner(report)
+        self.libraries_memory = owner == "library" or (
+            owner is None and any(a.lost for a in self.accesses))
+
+    def touches_project(self):
+        """Its memory is the project's or was allocated under the project's
+        code (a project frame on the allocation's stack), or either access's
+        stack holds a project frame."""
+        return (project_memory(self.report)
+                or any(holds_project_frame(s) for s in stacks_after(self.report, HEAP_BLOCK))
+                or any(holds_project_frame(a.stack) for a in self.accesses))
+
+
+def is_freeing(access):
+    return bool(access.stack) and bool(FREEING.match(access.stack[0]))
+
+
+def is_allocation(access):
+    return bool(access.stack) and bool(ALLOCATION.match(access.stack[0]))
+
+
+def is_count(access):
+    """Qt's reference counting inlined into the caller: an access whose own
+    frame is in Qt's atomic headers, or an atomic one in the project's
+    executables whose inline frames the symbolizer lost (not a line of the
+    project's own code, nor a library's own atomic such as a condition
+    variable's)."""
+    if access.lost:
         return False
-    if in_library(frame):
-        return not project_global(report)
-    if QT_SYNC.search(frame):
+    if QT_COUNT.search(access.frame or ""):
         return True
-    return bool(QT_HEADERS.search(frame)) and made_by_libraries(report)
+    return "tomic" in access.heading and not in_library(access.frame or "") and not project_line(access.frame)
 
 
-def rests_on_libraries(report):
-    """Whether a report is a race whose every access is the libraries', or a
-    lock-order inversion whose every lock is taken inside libraries."""
+def in_library_code(access):
+    """Whether a library's compiled code made the access."""
+    return access.lost or in_library(access.frame or "")
+
+
+def library_code(access):
+    """Whether the access is made by a library's own code: its own frame in a
+    shared library, or in Qt's inline code (a QString's, a QList's...)."""
+    return in_library_code(access) or bool(QT_HEADERS.search(access.frame or ""))
+
+
+def is_read(access):
+    return bool(re.match(r"^  (Previous )?(atomic )?[Rr]ead\b", access.heading))
+
+
+def reference_count(race):
+    """One access is Qt's reference count on shared data (a QString's,
+    a QByteArray's payload...), the other the freeing of that data or a
+    library's own access to it, the data shared with a library (made by
+    one, or freed by one); or Qt's compiled code frees data that another
+    holder read through Qt's code, the memory not the project's."""
+    counts = [a for a in race.accesses if is_count(a)]
+    others = [a for a in race.accesses if not is_count(a)]
+    freed_by_library = any(is_freeing(a) and in_library_code(a) for a in race.accesses)
+    shared = race.libraries_memory or freed_by_library
+    if counts:
+        return shared and all(
+            is_freeing(a) or (race.libraries_memory and in_library_code(a) and not is_allocation(a))
+            for a in others)
+    return (freed_by_library and not project_memory(race.report) and any(is_read(a) for a in race.accesses)
+            and all(in_library_code(a) and (is_freeing(a) or is_read(a)) for a in race.accesses))
+
+
+def library_thread_on_library_memory(race):
+    """Memory a library made, touched by a thread a library started running
+    a library's code, and otherwise only by a library's code, by Qt's
+    reference count or by its freeing."""
+    return (race.libraries_memory
+            and any(a.thread in race.library_threads and library_code(a) for a in race.accesses)
+            and all(library_code(a) or is_freeing(a) or is_count(a) for a in race.accesses))
+
+
+def library_code_on_library_memory(race):
+    """Memory a library made, every access made by a library's own compiled
+    code (none of it Qt's inline code in the project's executables)."""
+    return race.libraries_memory and all(in_library_code(a) for a in race.accesses)
+
+
+# The benign kinds of races that touch the project: (name, why it is benign,
+# test). A race is dismissed under the first kind it matches.
+BENIGN = [
+    ("reference count of shared data",
+     "Qt's implicitly shared data (QString, QByteArray, QList payloads...) is freed by whichever holder "
+     "brings its atomic count to zero; when that holder's decrement ran inside Qt's own code the "
+     "sanitizer sees neither it nor its ordering, and another holder's increment, decrement or read "
+     "of the data looks unordered with the freeing or with Qt's own access to the data",
+     reference_count),
+    ("Qt-internal thread on Qt-internal memory",
+     "a thread Qt started (the network access manager's, D-Bus's, the image pool's) and memory Qt made, "
+     "handed between threads "
+     "under Qt's own invisible locks; the project's threads only reach it through Qt's code or its "
+     "reference counts, or free what Qt handed them",
+     library_thread_on_library_memory),
+    ("library code on library memory",
+     "every access is a library's own compiled code on memory a library made: the library orders "
+     "them with its own locks, whatever project code lies further out on the stacks",
+     library_code_on_library_memory),
+]
+
+
+def verdict(report):
+    """None when the report counts, otherwise the kind that dismisses it:
+    "outside the project" or the name of one of BENIGN."""
     if "lock-order-inversion" in report[0]:
         locks = stacks_after(report, LOCKING)
-        return bool(locks) and all(in_library(own_frame(s) or "") for s in locks)
+        if locks and all(in_library(own_frame(s) or "") for s in locks):
+            return "lock order inside a library"
+        return None
     if "data race" not in report[0]:
-        return False
-    accesses = [(h, s) for h, s in stacks_after(report, ACCESS, with_headings=True) if s]
-    # An atomic access to data the project shares with a library (made or
-    # freed there) is that data's reference count; its freeing, the count
-    # come down. Not when the access is a line of the project's own code: an
-    # atomic of the project's written into memory a library made or reuses.
-    shared = made_by_libraries(report) or any(
-        FREEING.match(s[0]) and in_library(own_frame(s) or "") for h, s in accesses)
-    return bool(accesses) and all(
-        libraries_access(s, report)
-        or (shared and not project_line(own_frame(s)) and ("tomic" in h or FREEING.match(s[0])))
-        for h, s in accesses)
+        return None
+    race = Race(report)
+    if not race.restored:
+        return None
+    if not race.touches_project():
+        return "outside the project"
+    for name, _, test in BENIGN:
+        if test(race):
+            return name
+    return None
 
 
 def files(paths):
@@ -221,19 +388,21 @@ def files(paths):
 def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
-    kept, library = [], 0
+    kept, dismissed = [], {}
     for path in files(argv[1:]):
         with open(path, errors="replace") as f:
             for r in reports(f.read()):
-                if rests_on_libraries(r):
-                    library += 1
-                else:
+                kind = verdict(r)
+                if kind is None:
                     kept.append((path, r))
+                else:
+                    dismissed[kind] = dismissed.get(kind, 0) + 1
     for path, r in kept:
         print(f"=== {path}")
         print("\n".join(r))
-    print(f"ThreadSanitizer: {len(kept)} report(s) that count, {library} lying inside Qt or other "
-          f"libraries not built with ThreadSanitizer")
+    for kind, n in sorted(dismissed.items(), key=lambda kv: -kv[1]):
+        print(f"dismissed: {n} {kind}")
+    print(f"ThreadSanitizer: {len(kept)} report(s) that count, {sum(dismissed.values())} dismissed")
     return 1 if kept else 0
 
 

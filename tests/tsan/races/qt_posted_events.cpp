@@ -17,7 +17,11 @@ int main(int argc, char** argv)
     std::atomic<bool> Fin{false};
     std::thread Demandeur([&] {
         while (!Fin) {
-            QMetaObject::invokeMethod(&Minuterie, "stop", Qt::QueuedConnection);
+            // In bursts: only the first call of a burst wakes the UI thread
+            // through its event file descriptor, which ThreadSanitizer takes
+            // as an ordering; the others reach it through Qt's queue alone.
+            for (int i = 0; i < 5; ++i)
+                QMetaObject::invokeMethod(&Minuterie, "stop", Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
