@@ -18,9 +18,11 @@
 #include "TThreadRefresh.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 
 #include <optional>
@@ -221,10 +223,16 @@ protected:
             Ecran->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(Ecran.get()));
         }
-        if (auto* Rangee = qobject_cast<TListBoxItem*>(AWidget))
-            Rangee->ListBox()->ScrollTo(Rangee);
+        // A row is brought into view again at each try: a scroll to the last
+        // bubble may come in between.
+        QPointer<QWidget> Cible = AWidget;
+        const auto Trouve = [Cible]() -> QWidget* {
+            if (auto* Rangee = qobject_cast<TListBoxItem*>(Cible.data()))
+                Rangee->ListBox()->ScrollTo(Rangee);
+            return Cible.data();
+        };
         QTest::qWait(10);
-        EXPECT_TRUE(TapeAuCentre(AWidget, 5000 * KLenteurSanitizer)) << "not under the finger";
+        EXPECT_TRUE(TapeAuCentre(Trouve, 5000 * KLenteurSanitizer)) << "not under the finger";
     }
     // Taps the row of conversation AId: the row showing it when the finger
     // lands (a load that ends meanwhile rebuilds the rows).
