@@ -60,7 +60,7 @@ QFrame* Pastille(QWidget* AParent, const char* AName, const char* ATextName, int
 {
     auto* C = Nomme(new QFrame(AParent), AName);
     C->setFixedSize(ALargeur, AHauteur);
-    C->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #e0261b; border-radius: %2px; }")
+    C->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #c62828; border-radius: %2px; }")
                          .arg(QString::fromLatin1(AName))
                          .arg(AHauteur / 2));
     auto* L = new QHBoxLayout(C);
@@ -127,7 +127,7 @@ void TFrameConversations::CreeComposants()
     P.setColor(QPalette::Text, Qt::white);
     P.setColor(QPalette::Button, QColor(0x45, 0x4b, 0x52));
     P.setColor(QPalette::ButtonText, Qt::white);
-    P.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    P.setColor(QPalette::PlaceholderText, QColor(0xb8, 0xb8, 0xb8));
     setPalette(P);
 
     // Busy indicator over the whole frame; made first, raised when shown.
@@ -464,7 +464,8 @@ void TFrameConversations::CreeBandeauData()
     LH->addWidget(TextAlive);
     LH->addWidget(TextData, 1);
     L->addLayout(LH, 1);
-    TextErreur = Texte(LayoutData, "TextErreur", QString(), 0, Qt::red);
+    // A light red: the strip's text reads on the dark screen.
+    TextErreur = Texte(LayoutData, "TextErreur", QString(), 0, QColor(0xff, 0x7a, 0x7a));
     TextErreur->setFixedHeight(60);
     TextErreur->setWordWrap(true);
     L->addWidget(TextErreur);
