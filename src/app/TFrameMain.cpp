@@ -1,6 +1,7 @@
 #include "TFrameMain.h"
 
 #include "Exception.h"
+#include "FocusPage.h"
 #include "TCoordonnees.h"
 #include "TDravoConnexion.h"
 #include "TFrameCarteDravo.h"
@@ -201,7 +202,11 @@ void TFrameMain::BuildPages()
     BuildPageCarte(TabCarte);
 }
 
-void TFrameMain::ShowPage(QWidget* APage) { TabControlMain->setCurrentWidget(APage); }
+void TFrameMain::ShowPage(QWidget* APage)
+{
+    TabControlMain->setCurrentWidget(APage);
+    DonneFocusALaPage(APage);
+}
 
 QString TFrameMain::RequeteUtilisateur(const QString& AIdentifiant, const QString& AMotDePasse)
 {
@@ -311,6 +316,8 @@ void TFrameMain::MontreAttente()
     }
     btReessayer->setVisible(FListeEchouee != TListe::Aucune && !Attente);
     UpdateChargerInfos();
+    // A control disabled or hidden while it had the focus handed it on.
+    DonneFocusALaPage(TabControlMain->currentWidget());
 }
 
 void TFrameMain::ListeEchouee(TListe AListe, const QString& ATexte)

@@ -81,7 +81,7 @@ void TFrameConversationLbi::SetNbNonLus(int AValue)
 void TFrameConversationLbi::SetDateHeure(const QDateTime& AValue)
 {
     FDateHeure = AValue;
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     TextHeure->setText(locale.toString(AValue.time(), QLocale::ShortFormat));
     if (AValue.date() == QDate::currentDate())
         TextDate->setText(QStringLiteral("Aujourd'hui"));

@@ -32,7 +32,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -93,7 +93,6 @@ TFrameConversations::TFrameConversations(QWidget* AOwner, const QString& ADossie
     SetIndicatorVisible(false);
 
     TabControlMain->setCurrentWidget(TabMaj);
-    TabControlMain->tabBar()->hide();
 
     CreeListeChat();
     LieControles();

@@ -39,7 +39,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -302,10 +302,18 @@ void TFrameConversations::FinChargeConversations(const QDate& AJour, const std::
 
 void TFrameConversations::AfficheConversations(const std::vector<TLigneConversation>& ALignes)
 {
+    // The row the operator is on keeps the keyboard focus through the rebuild.
+    std::optional<qint32> IdFocus;
+    for (int i = 0; i < lbConversations->Count(); ++i)
+        if (lbConversations->ListItems(i)->hasFocus())
+            IdFocus = static_cast<TLbiConversation*>(lbConversations->ListItems(i))->idConversation();
     const TListBox::TUpdateBracket Bracket(lbConversations);
     lbConversations->Clear();
     for (const TLigneConversation& Ligne : ALignes)
         AjouteLbiConversations(Ligne);
+    for (int i = 0; IdFocus && i < lbConversations->Count(); ++i)
+        if (static_cast<TLbiConversation*>(lbConversations->ListItems(i))->idConversation() == *IdFocus)
+            lbConversations->ListItems(i)->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameConversations::AjouteLbiConversations(const TLigneConversation& ALigne)

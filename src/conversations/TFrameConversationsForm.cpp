@@ -2,6 +2,7 @@
 // designer name as objectName.
 #include "TFrameConversations.h"
 
+#include "FocusPage.h"
 #include "NomsAccessibles.h"
 #include "TDelegueLigneDetail.h"
 #include "TListBox.h"
@@ -21,8 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,19 +150,20 @@ void TFrameConversations::CreeComposants()
     CreeBandeauNom();
     L->addWidget(TextNom);
 
-    TabControlMain = Nomme(new QTabWidget(this), "TabControlMain");
-    TabControlMain->setDocumentMode(true);
-    TabControlMain->tabBar()->hide();
+    TabControlMain = Nomme(new QStackedWidget(this), "TabControlMain");
     L->addWidget(TabControlMain, 1);
     CreePageMessages();
     CreePageDestinataires();
     TabMasque = Nomme(new QWidget(TabControlMain), "TabMasque");
-    TabControlMain->addTab(TabMasque, QStringLiteral("TabMasque"));
+    TabControlMain->addWidget(TabMasque);
     CreePageListeConversations();
     CreePageMaj();
 
     CreeBandeauData();
     L->addWidget(LayoutData);
+    // The page shown takes the keyboard focus when the hidden one had it.
+    connect(TabControlMain, &QStackedWidget::currentChanged, this,
+            [this] { DonneFocusALaPage(TabControlMain->currentWidget()); });
 
     Timer1 = Nomme(new QTimer(this), "Timer1");
     Timer1->setInterval(1000);
@@ -203,7 +204,7 @@ void TFrameConversations::CreeBandeauNom()
 void TFrameConversations::CreePageMessages()
 {
     TabMessages = Nomme(new QWidget(TabControlMain), "TabMessages");
-    TabControlMain->addTab(TabMessages, QStringLiteral("TabMessages"));
+    TabControlMain->addWidget(TabMessages);
     auto* L = new QVBoxLayout(TabMessages);
     L->setContentsMargins(0, 0, 0, 0);
     L->setSpacing(0);
@@ -300,6 +301,8 @@ void TFrameConversations::CreePageMessages()
     // The hint is not read out by screen readers: it is the memo's name too.
     MemoChat2->setAccessibleName(QStringLiteral("Taper un message"));
     MemoChat2->setFixedHeight(50);
+    // Tab leaves the memo for the send button; it types no tab character.
+    MemoChat2->setTabChangesFocus(true);
     Colonne->addWidget(MemoChat2);
 
     btEnvoiMessage = BoutonImage(LayoutSaisie, "btEnvoiMessage", QStyle::SP_ArrowRight, QStringLiteral("Envoyer"));
@@ -318,7 +321,7 @@ void TFrameConversations::CreePageMessages()
 void TFrameConversations::CreePageDestinataires()
 {
     TabDestinataires = Nomme(new QWidget(TabControlMain), "TabDestinataires");
-    TabControlMain->addTab(TabDestinataires, QStringLiteral("TabDestinataires"));
+    TabControlMain->addWidget(TabDestinataires);
     auto* L = new QVBoxLayout(TabDestinataires);
 
     auto* LH = new QHBoxLayout;
@@ -362,7 +365,7 @@ void TFrameConversations::CreePageDestinataires()
 void TFrameConversations::CreePageListeConversations()
 {
     TabListeConversations = Nomme(new QWidget(TabControlMain), "TabListeConversations");
-    TabControlMain->addTab(TabListeConversations, QStringLiteral("TabListeConversations"));
+    TabControlMain->addWidget(TabListeConversations);
     auto* LP = new QHBoxLayout(TabListeConversations);
     LP->setContentsMargins(0, 0, 0, 0);
 
@@ -414,7 +417,7 @@ void TFrameConversations::CreePageListeConversations()
 void TFrameConversations::CreePageMaj()
 {
     TabMaj = Nomme(new QWidget(TabControlMain), "TabMaj");
-    TabControlMain->addTab(TabMaj, QStringLiteral("TabMaj"));
+    TabControlMain->addWidget(TabMaj);
     auto* L = new QVBoxLayout(TabMaj);
 
     auto* Colonne = new QVBoxLayout;

@@ -5,6 +5,9 @@
 TLbiConversation::TLbiConversation(TListBox* AListBox) : TListBoxItem(AListBox)
 {
     setObjectName(QStringLiteral("LbiConversation"));
+    // The operator reaches a row with Tab (or Up and Down) and opens it with
+    // Return or Space.
+    setFocusPolicy(Qt::StrongFocus);
     SetHauteur(TFrameConversationLbi::HauteurConception);
 }
 
@@ -89,6 +92,17 @@ void TLbiConversation::SetNbNonLus(int AValue)
     FNbNonLus = AValue;
     if (FFrameConversationLbi)
         FFrameConversationLbi->SetNbNonLus(AValue);
+}
+
+QString TLbiConversation::TexteAccessible() const
+{
+    QString texte = Titre();
+    if (!Destinataires().isEmpty())
+        texte += QStringLiteral(", ") + Destinataires();
+    const int n = NbNonLus();
+    if (n > 0)
+        texte += n == 1 ? QStringLiteral(", 1 message non lu") : QStringLiteral(", %1 messages non lus").arg(n);
+    return texte;
 }
 
 void TLbiConversation::PlaceFrame()

@@ -2,14 +2,65 @@
 
 #include "TZandrelLogger.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+
+// ---------------------------------------------------------------- accessibility
+
+namespace {
+
+// An item as screen readers see it: a list item named by its text, with a
+// press action that opens it as a tap does.
+class TAccessibleItem : public QAccessibleWidget {
+public:
+    explicit TAccessibleItem(TListBoxItem* AItem) : QAccessibleWidget(AItem, QAccessible::ListItem) {}
+
+    QString text(QAccessible::Text AText) const override
+    {
+        if (AText == QAccessible::Name)
+            return Item()->TexteAccessible();
+        return QAccessibleWidget::text(AText);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& AAction) override
+    {
+        if (AAction == pressAction())
+            Item()->Presse();
+        else
+            QAccessibleWidget::doAction(AAction);
+    }
+
+private:
+    TListBoxItem* Item() const { return static_cast<TListBoxItem*>(widget()); }
+};
+
+QAccessibleInterface* FabriqueAccessible(const QString&, QObject* AObjet)
+{
+    // Rows the operator reaches and opens (those that take the focus).
+    if (auto* item = qobject_cast<TListBoxItem*>(AObjet); item && item->focusPolicy() != Qt::NoFocus)
+        return new TAccessibleItem(item);
+    return nullptr;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- TListBoxItem
 
 TListBoxItem::TListBoxItem(TListBox* AListBox) : QWidget(AListBox->FContenu), FListBox(AListBox)
 {
+    static const bool Fabrique = [] {
+        QAccessible::installFactory(FabriqueAccessible);
+        return true;
+    }();
+    (void)Fabrique;
     hide();
 }
 
@@ -40,7 +91,62 @@ void TListBoxItem::mouseReleaseEvent(QMouseEvent* Event)
     const bool tap = FAppui && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
     FAppui = false;
     Event->accept();
-    if (!tap || !FOnClick)
+    if (tap)
+        Presse();
+}
+
+void TListBoxItem::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    switch (Event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Event->accept();
+        Presse();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        Event->accept();
+        TListBoxItem* voisin = FListBox->ListItems(FIndex + (Event->key() == Qt::Key_Up ? -1 : 1));
+        if (voisin && voisin->focusPolicy() != Qt::NoFocus)
+            voisin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(Event);
+    }
+}
+
+void TListBoxItem::focusInEvent(QFocusEvent* Event)
+{
+    QWidget::focusInEvent(Event);
+    FListBox->ScrollTo(this);
+    update();
+}
+
+void TListBoxItem::focusOutEvent(QFocusEvent* Event)
+{
+    QWidget::focusOutEvent(Event);
+    update();
+}
+
+void TListBoxItem::paintEvent(QPaintEvent* Event)
+{
+    QWidget::paintEvent(Event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Highlight).lighter(150), 2));
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void TListBoxItem::Presse()
+{
+    if (!FOnClick)
         return;
     // A copy: the handler may free this item along with its list's rows.
     const TOnClick handler = FOnClick;

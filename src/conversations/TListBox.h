@@ -38,13 +38,27 @@ public:
     void SetHauteur(int AValue);
 
     // Called when the operator taps the item (left button pressed and
-    // released over it).
+    // released over it), or presses Return, Enter or Space on it when it
+    // has the keyboard focus (an item that takes focus: setFocusPolicy).
     const TOnClick& OnClick() const { return FOnClick; }
     void SetOnClick(TOnClick AValue) { FOnClick = std::move(AValue); }
+    // The tap, as the operator's finger, key or screen reader gives it.
+    void Presse();
+
+    // What a screen reader says of an item that takes the focus (its press
+    // action is Presse).
+    virtual QString TexteAccessible() const { return accessibleName(); }
 
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    // Return, Enter and Space press the item; Up and Down move the focus to
+    // the item above or below.
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    // Draws the focus mark around a focused item (its frame sits inside).
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     friend class TListBox;

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 
