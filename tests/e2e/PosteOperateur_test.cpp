@@ -151,6 +151,25 @@ protected:
         ASSERT_EQ(ACombo->currentText(), ATexte);
     }
 
+    // The same start with the mouse: login, SDIS, device, update, list.
+    void DemarreALaSouris()
+    {
+        Demarre();
+        Clique(Main()->btOk);
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0 && Main()->cbSdis->count() > 0; },
+                              10000 * KLent));
+        Choisit(Main()->cbSdis, QStringLiteral("SDIS du Gard"));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ListesEnCours() == 0; }, 10000 * KLent));
+        Choisit(Main()->ComboBox1, QStringLiteral("104 PC Colonne Céven"));
+        Clique(Main()->btChargerInfos);
+        ASSERT_NE(Ecran(), nullptr);
+        Ecran()->SetPauseRefresh(KPauseRefresh);
+        ASSERT_TRUE(WaitUntil([&] { return Page() == Ecran()->TabMaj; }, 20000 * KLent));
+        Clique(Ecran()->btMaj);
+        ASSERT_TRUE(WaitUntil([&] { return Page() == Ecran()->TabListeConversations; }, 30000 * KLent));
+        ASSERT_TRUE(WaitUntil([&] { return Ligne(KTitreRochebelle) != nullptr; }, 20000 * KLent));
+    }
+
     void MiseAJourAuClavier()
     {
         ASSERT_TRUE(WaitUntil([&] { return Page() == Ecran()->TabMaj; }, 20000 * KLent));
@@ -192,10 +211,10 @@ protected:
 
 TEST_F(PosteOperateur, FromTheLoginToASentMessageAndASentFormWithKeysOnly)
 {
-    Demarre();
-    ConnexionAuClavier();
-    MiseAJourAuClavier();
-    OuvreAuClavier(KTitreRochebelle);
+    ASSERT_NO_FATAL_FAILURE(Demarre());
+    ASSERT_NO_FATAL_FAILURE(ConnexionAuClavier());
+    ASSERT_NO_FATAL_FAILURE(MiseAJourAuClavier());
+    ASSERT_NO_FATAL_FAILURE(OuvreAuClavier(KTitreRochebelle));
 
     // The memo: typed into, then Tab goes on to "Envoyer" (no tab typed),
     // and Return sends.
@@ -267,10 +286,10 @@ TEST_F(PosteOperateur, FromTheLoginToASentMessageAndASentFormWithKeysOnly)
 
 TEST_F(PosteOperateur, TheMapButtonsAreReachedWithTab)
 {
-    Demarre();
-    ConnexionAuClavier();
-    MiseAJourAuClavier();
-    OuvreAuClavier(KTitreRochebelle);
+    ASSERT_NO_FATAL_FAILURE(Demarre());
+    ASSERT_NO_FATAL_FAILURE(ConnexionAuClavier());
+    ASSERT_NO_FATAL_FAILURE(MiseAJourAuClavier());
+    ASSERT_NO_FATAL_FAILURE(OuvreAuClavier(KTitreRochebelle));
     ASSERT_TRUE(TabJusqua(Ecran()->btMultiView1)) << Arrets().toStdString();
     Touche(Qt::Key_Return);
     ASSERT_TRUE(TabJusqua(Ecran()->btEnvoyerCoordonnees)) << Arrets().toStdString();
@@ -295,10 +314,7 @@ TEST_F(PosteOperateur, TheMapButtonsAreReachedWithTab)
 
 TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
 {
-    // The refresh fails once the list shows, for the error strip.
-    Demarre();
-    ConnexionAuClavier();
-    MiseAJourAuClavier();
+    ASSERT_NO_FATAL_FAILURE(DemarreALaSouris());
     ASSERT_TRUE(WaitUntil([&] { return BadgeTotal() != "-"; }, 10000 * KLent));
 
     struct TTexte {
@@ -397,9 +413,7 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
 
 TEST_F(PosteOperateur, AScreenReaderFindsEachFormEditorByItsLabelAndNoInternalPageName)
 {
-    Demarre();
-    ConnexionAuClavier();
-    MiseAJourAuClavier();
+    ASSERT_NO_FATAL_FAILURE(DemarreALaSouris());
 
     QAccessibleInterface* Racine = QAccessible::queryAccessibleInterface(Form.get());
     ASSERT_NE(Racine, nullptr);
@@ -478,9 +492,7 @@ TEST_F(PosteOperateur, TheDatePickerIsFrenchUnderTheCLocale)
 {
     FLocaleAvant = QLocale();
     QLocale::setDefault(QLocale::c());   // as under LANG=C
-    Demarre();
-    ConnexionAuClavier();
-    MiseAJourAuClavier();
+    ASSERT_NO_FATAL_FAILURE(DemarreALaSouris());
     QDateEdit* Date = Ecran()->DatePickerConversation;
     const QLocale Francais(QLocale::French, QLocale::France);
     EXPECT_EQ(Date->text(), Francais.toString(QDate::currentDate(), QLocale::ShortFormat)) << Date->text().toStdString();
