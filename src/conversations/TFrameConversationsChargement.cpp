@@ -16,6 +16,7 @@
 #include "TFrameConversations.h"
 
 #include "Exception.h"
+#include "FocusPage.h"
 #include "IDravoBaseService.h"
 #include "MemoryRelease.h"
 #include "RecordsServeur.h"
@@ -35,6 +36,7 @@
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -459,12 +461,19 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             LayoutMenu->setVisible(Trouve && (Autre || Position || Refuse));
             btReponseA->setVisible(Autre);
             btVoirPosition->setVisible(Trouve && Position);
+            // Opened from the keyboard: the operator goes on in the menu.
+            if (Trouve && Rangee->ParClavier() && LayoutMenu->isVisible())
+                DonneFocusALaPage(LayoutMenu);
         },
         this);
 }
 
 void TFrameConversations::OnMessageExit()
 {
+    // The focus gone into the bubble's own menu keeps it open.
+    const QWidget* Focus = QApplication::focusWidget();
+    if (Focus && LayoutMenu->isAncestorOf(Focus))
+        return;
     LayoutMenu->hide();
 }
 

@@ -401,7 +401,8 @@ void TFrameConversations::CreePageListeConversations()
     L->addWidget(Outils);
 
     lbConversations = Nomme(new TListBox(LayoutListeConversations), "lbConversations");
-    lbConversations->setFocusPolicy(Qt::NoFocus);
+    // One Tab stop for the rows; Up and Down go from row to row.
+    lbConversations->SetRangeesAuClavier();
     L->addWidget(lbConversations, 1);
 
     LP->addWidget(LayoutListeConversations, 0, Qt::AlignHCenter);

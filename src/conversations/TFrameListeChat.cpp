@@ -30,8 +30,10 @@ TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
     setObjectName(QStringLiteral("FrameListeChat"));
     lbChat = new TListBox(this);
     lbChat->setObjectName(QStringLiteral("lbChat"));
-    // A Tab stop (the keys scroll the messages): named for screen readers.
+    // The bubbles are one Tab stop, the newest first; Up and Down go from
+    // bubble to bubble, Return shows a bubble's menu as a tap does.
     lbChat->setAccessibleName(QStringLiteral("Messages"));
+    lbChat->SetRangeesAuClavier(true);
     ImageList1 = new TListeImages(this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     ImageList1->Add(QStringLiteral("led_red"), TListeImages::LedRouge());

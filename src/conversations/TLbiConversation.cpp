@@ -5,9 +5,6 @@
 TLbiConversation::TLbiConversation(TListBox* AListBox) : TListBoxItem(AListBox)
 {
     setObjectName(QStringLiteral("LbiConversation"));
-    // The operator reaches a row with Tab (or Up and Down) and opens it with
-    // Return or Space.
-    setFocusPolicy(Qt::StrongFocus);
     SetHauteur(TFrameConversationLbi::HauteurConception);
 }
 

@@ -3,10 +3,12 @@
 #include "TZandrelLogger.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -104,14 +106,27 @@ void TListBoxItem::keyPressEvent(QKeyEvent* Event)
     switch (Event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
+    case Qt::Key_Space: {
         Event->accept();
+        // The item may go with the press: the flag lives on the stack.
+        QPointer<TListBoxItem> moi(this);
+        FParClavier = true;
         Presse();
+        if (moi)
+            FParClavier = false;
         return;
+    }
     case Qt::Key_Up:
-    case Qt::Key_Down: {
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
         Event->accept();
-        TListBoxItem* voisin = FListBox->ListItems(FIndex + (Event->key() == Qt::Key_Up ? -1 : 1));
+        const int dernier = FListBox->Count() - 1;
+        const int cible = Event->key() == Qt::Key_Up     ? FIndex - 1
+                          : Event->key() == Qt::Key_Down ? FIndex + 1
+                          : Event->key() == Qt::Key_Home ? 0
+                                                         : dernier;
+        TListBoxItem* voisin = FListBox->ListItems(cible);
         if (voisin && voisin->focusPolicy() != Qt::NoFocus)
             voisin->setFocus(Qt::OtherFocusReason);
         return;
@@ -124,6 +139,10 @@ void TListBoxItem::keyPressEvent(QKeyEvent* Event)
 void TListBoxItem::focusInEvent(QFocusEvent* Event)
 {
     QWidget::focusInEvent(Event);
+    if (FListBox->FRangeesAuClavier) {
+        FListBox->FArretChoisi = true;
+        FListBox->DonneArretTab(this);
+    }
     FListBox->ScrollTo(this);
     update();
 }
@@ -132,6 +151,7 @@ void TListBoxItem::focusOutEvent(QFocusEvent* Event)
 {
     QWidget::focusOutEvent(Event);
     update();
+    FListBox->FocusSorti();
 }
 
 void TListBoxItem::paintEvent(QPaintEvent* Event)
@@ -176,6 +196,8 @@ TListBox::TListBox(QWidget* AParent) : QScrollArea(AParent), FContenu(new QWidge
 TListBox::~TListBox()
 {
     // The items go with the content widget; they must not come back here.
+    FOnExit = nullptr;
+    FArretTab = nullptr;
     for (TListBoxItem* item : FItems)
         item->FIndex = -1;
     FItems.clear();
@@ -193,6 +215,12 @@ void TListBox::AddItem(TListBoxItem* AItem)
         return;
     AItem->FIndex = Count();
     FItems.push_back(AItem);
+    if (FRangeesAuClavier) {
+        AItem->setFocusPolicy(Qt::ClickFocus);
+        // The first item, or each new last one until the operator picks one.
+        if (!FArretTab || (FDernierDabord && !FArretChoisi))
+            DonneArretTab(AItem);
+    }
     if (!FAPlacer) {
         // The items above are in place: the new one goes below the last.
         AItem->setGeometry(0, FHauteurTotale, LargeurRangees(), AItem->FHauteur);
@@ -212,6 +240,8 @@ void TListBox::Clear()
 {
     std::vector<TListBoxItem*> items;
     items.swap(FItems);
+    FArretTab = nullptr;
+    FArretChoisi = false;
     FHauteurTotale = 0;
     FAPlacer = false;
     for (TListBoxItem* item : items) {
@@ -229,6 +259,10 @@ void TListBox::Retire(TListBoxItem* AItem)
     for (size_t i = size_t(AItem->FIndex); i < FItems.size(); ++i)
         FItems[i]->FIndex = int(i);
     AItem->FIndex = -1;
+    if (AItem == FArretTab) {
+        FArretTab = nullptr;
+        DonneArretTab(nullptr);
+    }
     FAPlacer = true;
     if (!IsUpdating())
         Place();
@@ -304,8 +338,43 @@ void TListBox::ScrollToLast()
 void TListBox::focusOutEvent(QFocusEvent* Event)
 {
     QScrollArea::focusOutEvent(Event);
+    FocusSorti();
+}
+
+void TListBox::FocusSorti()
+{
+    // The focus is already on its new holder: moving inside the list (from
+    // the list to an item, from item to item) is no exit.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
     if (FOnExit)
         FOnExit();
+}
+
+void TListBox::SetRangeesAuClavier(bool ADernierDabord)
+{
+    FRangeesAuClavier = true;
+    FDernierDabord = ADernierDabord;
+    setFocusPolicy(Qt::NoFocus);
+    for (TListBoxItem* item : FItems)
+        item->setFocusPolicy(Qt::ClickFocus);
+    DonneArretTab(nullptr);
+}
+
+void TListBox::DonneArretTab(TListBoxItem* AItem)
+{
+    if (!FRangeesAuClavier)
+        return;
+    if (!AItem && !FItems.empty())
+        AItem = FDernierDabord ? FItems.back() : FItems.front();
+    if (AItem == FArretTab)
+        return;
+    if (FArretTab)
+        FArretTab->setFocusPolicy(Qt::ClickFocus);
+    FArretTab = AItem;
+    if (FArretTab)
+        FArretTab->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TListBox::resizeEvent(QResizeEvent* Event)

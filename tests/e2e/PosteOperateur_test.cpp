@@ -182,9 +182,14 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Ligne(KTitreRochebelle) != nullptr; }, 20000 * KLent));
     }
 
+    // Tab reaches the rows as one stop; Down goes to the row asked for.
     void OuvreAuClavier(const QString& ATitre)
     {
-        ASSERT_TRUE(TabJusqua([&](QWidget* W) { return W == Ligne(ATitre); })) << Arrets().toStdString();
+        ASSERT_TRUE(TabJusqua([&](QWidget* W) { return qobject_cast<TLbiConversation*>(W) != nullptr; }))
+            << Arrets().toStdString();
+        for (int i = 0; i < 10 && Focus() != Ligne(ATitre); ++i)
+            Touche(Qt::Key_Down);
+        ASSERT_EQ(Focus(), Ligne(ATitre)) << Nom(Focus()).toStdString();
         Grab("ClavierListe");
         Touche(Qt::Key_Return);
         ASSERT_EQ(Page(), Ecran()->TabMessages);
@@ -227,6 +232,48 @@ TEST_F(PosteOperateur, FromTheLoginToASentMessageAndASentFormWithKeysOnly)
     EXPECT_TRUE(Ecran()->MemoChat2->toPlainText().isEmpty());
     EXPECT_FALSE(AttendMessageServeur([](const QString& M) { return M == QStringLiteral("Message au clavier"); })
                      .isEmpty());
+
+    // An answer: the bubbles are one Tab stop (the newest first), Up goes to
+    // an older one, Return shows its menu, "Répondre" is reached with Tab.
+    TListBox* Bulles = Ecran()->FrameListeChat->lbChat;
+    ASSERT_TRUE(WaitUntil([&] {
+        TListBoxItem* Derniere = Bulles->ListItems(Bulles->Count() - 1);
+        return Derniere && static_cast<TLbiChat*>(Derniere)->FrameChat()->Texte() == QStringLiteral("Message au clavier");
+    }, 10000 * KLent));
+    ASSERT_TRUE(TabJusqua([](QWidget* W) { return qobject_cast<TLbiChat*>(W) != nullptr; })) << Arrets().toStdString();
+    EXPECT_EQ(Focus(), Ecran()->FrameListeChat->lbChat->ListItems(NombreDeBulles() - 1)) << "not the newest bubble";
+    QAccessibleInterface* IBulle = QAccessible::queryAccessibleInterface(Focus());
+    ASSERT_NE(IBulle, nullptr);
+    EXPECT_TRUE(IBulle->text(QAccessible::Name).contains(QStringLiteral("Message au clavier")))
+        << IBulle->text(QAccessible::Name).toStdString();
+    // Up to the newest message of another device.
+    for (int i = 0; i < 10 && qobject_cast<TLbiChat*>(Focus()) &&
+                    static_cast<TLbiChat*>(Focus())->ChatPosition() != TChatPosition::cpLeft;
+         ++i)
+        Touche(Qt::Key_Up);
+    auto* Question = qobject_cast<TLbiChat*>(Focus());
+    ASSERT_NE(Question, nullptr);
+    ASSERT_EQ(Question->ChatPosition(), TChatPosition::cpLeft);
+    // Return opens its menu, with the focus on "Répondre" (reading it may
+    // start a load that closes the menu: Return again, as an operator would).
+    for (int i = 0; i < 5 && Focus() != Ecran()->btReponseA; ++i) {
+        Question->setFocus();
+        Touche(Qt::Key_Return);
+        WaitUntil([&] { return Ecran()->btReponseA->isVisible(); }, 300 * KLent);
+    }
+    ASSERT_EQ(Focus(), Ecran()->btReponseA) << Nom(Focus()).toStdString();
+    Touche(Qt::Key_Return);
+    ASSERT_TRUE(Ecran()->LayoutReponseA->isVisible());
+    const qint32 IdQuestion = Question->FrameChat()->idMessage();
+    ASSERT_TRUE(TabJusqua(Ecran()->MemoChat2)) << Arrets().toStdString();
+    QTest::keyClicks(Ecran()->MemoChat2, QStringLiteral("Reponse au clavier"));
+    Touche(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), Ecran()->btEnvoiMessage) << Nom(Focus()).toStdString();
+    Touche(Qt::Key_Space);
+    const QJsonObject Reponse =
+        AttendMessageServeur([](const QString& M) { return M == QStringLiteral("Reponse au clavier"); });
+    ASSERT_FALSE(Reponse.isEmpty());
+    EXPECT_EQ(Reponse.value("reponsea").toInt(), IdQuestion);
 
     // The drawer, its forms, "Point de situation".
     ASSERT_TRUE(TabJusqua(Ecran()->btMultiView1)) << Arrets().toStdString();
