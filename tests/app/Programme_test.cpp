@@ -304,10 +304,20 @@ TEST(VerrouDossier, WhatALeftoverFileHoldsNeverMatters)
     EXPECT_TRUE(Apres.Prend());
 }
 
+TEST(VerrouDossier, AFolderThatRefusesNewFilesHasTheReadOnlySentence)
+{
+    // /sys refuses new files to everybody, the super-user included.
+    if (!QFileInfo(QStringLiteral("/sys")).isDir())
+        GTEST_SKIP() << "no /sys";
+    TVerrouDossier Verrou(QStringLiteral("/sys"));
+    EXPECT_FALSE(Verrou.Prend());
+    EXPECT_TRUE(Verrou.Message().contains(QStringLiteral("est en lecture seule"))) << Verrou.Message().toStdString();
+}
+
 TEST(VerrouDossier, AReadOnlyFolderHasItsOwnSentence)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "the super-user writes into a read-only folder";
+        GTEST_SKIP() << "the super-user writes into a folder without write permission";
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
     for (const bool AvecFichier : {false, true}) {
