@@ -4,12 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,7 +82,8 @@ bool TFormMain::eventFilter(QObject* AObjet, QEvent* AEvent)
     if (!bouton || !bouton->hasFocus() || !bouton->isEnabled())
         return false;
     // A dialog's buttons and a default button already answer Return.
-    if (auto* poussoir = qobject_cast<QPushButton*>(bouton); poussoir && (poussoir->autoDefault() || poussoir->isDefault()))
+    if (auto* poussoir = qobject_cast<QPushButton*>(bouton);
+        poussoir && (poussoir->autoDefault() || poussoir->isDefault()))
         return false;
     bouton->click();
     return true;

@@ -3,8 +3,8 @@
 #include "TZandrelLogger.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,7 +143,9 @@ void TListBoxItem::focusInEvent(QFocusEvent* Event)
         FListBox->FArretChoisi = true;
         FListBox->DonneArretTab(this);
     }
-    FListBox->ScrollTo(this);
+    // Reached by keys: brought into view (a tap leaves the view where it is).
+    if (Event->reason() != Qt::MouseFocusReason)
+        FListBox->ScrollTo(this);
     update();
 }
 
