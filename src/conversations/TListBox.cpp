@@ -63,6 +63,9 @@ TListBoxItem::TListBoxItem(TListBox* AListBox) : QWidget(AListBox->FContenu), FL
         return true;
     }();
     (void)Fabrique;
+    // A row of a list reached with the keyboard, however it joins the list.
+    if (AListBox->FRangeesAuClavier)
+        setFocusPolicy(Qt::ClickFocus);
     hide();
 }
 

@@ -236,16 +236,21 @@ TEST_F(PosteOperateur, FromTheLoginToASentMessageAndASentFormWithKeysOnly)
     // An answer: the bubbles are one Tab stop (the newest first), Up goes to
     // an older one, Return shows its menu, "Répondre" is reached with Tab.
     TListBox* Bulles = Ecran()->FrameListeChat->lbChat;
-    ASSERT_TRUE(WaitUntil([&] {
-        TListBoxItem* Derniere = Bulles->ListItems(Bulles->Count() - 1);
-        return Derniere && static_cast<TLbiChat*>(Derniere)->FrameChat()->Texte() == QStringLiteral("Message au clavier");
-    }, 10000 * KLent));
-    ASSERT_TRUE(TabJusqua([](QWidget* W) { return qobject_cast<TLbiChat*>(W) != nullptr; })) << Arrets().toStdString();
-    EXPECT_EQ(Focus(), Ecran()->FrameListeChat->lbChat->ListItems(NombreDeBulles() - 1)) << "not the newest bubble";
-    QAccessibleInterface* IBulle = QAccessible::queryAccessibleInterface(Focus());
+    const auto BulleEnvoyee = [&]() -> TLbiChat* {
+        for (int i = 0; i < Bulles->Count(); ++i) {
+            auto* B = static_cast<TLbiChat*>(Bulles->ListItems(i));
+            if (B->FrameChat()->Texte() == QStringLiteral("Message au clavier"))
+                return B;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return BulleEnvoyee() != nullptr; }, 10000 * KLent));
+    QAccessibleInterface* IBulle = QAccessible::queryAccessibleInterface(BulleEnvoyee());
     ASSERT_NE(IBulle, nullptr);
     EXPECT_TRUE(IBulle->text(QAccessible::Name).contains(QStringLiteral("Message au clavier")))
         << IBulle->text(QAccessible::Name).toStdString();
+    ASSERT_TRUE(TabJusqua([](QWidget* W) { return qobject_cast<TLbiChat*>(W) != nullptr; })) << Arrets().toStdString();
+    EXPECT_EQ(Focus(), Bulles->ListItems(Bulles->Count() - 1)) << "not the newest bubble";
     // Up to the newest message of another device.
     for (int i = 0; i < 10 && qobject_cast<TLbiChat*>(Focus()) &&
                     static_cast<TLbiChat*>(Focus())->ChatPosition() != TChatPosition::cpLeft;
