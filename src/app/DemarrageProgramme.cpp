@@ -2,11 +2,21 @@
 
 #include "TZandrelLogger.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSysInfo>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLibraryInfo>
 #include <QMessageBox>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray KModuleClavier = QByteArrayLiteral("qtvirtualkeyboard");
@@ -63,42 +73,95 @@ void TChoixClavier::ApresApplication()
 
 TVerrouDossier::TVerrouDossier(const QString& ADossier)
     : FDossier(QDir::toNativeSeparators(QDir(ADossier).absolutePath())),
-      FChemin(QDir(ADossier).filePath(NomFichier)),
-      FVerrou(FChemin)
+      FChemin(QDir(ADossier).filePath(NomFichier))
 {
-    // A copy holds the folder for as long as it runs, however long that is;
-    // only a lock whose process is gone is stale.
-    FVerrou.setStaleLockTime(0);
+}
+
+TVerrouDossier::~TVerrouDossier()
+{
+    if (FFichier < 0)
+        return;
+    // Nobody holds the folder any more: the content would only mislead.
+    if (::ftruncate(FFichier, 0) != 0) {
+        // the lock goes with the descriptor whatever the content says
+    }
+    ::close(FFichier);
 }
 
 bool TVerrouDossier::Prend()
 {
-    if (FVerrou.tryLock(0)) {
-        FMessage.clear();
+    if (FFichier >= 0)
         return true;
+    FMessage.clear();
+    const QByteArray chemin = QFile::encodeName(FChemin);
+    int fd = ::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const bool ecriture = fd >= 0;
+    const int erreurEcriture = errno;
+    // A folder or file this copy cannot write: a lock there may still be
+    // held by a copy that runs, which is what the operator must hear first.
+    if (fd < 0)
+        fd = ::open(chemin.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Refuse(erreurEcriture, 0);
+        return false;
     }
-    switch (FVerrou.error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString hote, application;
-        FVerrou.getLockInfo(&pid, &hote, &application);
-        FMessage = QStringLiteral("Le client Conversations DRAVO est déjà lancé dans le dossier %1 (processus %2). "
+    int r;
+    do
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int erreur = errno;
+        ::close(fd);
+        Refuse(erreur, ProcessusInscrit(FChemin));
+        return false;
+    }
+    // No copy runs here. The cache needs the folder writable too (its
+    // journal is made beside it).
+    if (!ecriture || ::access(QFile::encodeName(QDir::fromNativeSeparators(FDossier)).constData(), W_OK) != 0) {
+        const int erreur = ecriture ? errno : erreurEcriture;
+        ::close(fd);
+        Refuse(erreur, 0);
+        return false;
+    }
+    FFichier = fd;
+    // Who holds the folder, for a person who looks.
+    const QByteArray info = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                            + QFile::encodeName(QCoreApplication::applicationName()) + '\n'
+                            + QSysInfo::machineHostName().toLocal8Bit() + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, info.constData(), size_t(info.size()), 0) != info.size())
+        ZandrelLog()->SendWarning(QStringLiteral("Verrou du dossier : le fichier %1 n'a pas pu être renseigné")
+                                      .arg(QDir::toNativeSeparators(FChemin)),
+                                  logReduit);
+    return true;
+}
+
+void TVerrouDossier::Refuse(int AErreur, qint64 APid)
+{
+    if (AErreur == EWOULDBLOCK || AErreur == EAGAIN) {
+        FMessage = QStringLiteral("Le client Conversations DRAVO est déjà lancé dans le dossier %1%2. "
                                   "Cette copie s'arrête sans toucher au cache ; utilisez la copie déjà ouverte.")
-                       .arg(FDossier, QString::number(pid));
-        break;
-    }
-    case QLockFile::PermissionError:
-        FMessage = QStringLiteral("Le dossier %1 n'accepte pas le fichier de verrou %2 : le client ne démarre pas, "
-                                  "pour ne pas risquer son cache.")
-                       .arg(FDossier, NomFichier);
-        break;
-    default:
+                       .arg(FDossier, APid > 0 ? QStringLiteral(" (processus %1)").arg(APid) : QString());
+    } else if (AErreur == EACCES || AErreur == EPERM || AErreur == EROFS) {
+        FMessage = QStringLiteral("Le dossier %1 est en lecture seule : le client ne peut pas y tenir son cache et "
+                                  "ne démarre pas. Lancez-le depuis un dossier où il peut écrire.")
+                       .arg(FDossier);
+    } else {
         FMessage = QStringLiteral("Le fichier de verrou %1 ne peut pas être pris : le client ne démarre pas, pour ne "
                                   "pas risquer son cache.")
                        .arg(QDir::toNativeSeparators(FChemin));
-        break;
+        ZandrelLog()->SendError(QStringLiteral("Verrou du dossier : %1").arg(QString::fromLocal8Bit(std::strerror(AErreur))),
+                                logReduit);
     }
-    return false;
+}
+
+qint64 TVerrouDossier::ProcessusInscrit(const QString& AChemin)
+{
+    QFile f(AChemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = f.readLine(32).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
 }
 
 QMessageBox* TVerrouDossier::BoiteRefus(const QString& AMessage)

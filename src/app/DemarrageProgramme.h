@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QLocale>
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +28,8 @@ public:
     // creates its input method (which takes its layout from it).
     void AvantApplication(const QStringList& AArguments);
     // Right after the application object: the default locale goes back to
-    // what it was (numbers and times keep the operator's own formats), and
-    // the choice goes to the log.
+    // what it was (the main window makes it French for the whole program),
+    // and the choice goes to the log.
     void ApresApplication();
 
     bool Actif() const { return FActif; }
@@ -43,29 +42,42 @@ private:
 
 // One copy of the program per data folder. Two copies on the same folder
 // share the local cache: a second copy's start for another device would
-// empty it under the first one. The folder holds a lock file beside the
-// cache while a copy runs; a lock left by a copy that no longer runs (killed,
-// crashed) is taken over.
+// empty it under the first one. A copy holds the folder by an advisory lock
+// (flock) on the lock file beside the cache, kept open while it runs: the
+// system releases it when the process ends, however it ends, so a lock file
+// left behind (by a crash, a full disk, a copy killed) never blocks a start,
+// whatever it holds. The file's content (the holder's process id, program
+// and host) is only there to be read by a person.
 class TVerrouDossier {
 public:
     static inline const QString NomFichier = QStringLiteral("conversations.sdb.lock");
 
     // ADossier: the data folder (where "conversations.sdb" lives).
     explicit TVerrouDossier(const QString& ADossier);
+    ~TVerrouDossier();
+    TVerrouDossier(const TVerrouDossier&) = delete;
+    TVerrouDossier& operator=(const TVerrouDossier&) = delete;
 
     // True when this copy now holds the folder. False when another copy
-    // holds it, or when the lock cannot be written (Message says which).
+    // holds it, when the folder is read-only, or when the lock cannot be
+    // taken (Message says which).
     bool Prend();
     // Why Prend failed, in a sentence for the operator.
     QString Message() const { return FMessage; }
     QString Chemin() const { return FChemin; }
 
+    // The process id written in the lock file AChemin (0 when there is none
+    // to read). Informative: it is not what holds the folder.
+    static qint64 ProcessusInscrit(const QString& AChemin);
+
     // The box that tells the operator why the program stops (not shown).
     static QMessageBox* BoiteRefus(const QString& AMessage);
 
 private:
+    void Refuse(int AErreur, qint64 APid);
+
     QString FDossier;
     QString FChemin;
-    QLockFile FVerrou;
+    int FFichier = -1;
     QString FMessage;
 };

@@ -2,9 +2,14 @@
 
 #include "TFrameMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +21,9 @@
 TFormMain::TFormMain(const QStringList& AArguments, const QString& ADossierDonnees, QWidget* AParent)
     : QWidget(AParent), FArguments(AArguments), FDossierDonnees(ADossierDonnees)
 {
+    // Before any child: every widget made from here on takes this locale.
+    QLocale::setDefault(LocaleDuProgramme());
+    setLocale(LocaleDuProgramme());
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Conversations DRAVO"));
     setAccessibleName(QStringLiteral("Conversations DRAVO"));
@@ -29,6 +37,8 @@ TFormMain::TFormMain(const QStringList& AArguments, const QString& ADossierDonne
     VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VertScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VertScrollBox1->setWidgetResizable(true);
+    // A frame around the pages, not a place the operator stops at.
+    VertScrollBox1->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(VertScrollBox1);
     MainLayout1 = new QWidget;
     MainLayout1->setObjectName(QStringLiteral("MainLayout1"));
@@ -43,6 +53,40 @@ TFormMain::TFormMain(const QStringList& AArguments, const QString& ADossierDonne
     connect(im, &QInputMethod::visibleChanged, this, &TFormMain::KeyboardChanged);
     connect(im, &QInputMethod::keyboardRectangleChanged, this, &TFormMain::KeyboardChanged);
     connect(qApp, &QApplication::focusChanged, this, [this] { FormFocusChanged(this); });
+    qApp->installEventFilter(this);
+}
+
+QLocale TFormMain::LocaleDuProgramme()
+{
+    return QLocale(QLocale::French, QLocale::France);
+}
+
+bool TFormMain::eventFilter(QObject* AObjet, QEvent* AEvent)
+{
+    if (AEvent->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(AObjet, AEvent);
+    const auto* touche = static_cast<QKeyEvent*>(AEvent);
+    if ((touche->key() != Qt::Key_Return && touche->key() != Qt::Key_Enter)
+        || (touche->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    // A list's current row: Return acts as a click on it (opens a form,
+    // picks a quick message, ticks a recipient).
+    if (auto* liste = qobject_cast<QListWidget*>(AObjet); liste && liste->hasFocus()) {
+        const QModelIndex ligne = liste->currentIndex();
+        if (!ligne.isValid() || !(liste->model()->flags(ligne) & Qt::ItemIsEnabled))
+            return false;
+        emit liste->clicked(ligne);
+        return true;
+    }
+    auto* bouton = qobject_cast<QAbstractButton*>(AObjet);
+    if (!bouton || !bouton->hasFocus() || !bouton->isEnabled())
+        return false;
+    // A dialog's buttons and a default button already answer Return.
+    if (auto* poussoir = qobject_cast<QPushButton*>(bouton);
+        poussoir && (poussoir->autoDefault() || poussoir->isDefault()))
+        return false;
+    bouton->click();
+    return true;
 }
 
 TFormMain::~TFormMain()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QLocale;
 class TFrameMain;
 
 // A rectangle by its four edges, as the keyboard's bounds are kept.
@@ -55,6 +56,16 @@ public:
     // The on-screen keyboard's rectangle in screen coordinates, from the
     // input method's keyboard rectangle AClavier.
     static QRect RectangleClavierEcran(const QRectF& AClavier);
+
+    // The program's dates and numbers are French, whatever the system's
+    // locale: the operators' SDIS are French services.
+    static QLocale LocaleDuProgramme();
+
+protected:
+    // Return and Enter press the focused button of every window of the
+    // program, as Space does (Qt leaves Return to a dialog's default button),
+    // and click the current row of a focused list.
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
 
 private:
     void KeyboardChanged();

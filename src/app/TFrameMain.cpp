@@ -1,6 +1,7 @@
 #include "TFrameMain.h"
 
 #include "Exception.h"
+#include "FocusPage.h"
 #include "TCoordonnees.h"
 #include "TDravoConnexion.h"
 #include "TFrameCarteDravo.h"
@@ -13,7 +14,9 @@
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -60,6 +64,24 @@ QLabel* Label(const QString& AText, QWidget* AField, QWidget* AParent)
     l->setBuddy(AField);
     return l;
 }
+
+// Calls AQuandFermee whenever the watched popup hides.
+class TSurFermeture : public QObject {
+public:
+    TSurFermeture(QObject* AParent, std::function<void()> AQuandFermee)
+        : QObject(AParent), FQuandFermee(std::move(AQuandFermee))
+    {
+    }
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Hide)
+            FQuandFermee();
+        return QObject::eventFilter(AObjet, AEvent);
+    }
+
+private:
+    std::function<void()> FQuandFermee;
+};
 
 // A label for the state of a page's server requests.
 QLabel* Etat(const QString& AName, QWidget* AParent)
@@ -181,6 +203,21 @@ void TFrameMain::BuildPages()
             },
             this);
     });
+    // However the same SDIS is picked again from its list (a screen reader
+    // selects an item without activating the combo): once the list has
+    // closed, devices that failed are asked again (a pick that asked for
+    // them already has cleared the failure).
+    cbSdis->view()->window()->installEventFilter(new TSurFermeture(cbSdis, [this] {
+        QTimer::singleShot(0, this, [this] {
+            GuardUi(
+                QStringLiteral("cbSdisFermee"),
+                [this] {
+                    if (FListeEchouee == TListe::Appareils && adsSDIS.Current())
+                        adsSDISAfterScroll();
+                },
+                this);
+        });
+    }));
     connect(cbSdis, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
         GuardUi(QStringLiteral("adsSDISAfterScroll"), [this, AIndex] { adsSDIS.SetRecNo(AIndex); }, this);
     });
@@ -201,7 +238,11 @@ void TFrameMain::BuildPages()
     BuildPageCarte(TabCarte);
 }
 
-void TFrameMain::ShowPage(QWidget* APage) { TabControlMain->setCurrentWidget(APage); }
+void TFrameMain::ShowPage(QWidget* APage)
+{
+    TabControlMain->setCurrentWidget(APage);
+    DonneFocusALaPage(APage);
+}
 
 QString TFrameMain::RequeteUtilisateur(const QString& AIdentifiant, const QString& AMotDePasse)
 {
@@ -311,6 +352,8 @@ void TFrameMain::MontreAttente()
     }
     btReessayer->setVisible(FListeEchouee != TListe::Aucune && !Attente);
     UpdateChargerInfos();
+    // A control disabled or hidden while it had the focus handed it on.
+    DonneFocusALaPage(TabControlMain->currentWidget());
 }
 
 void TFrameMain::ListeEchouee(TListe AListe, const QString& ATexte)

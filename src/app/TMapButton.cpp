@@ -9,7 +9,8 @@ constexpr int Padding = 3;
 TMapButton::TMapButton(QWidget* Parent) : QAbstractButton(Parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab like every button; a click leaves the focus where it is.
+    setFocusPolicy(Qt::TabFocus);
     QFont Small = font();
     Small.setPixelSize(10);
     setFont(Small);
@@ -43,6 +44,11 @@ void TMapButton::paintEvent(QPaintEvent*)
     Painter.setPen(QPen(QColor(0x70, 0x78, 0x80), 1));
     Painter.setBrush(isDown() ? QColor(0xD6, 0xE6, 0xF5) : Fill);
     Painter.drawRoundedRect(Plate, 6, 6);
+    if (hasFocus()) {
+        Painter.setPen(QPen(QColor(0x1e, 0x5a, 0xa8), 2));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+    }
 
     const QIcon::Mode Mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     const bool HasIcon = !icon().isNull();

@@ -211,8 +211,9 @@ bool Endommage(const QString& ATexte)
 // The sends of a damaged cache that can still be read: pending, accepted and
 // refused ones alike (whatever the operator typed is kept). An outbox of an
 // earlier version lacks the later columns: their values are then the
-// defaults.
-std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
+// defaults. Nothing when the outbox cannot be read at all (random bytes, a
+// truncated file, a folder): what it held is lost.
+std::optional<std::vector<TEnvoi>> EnvoisLisibles(const QString& APath)
 {
     std::vector<TEnvoi> Envois;
     try {
@@ -224,6 +225,8 @@ std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
         QStringList Presentes;
         for (Colonnes.First(); !Colonnes.Eof(); Colonnes.Next())
             Presentes << Colonnes.Fields(0).AsString().toLower();
+        if (Presentes.isEmpty())
+            return Envois;   // a cache of a version without an outbox: nothing to keep
         const auto Colonne = [&](const char* ANom, const char* ADefaut) {
             return Presentes.contains(QLatin1String(ANom)) ? QLatin1String(ANom) : QLatin1String(ADefaut);
         };
@@ -247,6 +250,7 @@ std::vector<TEnvoi> EnvoisLisibles(const QString& APath)
         }
     } catch (const std::exception& E) {
         ZandrelLog()->SendException(QStringLiteral("Cache endommagé : boîte d'envoi illisible"), E);
+        return std::nullopt;
     }
     return Envois;
 }
@@ -295,7 +299,9 @@ TCacheConversations::TOuverture TCacheConversations::Ouvre(const QString& APath)
         // their content under a dated name.
         const QString Suffixe =
             QStringLiteral(".endommage-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        const std::vector<TEnvoi> Envois = EnvoisLisibles(APath);
+        const std::optional<std::vector<TEnvoi>> Lus = EnvoisLisibles(APath);
+        Ouverture.EnvoisPerdus = !Lus;
+        const std::vector<TEnvoi> Envois = Lus.value_or(std::vector<TEnvoi>());
         if (!QFile::rename(APath, APath + Suffixe) && !QDir().rename(APath, APath + Suffixe))
             throw EDatabaseError(QStringLiteral("Cannot move the damaged cache \"") + APath + QStringLiteral("\" aside"));
         for (const char* Journal : {"-wal", "-shm"})

@@ -142,6 +142,7 @@ public:
     struct TOuverture {
         QString MisDeCote;      // the damaged file's new path; empty when none
         int EnvoisRepris = 0;   // outbox sends carried over from it
+        bool EnvoisPerdus = false;   // its outbox could not be read at all
     };
     TOuverture Ouvre(const QString& APath);
     int GetDatabaseVersion();

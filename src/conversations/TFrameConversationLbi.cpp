@@ -47,7 +47,7 @@ TFrameConversationLbi::TFrameConversationLbi(QWidget* AOwner) : QWidget(AOwner)
     Layout2->setAttribute(Qt::WA_TransparentForMouseEvents);
     CircleQ = new TCircle(Layout2);
     CircleQ->setObjectName(QStringLiteral("CircleQ"));
-    CircleQ->SetFill(Qt::red);
+    CircleQ->SetFill(QColor(0xc6, 0x28, 0x28));   // a red under which the white count reads
     TextQ = Texte(CircleQ, "TextQ", 0, true);
     TextQ->setAlignment(Qt::AlignCenter);
     TextHeure = Texte(Layout1, "TextHeure", 14, true);
@@ -81,7 +81,7 @@ void TFrameConversationLbi::SetNbNonLus(int AValue)
 void TFrameConversationLbi::SetDateHeure(const QDateTime& AValue)
 {
     FDateHeure = AValue;
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     TextHeure->setText(locale.toString(AValue.time(), QLocale::ShortFormat));
     if (AValue.date() == QDate::currentDate())
         TextDate->setText(QStringLiteral("Aujourd'hui"));

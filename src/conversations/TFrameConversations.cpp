@@ -32,7 +32,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -93,7 +93,6 @@ TFrameConversations::TFrameConversations(QWidget* AOwner, const QString& ADossie
     SetIndicatorVisible(false);
 
     TabControlMain->setCurrentWidget(TabMaj);
-    TabControlMain->tabBar()->hide();
 
     CreeListeChat();
     LieControles();
@@ -147,6 +146,10 @@ void TFrameConversations::InitDatabase()
                         QStringLiteral(") et un nouveau cache va être rempli depuis le serveur.");
     if (Ouverture.EnvoisRepris > 0)
         FCacheReconstruit += QStringLiteral(" Les messages de la boîte d'envoi ont été gardés.");
+    else if (Ouverture.EnvoisPerdus)
+        FCacheReconstruit += QStringLiteral(" Sa boîte d'envoi n'a pas pu être relue : les messages qui n'étaient pas "
+                                            "encore partis n'ont pas pu être gardés. Vérifiez dans vos conversations "
+                                            "que vos derniers messages sont bien envoyés.");
     FLogger->SendWarning(FCacheReconstruit);
     MontreErreurUi(FCacheReconstruit, this);
 }

@@ -71,7 +71,7 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
 class QTimer;
 class QToolButton;
 
@@ -120,7 +120,9 @@ public:
     QLabel* TextQTOT = nullptr;
     QFrame* CircleQC = nullptr;
     QLabel* TextQC = nullptr;
-    QTabWidget* TabControlMain = nullptr;
+    // Pages switched in code only: no tab list for the operator to reach
+    // or for a screen reader to read.
+    QStackedWidget* TabControlMain = nullptr;
     // Messages page.
     QWidget* TabMessages = nullptr;
     QWidget* LayoutEnteteMessages = nullptr;
@@ -267,7 +269,7 @@ public:
     // title bar, its inner pages (entry page TabSelection, 300 wide; the
     // others 80 % of the screen's width).
     QToolButton* btMultiView1 = nullptr;
-    QTabWidget* TabControlMultiView1 = nullptr;
+    QStackedWidget* TabControlMultiView1 = nullptr;
     QWidget* TabSelection = nullptr;
     QPushButton* btMessages_raccourcis = nullptr;
     QPushButton* btEnvoyerCoordonnees = nullptr;

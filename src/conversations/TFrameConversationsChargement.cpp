@@ -16,6 +16,7 @@
 #include "TFrameConversations.h"
 
 #include "Exception.h"
+#include "FocusPage.h"
 #include "IDravoBaseService.h"
 #include "MemoryRelease.h"
 #include "RecordsServeur.h"
@@ -35,11 +36,12 @@
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -396,10 +398,18 @@ void TFrameConversations::FinChargeConversations(const QDate& AJour, const std::
 
 void TFrameConversations::AfficheConversations(const std::vector<TLigneConversation>& ALignes)
 {
+    // The row the operator is on keeps the keyboard focus through the rebuild.
+    std::optional<qint32> IdFocus;
+    for (int i = 0; i < lbConversations->Count(); ++i)
+        if (lbConversations->ListItems(i)->hasFocus())
+            IdFocus = static_cast<TLbiConversation*>(lbConversations->ListItems(i))->idConversation();
     const TListBox::TUpdateBracket Bracket(lbConversations);
     lbConversations->Clear();
     for (const TLigneConversation& Ligne : ALignes)
         AjouteLbiConversations(Ligne);
+    for (int i = 0; IdFocus && i < lbConversations->Count(); ++i)
+        if (static_cast<TLbiConversation*>(lbConversations->ListItems(i))->idConversation() == *IdFocus)
+            lbConversations->ListItems(i)->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameConversations::AjouteLbiConversations(const TLigneConversation& ALigne)
@@ -581,12 +591,19 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             LayoutMenu->setVisible(Trouve && (Autre || Position || DeLaBoite));
             btReponseA->setVisible(Autre);
             btVoirPosition->setVisible(Trouve && Position);
+            // Opened from the keyboard: the operator goes on in the menu.
+            if (Trouve && Rangee->ParClavier() && LayoutMenu->isVisible())
+                DonneFocusALaPage(LayoutMenu);
         },
         this);
 }
 
 void TFrameConversations::OnMessageExit()
 {
+    // The focus gone into the bubble's own menu keeps it open.
+    const QWidget* Focus = QApplication::focusWidget();
+    if (Focus && LayoutMenu->isAncestorOf(Focus))
+        return;
     LayoutMenu->hide();
 }
 

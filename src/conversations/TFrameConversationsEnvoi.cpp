@@ -17,6 +17,7 @@
 #include "TFrameConversations.h"
 
 #include "Exception.h"
+#include "FocusPage.h"
 #include "TBoiteEnvoi.h"
 #include "TCacheConversations.h"
 #include "TDravoConnexion.h"
@@ -46,7 +47,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -446,10 +447,8 @@ void TFrameConversations::CreeComposantsEnvoi()
     MultiView1->setPalette(P);
     auto* LM = new QVBoxLayout(MultiView1);
     LM->setContentsMargins(0, 0, 0, 0);
-    TabControlMultiView1 = new QTabWidget(MultiView1);
+    TabControlMultiView1 = new QStackedWidget(MultiView1);
     TabControlMultiView1->setObjectName(QStringLiteral("TabControlMultiView1"));
-    TabControlMultiView1->setDocumentMode(true);
-    TabControlMultiView1->tabBar()->hide();
     LM->addWidget(TabControlMultiView1);
 
     TabSelection = new QWidget(TabControlMultiView1);
@@ -464,7 +463,7 @@ void TFrameConversations::CreeComposantsEnvoi()
         LS->addWidget(B);
     }
     LS->addStretch(1);
-    TabControlMultiView1->addTab(TabSelection, QStringLiteral("TabSelection"));
+    TabControlMultiView1->addWidget(TabSelection);
 
     TabMessagesCourts = new QWidget(TabControlMultiView1);
     TabMessagesCourts->setObjectName(QStringLiteral("TabMessagesCourts"));
@@ -474,7 +473,7 @@ void TFrameConversations::CreeComposantsEnvoi()
     lvMessagesCourts->setAccessibleName(QStringLiteral("Messages courts"));
     lvMessagesCourts->setWordWrap(true);
     LC->addWidget(lvMessagesCourts);
-    TabControlMultiView1->addTab(TabMessagesCourts, QStringLiteral("TabMessagesCourts"));
+    TabControlMultiView1->addWidget(TabMessagesCourts);
 
     // The answer preview takes the free space between the aqua bar and the
     // remove button.
@@ -544,7 +543,7 @@ void TFrameConversations::LieEnvoi()
     connect(btRenvoyer, &QPushButton::clicked, this, Protege("btRenvoyerClick", [this] { btRenvoyerClick(); }));
     connect(btSupprimer, &QPushButton::clicked, this, Protege("btSupprimerClick", [this] { btSupprimerClick(); }));
     connect(btMultiView1, &QToolButton::clicked, this, [this] { MontreMultiView1(MultiView1->isHidden()); });
-    connect(TabControlMultiView1, &QTabWidget::currentChanged, this, [this] { TabControlMultiView1Change(); });
+    connect(TabControlMultiView1, &QStackedWidget::currentChanged, this, [this] { TabControlMultiView1Change(); });
     connect(btMessages_raccourcis, &QPushButton::clicked, this,
             Protege("btMessages_raccourcisClick", [this] { btMessages_raccourcisClick(); }));
     connect(btEnvoyerCoordonnees, &QPushButton::clicked, this,
@@ -695,6 +694,8 @@ void TFrameConversations::MontreMultiView1(bool AVisible)
     PlaceMultiView1();
     MultiView1->show();
     MultiView1->raise();
+    // Opened from the keyboard, it is used from the keyboard.
+    DonneFocusALaPage(TabSelection);
 }
 
 void TFrameConversations::PlaceMultiView1()
@@ -708,6 +709,7 @@ void TFrameConversations::PlaceMultiView1()
 void TFrameConversations::TabControlMultiView1Change()
 {
     PlaceMultiView1();
+    DonneFocusALaPage(TabControlMultiView1->currentWidget());
 }
 
 void TFrameConversations::btMessages_raccourcisClick()
@@ -730,6 +732,7 @@ void TFrameConversations::lvMessagesCourtsItemClick(QListWidgetItem* AItem)
         return;
     MontreMultiView1(false);
     MemoChat2->setPlainText(AItem->text());
+    MemoChat2->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Sending -----------------------------------------------------------------------

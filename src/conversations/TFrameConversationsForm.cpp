@@ -2,6 +2,7 @@
 // designer name as objectName.
 #include "TFrameConversations.h"
 
+#include "FocusPage.h"
 #include "NomsAccessibles.h"
 #include "TDelegueLigneDetail.h"
 #include "TListBox.h"
@@ -21,8 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,7 +60,7 @@ QFrame* Pastille(QWidget* AParent, const char* AName, const char* ATextName, int
 {
     auto* C = Nomme(new QFrame(AParent), AName);
     C->setFixedSize(ALargeur, AHauteur);
-    C->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #e0261b; border-radius: %2px; }")
+    C->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #c62828; border-radius: %2px; }")
                          .arg(QString::fromLatin1(AName))
                          .arg(AHauteur / 2));
     auto* L = new QHBoxLayout(C);
@@ -127,7 +127,7 @@ void TFrameConversations::CreeComposants()
     P.setColor(QPalette::Text, Qt::white);
     P.setColor(QPalette::Button, QColor(0x45, 0x4b, 0x52));
     P.setColor(QPalette::ButtonText, Qt::white);
-    P.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    P.setColor(QPalette::PlaceholderText, QColor(0xb8, 0xb8, 0xb8));
     setPalette(P);
 
     // Busy indicator over the whole frame; made first, raised when shown.
@@ -150,19 +150,20 @@ void TFrameConversations::CreeComposants()
     CreeBandeauNom();
     L->addWidget(TextNom);
 
-    TabControlMain = Nomme(new QTabWidget(this), "TabControlMain");
-    TabControlMain->setDocumentMode(true);
-    TabControlMain->tabBar()->hide();
+    TabControlMain = Nomme(new QStackedWidget(this), "TabControlMain");
     L->addWidget(TabControlMain, 1);
     CreePageMessages();
     CreePageDestinataires();
     TabMasque = Nomme(new QWidget(TabControlMain), "TabMasque");
-    TabControlMain->addTab(TabMasque, QStringLiteral("TabMasque"));
+    TabControlMain->addWidget(TabMasque);
     CreePageListeConversations();
     CreePageMaj();
 
     CreeBandeauData();
     L->addWidget(LayoutData);
+    // The page shown takes the keyboard focus when the hidden one had it.
+    connect(TabControlMain, &QStackedWidget::currentChanged, this,
+            [this] { DonneFocusALaPage(TabControlMain->currentWidget()); });
 
     Timer1 = Nomme(new QTimer(this), "Timer1");
     Timer1->setInterval(1000);
@@ -203,7 +204,7 @@ void TFrameConversations::CreeBandeauNom()
 void TFrameConversations::CreePageMessages()
 {
     TabMessages = Nomme(new QWidget(TabControlMain), "TabMessages");
-    TabControlMain->addTab(TabMessages, QStringLiteral("TabMessages"));
+    TabControlMain->addWidget(TabMessages);
     auto* L = new QVBoxLayout(TabMessages);
     L->setContentsMargins(0, 0, 0, 0);
     L->setSpacing(0);
@@ -300,6 +301,8 @@ void TFrameConversations::CreePageMessages()
     // The hint is not read out by screen readers: it is the memo's name too.
     MemoChat2->setAccessibleName(QStringLiteral("Taper un message"));
     MemoChat2->setFixedHeight(50);
+    // Tab leaves the memo for the send button; it types no tab character.
+    MemoChat2->setTabChangesFocus(true);
     Colonne->addWidget(MemoChat2);
 
     btEnvoiMessage = BoutonImage(LayoutSaisie, "btEnvoiMessage", QStyle::SP_ArrowRight, QStringLiteral("Envoyer"));
@@ -318,7 +321,7 @@ void TFrameConversations::CreePageMessages()
 void TFrameConversations::CreePageDestinataires()
 {
     TabDestinataires = Nomme(new QWidget(TabControlMain), "TabDestinataires");
-    TabControlMain->addTab(TabDestinataires, QStringLiteral("TabDestinataires"));
+    TabControlMain->addWidget(TabDestinataires);
     auto* L = new QVBoxLayout(TabDestinataires);
 
     auto* LH = new QHBoxLayout;
@@ -362,7 +365,7 @@ void TFrameConversations::CreePageDestinataires()
 void TFrameConversations::CreePageListeConversations()
 {
     TabListeConversations = Nomme(new QWidget(TabControlMain), "TabListeConversations");
-    TabControlMain->addTab(TabListeConversations, QStringLiteral("TabListeConversations"));
+    TabControlMain->addWidget(TabListeConversations);
     auto* LP = new QHBoxLayout(TabListeConversations);
     LP->setContentsMargins(0, 0, 0, 0);
 
@@ -398,7 +401,8 @@ void TFrameConversations::CreePageListeConversations()
     L->addWidget(Outils);
 
     lbConversations = Nomme(new TListBox(LayoutListeConversations), "lbConversations");
-    lbConversations->setFocusPolicy(Qt::NoFocus);
+    // One Tab stop for the rows; Up and Down go from row to row.
+    lbConversations->SetRangeesAuClavier();
     L->addWidget(lbConversations, 1);
 
     LP->addWidget(LayoutListeConversations, 0, Qt::AlignHCenter);
@@ -414,7 +418,7 @@ void TFrameConversations::CreePageListeConversations()
 void TFrameConversations::CreePageMaj()
 {
     TabMaj = Nomme(new QWidget(TabControlMain), "TabMaj");
-    TabControlMain->addTab(TabMaj, QStringLiteral("TabMaj"));
+    TabControlMain->addWidget(TabMaj);
     auto* L = new QVBoxLayout(TabMaj);
 
     auto* Colonne = new QVBoxLayout;
@@ -464,7 +468,8 @@ void TFrameConversations::CreeBandeauData()
     LH->addWidget(TextAlive);
     LH->addWidget(TextData, 1);
     L->addLayout(LH, 1);
-    TextErreur = Texte(LayoutData, "TextErreur", QString(), 0, Qt::red);
+    // A light red: the strip's text reads on the dark screen.
+    TextErreur = Texte(LayoutData, "TextErreur", QString(), 0, QColor(0xff, 0x7a, 0x7a));
     TextErreur->setFixedHeight(60);
     TextErreur->setWordWrap(true);
     L->addWidget(TextErreur);

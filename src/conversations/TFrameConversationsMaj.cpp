@@ -16,7 +16,7 @@
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QToolButton>
 
 namespace {

@@ -2,8 +2,10 @@
 // screen of the form tapped, and its validation sent as a "jsonms:" message.
 #include "TFrameConversations.h"
 
+#include "FocusPage.h"
 #include "TCacheConversations.h"
 #include "TFrameMasqueDeSaisie.h"
+#include "TListeChamps.h"
 #include "TMasqueDeSaisieDB.h"
 #include "UiGuard.h"
 
@@ -11,7 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,7 +36,7 @@ void TFrameConversations::CreeComposantsMasques()
     lvMasqueDeSaisie->setObjectName(QStringLiteral("lvMasqueDeSaisie"));
     lvMasqueDeSaisie->setAccessibleName(QStringLiteral("Masques de saisie"));
     L->addWidget(lvMasqueDeSaisie);
-    TabControlMultiView1->addTab(TabMasquedeSaisie, QStringLiteral("TabMasquedeSaisie"));
+    TabControlMultiView1->addWidget(TabMasquedeSaisie);
 
     connect(btMasques, &QPushButton::clicked, this,
             [this] { GuardUi(QStringLiteral("btMasquesClick"), [this] { btMasquesClick(); }, this); });
@@ -78,6 +80,8 @@ void TFrameConversations::Saisie(int AIdMasque)
     FrameMasqueDeSaisie->SetOnValidationSaisie([this](QObject* Sender) { OnValidationSaisie(Sender); });
     TabControlMain->setCurrentWidget(TabMasque);
     FrameMasqueDeSaisie->OuvreChamps(QString());
+    // The operator types into the first field at once.
+    DonneFocusALaPage(FrameMasqueDeSaisie->lbChamps);
 }
 
 void TFrameConversations::LibereSaisie()

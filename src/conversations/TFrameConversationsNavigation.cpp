@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,7 +53,7 @@ void TFrameConversations::LieNavigation()
     connect(EditTitre, &QLineEdit::textChanged, this, [this] { EditTitreChangeTracking(); });
     connect(btDemarrerConversation, &QToolButton::clicked, this,
             Protege("btDemarrerConversationClick", [this] { btDemarrerConversationClick(); }));
-    connect(TabControlMain, &QTabWidget::currentChanged, this, [this] { TabControlMainChange(); });
+    connect(TabControlMain, &QStackedWidget::currentChanged, this, [this] { TabControlMainChange(); });
     connect(btRetourListe, &QToolButton::clicked, this, Protege("btRetourListeClick", [this] { btRetourListeClick(); }));
     // The page shown at creation follows the same rules.
     TabControlMainChange();

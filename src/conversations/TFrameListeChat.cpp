@@ -20,9 +20,9 @@ constexpr double MargeRangee = 10;
 
 QString HeureLongue(const QDateTime& AValue)
 {
-    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString Format = QLocale().timeFormat(QLocale::LongFormat);
     Format.remove(QLatin1Char('t'));
-    return QLocale::system().toString(AValue.time(), Format.trimmed());
+    return QLocale().toString(AValue.time(), Format.trimmed());
 }
 
 TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
@@ -30,6 +30,10 @@ TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
     setObjectName(QStringLiteral("FrameListeChat"));
     lbChat = new TListBox(this);
     lbChat->setObjectName(QStringLiteral("lbChat"));
+    // The bubbles are one Tab stop, the newest first; Up and Down go from
+    // bubble to bubble, Return shows a bubble's menu as a tap does.
+    lbChat->setAccessibleName(QStringLiteral("Messages"));
+    lbChat->SetRangeesAuClavier(true);
     ImageList1 = new TListeImages(this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     ImageList1->Add(QStringLiteral("led_red"), TListeImages::LedRouge());

@@ -1,7 +1,9 @@
 #include "TLbiChat.h"
 
 #include "TFrameChat.h"
+#include "THTMLText.h"
 
+#include <QLabel>
 #include <QtMath>
 
 namespace {
@@ -12,6 +14,14 @@ constexpr double PartLibre = 0.2;  // share of the list's width left free beside
 TLbiChat::TLbiChat(TListBox* AListBox) : TListBoxItem(AListBox)
 {
     setObjectName(QStringLiteral("LbiChat"));
+}
+
+QString TLbiChat::TexteAccessible() const
+{
+    if (!FFrameChat)
+        return QString();
+    return FFrameChat->TextGauche->text() + QStringLiteral(", ") + FFrameChat->TextDroite->text() +
+           QStringLiteral(" : ") + FFrameChat->htMessage->TexteComplet();
 }
 
 void TLbiChat::SetFrameChat(TFrameChat* AValue)

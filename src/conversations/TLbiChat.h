@@ -42,6 +42,9 @@ public:
     // measure itself for the width left and takes its height.
     void Resize();
 
+    // Sender, time and text, as a screen reader reads the bubble.
+    QString TexteAccessible() const override;
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
 

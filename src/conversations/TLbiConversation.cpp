@@ -91,6 +91,17 @@ void TLbiConversation::SetNbNonLus(int AValue)
         FFrameConversationLbi->SetNbNonLus(AValue);
 }
 
+QString TLbiConversation::TexteAccessible() const
+{
+    QString texte = Titre();
+    if (!Destinataires().isEmpty())
+        texte += QStringLiteral(", ") + Destinataires();
+    const int n = NbNonLus();
+    if (n > 0)
+        texte += n == 1 ? QStringLiteral(", 1 message non lu") : QStringLiteral(", %1 messages non lus").arg(n);
+    return texte;
+}
+
 void TLbiConversation::PlaceFrame()
 {
     if (FFrameConversationLbi && FFrameConversationLbi->parentWidget() == this) {

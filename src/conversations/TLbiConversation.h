@@ -48,6 +48,9 @@ public:
     int NbNonLus() const;
     void SetNbNonLus(int AValue);
 
+    // Title, participants and unread count, as a screen reader reads them.
+    QString TexteAccessible() const override;
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;

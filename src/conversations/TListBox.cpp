@@ -2,14 +2,70 @@
 
 #include "TZandrelLogger.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+
+// ---------------------------------------------------------------- accessibility
+
+namespace {
+
+// An item as screen readers see it: a list item named by its text, with a
+// press action that opens it as a tap does.
+class TAccessibleItem : public QAccessibleWidget {
+public:
+    explicit TAccessibleItem(TListBoxItem* AItem) : QAccessibleWidget(AItem, QAccessible::ListItem) {}
+
+    QString text(QAccessible::Text AText) const override
+    {
+        if (AText == QAccessible::Name)
+            return Item()->TexteAccessible();
+        return QAccessibleWidget::text(AText);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& AAction) override
+    {
+        if (AAction == pressAction())
+            Item()->Presse();
+        else
+            QAccessibleWidget::doAction(AAction);
+    }
+
+private:
+    TListBoxItem* Item() const { return static_cast<TListBoxItem*>(widget()); }
+};
+
+QAccessibleInterface* FabriqueAccessible(const QString&, QObject* AObjet)
+{
+    // Rows the operator reaches and opens (those that take the focus).
+    if (auto* item = qobject_cast<TListBoxItem*>(AObjet); item && item->focusPolicy() != Qt::NoFocus)
+        return new TAccessibleItem(item);
+    return nullptr;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- TListBoxItem
 
 TListBoxItem::TListBoxItem(TListBox* AListBox) : QWidget(AListBox->FContenu), FListBox(AListBox)
 {
+    static const bool Fabrique = [] {
+        QAccessible::installFactory(FabriqueAccessible);
+        return true;
+    }();
+    (void)Fabrique;
+    // A row of a list reached with the keyboard, however it joins the list.
+    if (AListBox->FRangeesAuClavier)
+        setFocusPolicy(Qt::ClickFocus);
     hide();
 }
 
@@ -40,7 +96,82 @@ void TListBoxItem::mouseReleaseEvent(QMouseEvent* Event)
     const bool tap = FAppui && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
     FAppui = false;
     Event->accept();
-    if (!tap || !FOnClick)
+    if (tap)
+        Presse();
+}
+
+void TListBoxItem::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    switch (Event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        Event->accept();
+        // The item may go with the press: the flag lives on the stack.
+        QPointer<TListBoxItem> moi(this);
+        FParClavier = true;
+        Presse();
+        if (moi)
+            FParClavier = false;
+        return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        Event->accept();
+        const int dernier = FListBox->Count() - 1;
+        const int cible = Event->key() == Qt::Key_Up     ? FIndex - 1
+                          : Event->key() == Qt::Key_Down ? FIndex + 1
+                          : Event->key() == Qt::Key_Home ? 0
+                                                         : dernier;
+        TListBoxItem* voisin = FListBox->ListItems(cible);
+        if (voisin && voisin->focusPolicy() != Qt::NoFocus)
+            voisin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(Event);
+    }
+}
+
+void TListBoxItem::focusInEvent(QFocusEvent* Event)
+{
+    QWidget::focusInEvent(Event);
+    if (FListBox->FRangeesAuClavier) {
+        FListBox->FArretChoisi = true;
+        FListBox->DonneArretTab(this);
+    }
+    // Reached by keys: brought into view (a tap leaves the view where it is).
+    if (Event->reason() != Qt::MouseFocusReason)
+        FListBox->ScrollTo(this);
+    update();
+}
+
+void TListBoxItem::focusOutEvent(QFocusEvent* Event)
+{
+    QWidget::focusOutEvent(Event);
+    update();
+    FListBox->FocusSorti();
+}
+
+void TListBoxItem::paintEvent(QPaintEvent* Event)
+{
+    QWidget::paintEvent(Event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Highlight).lighter(150), 2));
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void TListBoxItem::Presse()
+{
+    if (!FOnClick)
         return;
     // A copy: the handler may free this item along with its list's rows.
     const TOnClick handler = FOnClick;
@@ -70,6 +201,8 @@ TListBox::TListBox(QWidget* AParent) : QScrollArea(AParent), FContenu(new QWidge
 TListBox::~TListBox()
 {
     // The items go with the content widget; they must not come back here.
+    FOnExit = nullptr;
+    FArretTab = nullptr;
     for (TListBoxItem* item : FItems)
         item->FIndex = -1;
     FItems.clear();
@@ -87,6 +220,12 @@ void TListBox::AddItem(TListBoxItem* AItem)
         return;
     AItem->FIndex = Count();
     FItems.push_back(AItem);
+    if (FRangeesAuClavier) {
+        AItem->setFocusPolicy(Qt::ClickFocus);
+        // The first item, or each new last one until the operator picks one.
+        if (!FArretTab || (FDernierDabord && !FArretChoisi))
+            DonneArretTab(AItem);
+    }
     if (!FAPlacer) {
         // The items above are in place: the new one goes below the last.
         AItem->setGeometry(0, FHauteurTotale, LargeurRangees(), AItem->FHauteur);
@@ -133,6 +272,8 @@ void TListBox::Clear()
 {
     std::vector<TListBoxItem*> items;
     items.swap(FItems);
+    FArretTab = nullptr;
+    FArretChoisi = false;
     FHauteurTotale = 0;
     FAPlacer = false;
     FDecalage = 0;
@@ -151,6 +292,10 @@ void TListBox::Retire(TListBoxItem* AItem)
     for (size_t i = size_t(AItem->FIndex); i < FItems.size(); ++i)
         FItems[i]->FIndex = int(i);
     AItem->FIndex = -1;
+    if (AItem == FArretTab) {
+        FArretTab = nullptr;
+        DonneArretTab(nullptr);
+    }
     FAPlacer = true;
     if (!IsUpdating())
         Place();
@@ -230,8 +375,43 @@ void TListBox::ScrollToLast()
 void TListBox::focusOutEvent(QFocusEvent* Event)
 {
     QScrollArea::focusOutEvent(Event);
+    FocusSorti();
+}
+
+void TListBox::FocusSorti()
+{
+    // The focus is already on its new holder: moving inside the list (from
+    // the list to an item, from item to item) is no exit.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
     if (FOnExit)
         FOnExit();
+}
+
+void TListBox::SetRangeesAuClavier(bool ADernierDabord)
+{
+    FRangeesAuClavier = true;
+    FDernierDabord = ADernierDabord;
+    setFocusPolicy(Qt::NoFocus);
+    for (TListBoxItem* item : FItems)
+        item->setFocusPolicy(Qt::ClickFocus);
+    DonneArretTab(nullptr);
+}
+
+void TListBox::DonneArretTab(TListBoxItem* AItem)
+{
+    if (!FRangeesAuClavier)
+        return;
+    if (!AItem && !FItems.empty())
+        AItem = FDernierDabord ? FItems.back() : FItems.front();
+    if (AItem == FArretTab)
+        return;
+    if (FArretTab)
+        FArretTab->setFocusPolicy(Qt::ClickFocus);
+    FArretTab = AItem;
+    if (FArretTab)
+        FArretTab->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TListBox::resizeEvent(QResizeEvent* Event)

@@ -38,13 +38,30 @@ public:
     void SetHauteur(int AValue);
 
     // Called when the operator taps the item (left button pressed and
-    // released over it).
+    // released over it), or presses Return, Enter or Space on it when it
+    // has the keyboard focus (an item that takes focus: setFocusPolicy).
     const TOnClick& OnClick() const { return FOnClick; }
     void SetOnClick(TOnClick AValue) { FOnClick = std::move(AValue); }
+    // The tap, as the operator's finger, key or screen reader gives it.
+    void Presse();
+    // True while a press given by a key runs (the handler may then move the
+    // focus on, into what the press opened).
+    bool ParClavier() const { return FParClavier; }
+
+    // What a screen reader says of an item that takes the focus (its press
+    // action is Presse).
+    virtual QString TexteAccessible() const { return accessibleName(); }
 
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    // Return, Enter and Space press the item; Up, Down, Home and End move
+    // the focus to the item above, below, first or last.
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    // Draws the focus mark around a focused item (its frame sits inside).
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     friend class TListBox;
@@ -52,6 +69,7 @@ private:
     int FIndex = -1;
     int FHauteur = 20;
     bool FAppui = false;
+    bool FParClavier = false;
     TOnClick FOnClick;
 };
 
@@ -104,7 +122,16 @@ public:
     // Scrolls to the last item (nothing for an empty list).
     void ScrollToLast();
 
-    // Called when the list loses the keyboard focus.
+    // Rows the operator reaches with the keyboard, as one stop: Tab reaches
+    // one item of the list (the one last focused; at first the first item,
+    // or the last one with ADernierDabord), Up, Down, Home and End move
+    // between the items, Return or Space presses the focused one. The list
+    // itself is then no Tab stop.
+    void SetRangeesAuClavier(bool ADernierDabord = false);
+    bool RangeesAuClavier() const { return FRangeesAuClavier; }
+
+    // Called when the keyboard focus leaves the list (the list itself and its
+    // items).
     const TNotifyEvent& OnExit() const { return FOnExit; }
     void SetOnExit(TNotifyEvent AValue) { FOnExit = std::move(AValue); }
 
@@ -121,6 +148,10 @@ private:
     friend class TListBoxItem;
     void HauteurChangee(TListBoxItem* AItem);
     void Retire(TListBoxItem* AItem);
+    // AItem becomes the item Tab reaches (nullptr: the list's default one).
+    void DonneArretTab(TListBoxItem* AItem);
+    // The focus left an item or the list: OnExit when it is outside both.
+    void FocusSorti();
     void AjusteContenu();
 
     QWidget* FContenu;
@@ -132,4 +163,8 @@ private:
     int FUpdates = 0;
     bool FAPlacer = false;
     TNotifyEvent FOnExit;
+    bool FRangeesAuClavier = false;
+    bool FDernierDabord = false;
+    TListBoxItem* FArretTab = nullptr;   // the item Tab reaches
+    bool FArretChoisi = false;           // focused by the operator since the list filled
 };

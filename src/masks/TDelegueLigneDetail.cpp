@@ -46,13 +46,15 @@ void TDelegueLigneDetail::paint(QPainter* APainter, const QStyleOptionViewItem& 
         APainter->drawPixmap(QRect(r.left(), r.top() + (r.height() - LargeurImage) / 2, LargeurImage, LargeurImage),
                              image);
     APainter->save();
-    APainter->setPen(AOption.palette.color(QPalette::Text));
+    APainter->setPen(AOption.palette.color((AOption.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
     const QRect texte(r.left() + LargeurImage + Ecart, r.top(), r.width() - LargeurImage - Ecart - LargeurDetail - Ecart,
                       r.height());
     APainter->drawText(texte, Qt::AlignVCenter | Qt::AlignLeft,
                        AOption.fontMetrics.elidedText(AIndex.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                       texte.width()));
-    APainter->setPen(CouleurDetail);
+    APainter->setPen((AOption.state & QStyle::State_Selected) ? AOption.palette.color(QPalette::HighlightedText)
+                                                              : CouleurDetail);
     const QRect detail = RectDetail(r);
     APainter->drawText(detail, Qt::AlignVCenter | Qt::AlignLeft,
                        AOption.fontMetrics.elidedText(AIndex.data(FRoleDetail).toString(), Qt::ElideRight,

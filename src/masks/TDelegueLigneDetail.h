@@ -13,7 +13,9 @@
 
 class TDelegueLigneDetail : public QStyledItemDelegate {
 public:
-    static inline const QColor CouleurDetail = QColor(165, 42, 42);   // brown
+    // A light brown (sandy brown) that reads on the dark rows; a selected
+    // row's detail takes the selection's text colour.
+    static inline const QColor CouleurDetail = QColor(0xf4, 0xa4, 0x60);
     static constexpr int LargeurDetail = 40;
     static constexpr int HauteurDetail = 20;
 

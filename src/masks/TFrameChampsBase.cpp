@@ -38,7 +38,8 @@ TFrameChampsBase::TFrameChampsBase(QWidget* AOwner) : QWidget(AOwner)
         f.setPixelSize(16);
         xTextNomParametre->setFont(f);
         QPalette p = xTextNomParametre->palette();
-        p.setColor(QPalette::WindowText, QColor(Qt::blue));
+        // A light blue that reads on the screen's dark rows.
+        p.setColor(QPalette::WindowText, CouleurLibelle);
         xTextNomParametre->setPalette(p);
         // Inside a list the label takes its background from the list (Base)
         // and so its text colour from Text.
@@ -60,7 +61,7 @@ TFrameChampsBase::TFrameChampsBase(QWidget* AOwner) : QWidget(AOwner)
     xtextCommentaire->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     {
         QPalette p = xtextCommentaire->palette();
-        p.setColor(QPalette::WindowText, QColor(Qt::darkGreen));
+        p.setColor(QPalette::WindowText, CouleurUnite);
         xtextCommentaire->setPalette(p);
         xtextCommentaire->setForegroundRole(QPalette::WindowText);
     }

@@ -10,6 +10,7 @@
 
 #include "TChampsSaisie.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -60,6 +61,11 @@ public:
     void SetOnChange(TNotifyEvent AEvent) { FOnChange = std::move(AEvent); }
     const TNotifyEvent& OnVisibiliteChange() const { return FOnVisibiliteChange; }
     void SetOnVisibiliteChange(TNotifyEvent AEvent) { FOnVisibiliteChange = std::move(AEvent); }
+
+    // The label's blue and the unit's green, light enough to read (contrast
+    // 4.5:1 at least) on the dark rows of the conversations screen.
+    static inline const QColor CouleurLibelle = QColor(0x8a, 0xb4, 0xff);
+    static inline const QColor CouleurUnite = QColor(0x5f, 0xd3, 0x5f);
 
     // ---- Components, by their designer names -------------------------------
     QWidget* RectangleVisibilite = nullptr;

@@ -14,6 +14,7 @@
 #include "TFrameChampsHeure.h"
 #include "TFrameChampsInteger.h"
 #include "TFrameChampsString.h"
+#include "TListeChamps.h"
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +59,8 @@ TFrameMasqueDeSaisie::TFrameMasqueDeSaisie(QWidget* AOwner) : QWidget(AOwner)
     racine->setContentsMargins(0, 0, 0, 0);
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    // The screen switches its pages itself: Tab goes to the form's controls.
+    TabControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
     racine->addWidget(TabControl1);
     ConstruitListe();
     ConstruitChoix();
@@ -90,6 +94,8 @@ void TFrameMasqueDeSaisie::ConstruitListe()
     TabListe = new QWidget();
     TabListe->setObjectName(QStringLiteral("TabListe"));
     TabControl1->addTab(TabListe, QStringLiteral("TabListe"));
+    // A screen reader reads what the page is, not its internal name.
+    TabControl1->tabBar()->setAccessibleTabName(TabControl1->indexOf(TabListe), QStringLiteral("Champs du formulaire"));
     auto* l = new QVBoxLayout(TabListe);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -141,12 +147,10 @@ void TFrameMasqueDeSaisie::ConstruitListe()
     auto* cadre = new QWidget(TabListe);
     auto* lc = new QVBoxLayout(cadre);
     lc->setContentsMargins(20, 10, 20, 20);
-    lbChamps = new QListWidget(cadre);
+    lbChamps = new TListeChamps(cadre);
     lbChamps->setObjectName(QStringLiteral("lbChamps"));
-    lbChamps->setSelectionMode(QAbstractItemView::NoSelection);
+    // The editors are the Tab stops, not the list around them.
     lbChamps->setFocusPolicy(Qt::NoFocus);
-    lbChamps->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lbChamps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbChamps->setAccessibleName(QStringLiteral("Champs"));
     lbChamps->installEventFilter(this);
     lc->addWidget(lbChamps);
@@ -178,7 +182,6 @@ float TFrameMasqueDeSaisie::TailleBorne(float Width, float TailleMaximum, float 
 template <class TFrame>
 TFrameChampsBase* TFrameMasqueDeSaisie::CreateFrameChamps(TChampsSaisie& P, bool Base64)
 {
-    auto* item = new QListWidgetItem(lbChamps);
     auto* frame = new TFrame();
     frame->setObjectName(QStringLiteral("Champ_%1").arg(P.nomduchamp));
     // The row keeps the stored value as it is: a masked field's value is the
@@ -186,9 +189,7 @@ TFrameChampsBase* TFrameMasqueDeSaisie::CreateFrameChamps(TChampsSaisie& P, bool
     float hauteur = 0;
     frame->load(&P, P.nomduchamp, P.libelle, P.valeur(), QString(), P.idtypesaisie, QString(), QString(), Base64, true,
                 false, hauteur);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setSizeHint(QSize(0, hauteur != 0 ? static_cast<int>(std::lround(hauteur)) : HauteurLigne));
-    lbChamps->setItemWidget(item, frame);
+    lbChamps->Ajoute(frame, hauteur != 0 ? static_cast<int>(std::lround(hauteur)) : HauteurLigne);
     frame->SetOnChange([this](QObject* Sender) { OnInternalChampsChange(Sender); });
     frame->SetOnVisibiliteChange([](QObject*) {});
     FListFrames.append(frame);
@@ -199,7 +200,7 @@ void TFrameMasqueDeSaisie::ChargeChamps(const QString& Nom)
 {
     FListFrames.clear();
     FFrameChoix.clear();
-    lbChamps->clear();
+    lbChamps->Vide();
     const TBlocMiseAJour bloc(lbChamps);
     if (FMasqueSaisie) {
         for (const auto& champ : FMasqueSaisie->ListeChampsSaisie()) {
@@ -235,10 +236,9 @@ void TFrameMasqueDeSaisie::ChargeChamps(const QString& Nom)
             }
         }
     }
-    for (int i = 0; i < LignesVides; ++i) {
-        auto* vide = new QListWidgetItem(lbChamps);
-        vide->setFlags(Qt::ItemIsEnabled);
-    }
+    // Room for 20 more rows below the last one, so that it can be scrolled
+    // up; blank space, not rows a screen reader would read.
+    lbChamps->AjouteEspace(LignesVides * HauteurLigne);
     lbChampsResized(this);
 }
 

@@ -28,6 +28,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class TListeChamps;
 class QListWidgetItem;
 
 class QTabWidget;
@@ -112,7 +113,7 @@ public:
     QWidget* Layout1 = nullptr;
     TEditOnBoard* EditRechercheParam = nullptr;
     QToolButton* btVisibilite = nullptr;
-    QListWidget* lbChamps = nullptr;
+    TListeChamps* lbChamps = nullptr;
     QWidget* TabChoixMultiples = nullptr;
     QWidget* Layout16 = nullptr;
     QToolButton* btAnnulerSelection = nullptr;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +25,8 @@ void TFrameMasqueDeSaisie::ConstruitChoix()
     TabChoixMultiples = new QWidget();
     TabChoixMultiples->setObjectName(QStringLiteral("TabChoixMultiples"));
     TabControl1->addTab(TabChoixMultiples, QStringLiteral("TabChoixMultiples"));
+    TabControl1->tabBar()->setAccessibleTabName(TabControl1->indexOf(TabChoixMultiples),
+                                                QStringLiteral("Choix multiples"));
     auto* l = new QVBoxLayout(TabChoixMultiples);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);

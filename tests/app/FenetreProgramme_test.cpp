@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -185,8 +186,8 @@ TEST_F(FenetreProgramme, DeviceRowsShowTheirIdAndTheComposeAreaItsSendColumn)
     OuvreEcran();
     const QString Grabs = qEnvironmentVariable("FENETRE_GRAB_DIR");
 
-    // New conversation: each recipient row draws its device's id in brown
-    // at its right, in a 40 × 20 box.
+    // New conversation: each recipient row draws its device's id in a light
+    // brown (readable on the dark rows) at its right, in a 40 × 20 box.
     QTest::mouseClick(Ecran()->btNouvelleConversation, Qt::LeftButton);
     ASSERT_EQ(Ecran()->TabControlMain->currentWidget(), Ecran()->TabDestinataires);
     QApplication::processEvents();
@@ -203,7 +204,7 @@ TEST_F(FenetreProgramme, DeviceRowsShowTheirIdAndTheComposeAreaItsSendColumn)
         for (int y = Detail.top(); y <= Detail.bottom(); ++y)
             for (int x = Detail.left(); x <= Detail.right(); ++x) {
                 const QColor c = Image.pixelColor(x, y);
-                Brun += c.red() > 110 && c.red() > 2 * c.green() && c.red() > 2 * c.blue();
+                Brun += c.red() > 180 && c.red() - c.blue() > 90 && c.green() > c.blue();
             }
         EXPECT_GT(Brun, 5);
     }

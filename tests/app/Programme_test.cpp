@@ -5,14 +5,17 @@
 #include "DemarrageProgramme.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -73,13 +76,7 @@ protected:
 
     QString Verrou() const { return Dir.filePath(TVerrouDossier::NomFichier); }
     // The process that holds the folder's lock (0: none).
-    qint64 Detenteur() const
-    {
-        QLockFile l(Verrou());
-        qint64 pid = 0;
-        QString hote, application;
-        return l.getLockInfo(&pid, &hote, &application) ? pid : 0;
-    }
+    qint64 Detenteur() const { return TVerrouDossier::ProcessusInscrit(Verrou()); }
     bool AttendVerrouDe(const QProcess* ACopie) const
     {
         return WaitUntil([&] { return Detenteur() == ACopie->processId(); }, 20000 * KLent);
@@ -153,6 +150,53 @@ TEST_F(Programme, TheLockOfACopyThatNoLongerRunsIsTakenOver)
     EXPECT_EQ(Seconde->state(), QProcess::Running);
 }
 
+TEST_F(Programme, ALeftoverLockFileNeverBlocksAStart)
+{
+    // A live client copy in another folder, whose process id a leftover file
+    // may name after a reboot.
+    QTemporaryDir Autre;
+    ASSERT_TRUE(Autre.isValid());
+    const QString AutreExecutable = Autre.filePath(QStringLiteral("dravo-conversations"));
+    ASSERT_TRUE(QFile::copy(Executable, AutreExecutable));
+    QFile::setPermissions(AutreExecutable, QFile::permissions(AutreExecutable) | QFileDevice::ExeOwner);
+    QProcess Ailleurs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Ailleurs.setProcessEnvironment(env);
+    Ailleurs.start(AutreExecutable, {QStringLiteral("-ip"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(Ailleurs.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return TVerrouDossier::ProcessusInscrit(Autre.filePath(TVerrouDossier::NomFichier))
+                                       == Ailleurs.processId(); },
+                          20000 * KLent));
+
+    const struct {
+        const char* Cas;
+        QByteArray Contenu;
+    } Cas[] = {
+        {"an empty file (a full disk)", QByteArray()},
+        {"garbage", QByteArray("\x00\xff\x13garbage\n\n\x7f", 13)},
+        {"the process id of a live client copy in another folder",
+         QByteArray::number(Ailleurs.processId()) + "\ndravo-conversations\n" + QSysInfo::machineHostName().toLocal8Bit()
+             + "\n"},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        {
+            QFile f(Verrou());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.Contenu);
+        }
+        QProcess* Copie = Lance();
+        EXPECT_TRUE(AttendVerrouDe(Copie)) << QString::fromLocal8Bit(Copie->readAllStandardError()).toStdString();
+        EXPECT_EQ(Copie->state(), QProcess::Running);
+        Copie->kill();
+        Copie->waitForFinished(10000);
+    }
+    EXPECT_EQ(Ailleurs.state(), QProcess::Running);
+    Ailleurs.kill();
+    Ailleurs.waitForFinished(10000);
+}
+
 TEST_F(Programme, TheOnScreenKeyboardComesOnlyWhenAskedForAndInFrench)
 {
     const QString Francais = TChoixClavier::Installe()
@@ -223,6 +267,72 @@ TEST(VerrouDossier, ASecondHolderIsRefusedWithASentenceForTheOperator)
     EXPECT_EQ(Boite->icon(), QMessageBox::Warning);
     EXPECT_EQ(Boite->windowTitle(), "Conversations DRAVO");
     delete Boite;
+}
+
+TEST(VerrouDossier, WhatALeftoverFileHoldsNeverMatters)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Chemin = Dir.filePath(TVerrouDossier::NomFichier);
+    const struct {
+        const char* Cas;
+        QByteArray Contenu;
+    } Cas[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("\x00\xff\x13garbage", 10)},
+        {"a live process id (this one)", QByteArray::number(QCoreApplication::applicationPid()) + "\nautre\nhote\n"},
+        {"a process id that no longer runs", QByteArray("99999\ndravo-conversations\n\n")},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        {
+            QFile f(Chemin);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.Contenu);
+        }
+        TVerrouDossier Verrou(Dir.path());
+        EXPECT_TRUE(Verrou.Prend()) << Verrou.Message().toStdString();
+        EXPECT_EQ(TVerrouDossier::ProcessusInscrit(Chemin), QCoreApplication::applicationPid());
+        // Held for as long as it lives, however the file is read.
+        TVerrouDossier Second(Dir.path());
+        EXPECT_FALSE(Second.Prend());
+        EXPECT_TRUE(Second.Message().contains(
+            QStringLiteral("(processus %1)").arg(QCoreApplication::applicationPid())));
+    }
+    // Released with its holder.
+    TVerrouDossier Apres(Dir.path());
+    EXPECT_TRUE(Apres.Prend());
+}
+
+TEST(VerrouDossier, AFolderThatRefusesNewFilesHasTheReadOnlySentence)
+{
+    // /sys refuses new files to everybody, the super-user included.
+    if (!QFileInfo(QStringLiteral("/sys")).isDir())
+        GTEST_SKIP() << "no /sys";
+    TVerrouDossier Verrou(QStringLiteral("/sys"));
+    EXPECT_FALSE(Verrou.Prend());
+    EXPECT_TRUE(Verrou.Message().contains(QStringLiteral("est en lecture seule"))) << Verrou.Message().toStdString();
+}
+
+TEST(VerrouDossier, AReadOnlyFolderHasItsOwnSentence)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the super-user writes into a folder without write permission";
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    for (const bool AvecFichier : {false, true}) {
+        SCOPED_TRACE(AvecFichier ? "a stale lock file left there" : "no lock file");
+        if (AvecFichier) {
+            QFile f(Dir.filePath(TVerrouDossier::NomFichier));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("99999\ndravo-conversations\n\n");
+        }
+        QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        TVerrouDossier Verrou(Dir.path());
+        EXPECT_FALSE(Verrou.Prend());
+        EXPECT_TRUE(Verrou.Message().contains(QStringLiteral("est en lecture seule"))) << Verrou.Message().toStdString();
+        QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "UiGuard.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -304,6 +305,31 @@ TEST_F(FrameMainTest, AFailedListCanBeAskedForAgain)
     EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 6);
     EXPECT_TRUE(Frame->btChargerInfos->isEnabled());
     EXPECT_FALSE(Frame->btReessayer->isVisibleTo(Frame.get()));
+
+    // They fail again; the list of SDIS opened and closed on the same one
+    // (as a screen reader picks it, without the combo's activation) asks
+    // again, once.
+    Server->AddFault(F);
+    Frame->adsSDISAfterScroll();
+    ASSERT_TRUE(AttendListes());
+    ASSERT_TRUE(Frame->btReessayer->isVisibleTo(Frame.get()));
+    const auto Demandes = [&] {
+        int N = 0;
+        for (const auto& E : Server->Log())
+            N += E.Target.contains(QStringLiteral("/appareils"), Qt::CaseInsensitive);
+        return N;
+    };
+    const int Avant = Demandes();
+    auto* Sdis = Find<QComboBox>("cbSdis");
+    Sdis->showPopup();
+    ASSERT_TRUE(WaitUntil([&] { return Sdis->view()->isVisible(); }));
+    Sdis->hidePopup();
+    ASSERT_TRUE(WaitUntil([&] { return Demandes() == Avant + 1; })) << Demandes() - Avant;
+    ASSERT_TRUE(AttendListes());
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 6);
+    EXPECT_FALSE(Frame->btReessayer->isVisibleTo(Frame.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Demandes(), Avant + 1);
 }
 
 TEST_F(FrameMainTest, NoDeviceNoHandOver)

@@ -106,6 +106,13 @@ TEST_P(CacheEndommage, IsMovedAsideAndANewCacheIsBuiltFromTheServer)
         << Ecran->CacheReconstruit().toStdString();
     ASSERT_NE(LastGuardUiMessageBox(), nullptr);
     EXPECT_EQ(LastGuardUiMessageBox()->text(), Ecran->CacheReconstruit());
+    // Whether the pending messages were kept or could not be, it says so.
+    EXPECT_EQ(Ecran->CacheReconstruit().contains(QStringLiteral("Les messages de la boîte d'envoi ont été gardés.")),
+              Cas.EnvoiRepris);
+    EXPECT_EQ(Ecran->CacheReconstruit().contains(
+                  QStringLiteral("les messages qui n'étaient pas encore partis n'ont pas pu être gardés")),
+              !Cas.EnvoiRepris)
+        << Ecran->CacheReconstruit().toStdString();
     // The damaged file is kept aside, as it was.
     const QStringList MisDeCote =
         QDir(Dossier()).entryList({QStringLiteral("conversations.sdb.endommage-*")}, QDir::Files | QDir::Dirs);

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QJsonObject>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QPointer>
 #include <QTest>

@@ -2,6 +2,7 @@
 // what was typed, a height that holds what it draws, long messages shown in
 // part with a way to see more, sender and time readable on the bubble, and
 // the whole message exposed to screen readers.
+#include "Contraste.h"
 #include "ListeChatFixture.h"
 #include "TChatPosition.h"
 #include "TCircle.h"
@@ -320,40 +321,13 @@ TEST_F(TFrameChatTest, ScreenReadersGetTheWholeMessageAsText)
     }
 }
 
-// WCAG contrast of two colours.
-double Luminance(QColor AColor)
+// The text's contrast in this window, with its ink checked.
+double ContrasteLu(QWidget* AFenetre, QWidget* ATexte)
 {
-    const auto canal = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * canal(AColor.redF()) + 0.7152 * canal(AColor.greenF()) + 0.0722 * canal(AColor.blueF());
-}
-double Contraste(QColor A, QColor B)
-{
-    const double la = Luminance(A);
-    const double lb = Luminance(B);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The best contrast between a pixel of the text and the bubble under it: the
-// widget (a label or a button) grabbed with its text, then without, the
-// pixels that differ being the text's.
-double ContrasteDuTexte(QWidget* AFenetre, QWidget* ATexte)
-{
-    const QVariant texte = ATexte->property("text");
-    const QRect zone(ATexte->mapTo(AFenetre, QPoint(0, 0)), ATexte->size());
-    const QImage avec = AFenetre->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
-    ATexte->setProperty("text", QString());
-    const QImage sans = AFenetre->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
-    ATexte->setProperty("text", texte);
-    double meilleur = 0;
     int encre = 0;
-    for (int y = 0; y < avec.height(); ++y)
-        for (int x = 0; x < avec.width(); ++x)
-            if (avec.pixel(x, y) != sans.pixel(x, y)) {
-                ++encre;
-                meilleur = std::max(meilleur, Contraste(QColor(avec.pixel(x, y)), QColor(sans.pixel(x, y))));
-            }
+    const double c = ::ContrasteDuTexte(AFenetre, ATexte, &encre);
     EXPECT_GT(encre, 10) << "no text drawn in " << ATexte->objectName().toStdString();
-    return meilleur;
+    return c;
 }
 
 // Sender and time on both sides, and the preview's sender, in the
@@ -408,7 +382,7 @@ TEST(TFrameChatContraste, SenderAndTimeReadOnTheBubbleOnBothSidesAndInThePreview
     };
     for (const auto& [nom, label] : textes) {
         SCOPED_TRACE(nom);
-        EXPECT_GE(ContrasteDuTexte(&ecran, label), 4.5);
+        EXPECT_GE(ContrasteLu(&ecran, label), 4.5);
     }
 
     // "Afficher la suite" at the foot of a long own bubble, on its own colour.
@@ -423,7 +397,7 @@ TEST(TFrameChatContraste, SenderAndTimeReadOnTheBubbleOnBothSidesAndInThePreview
     liste->lbChat->ensureWidgetVisible(longue->btAfficherSuite);
     QCoreApplication::processEvents();
     ASSERT_TRUE(longue->btAfficherSuite->isVisible());
-    EXPECT_GE(ContrasteDuTexte(&ecran, longue->btAfficherSuite), 4.5);
+    EXPECT_GE(ContrasteLu(&ecran, longue->btAfficherSuite), 4.5);
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -33,7 +35,8 @@ TEST_F(FrameConversationsTest, FirstStartCreatesTheCacheWithEveryStepAndOneInfos
     EXPECT_EQ(Colonne(QStringLiteral("select noversion from version order by noversion")), Etapes);
     EXPECT_EQ(Ecran->DatabaseVersion(), 10014);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMaj);
-    EXPECT_FALSE(Ecran->TabControlMain->tabBar()->isVisibleTo(Ecran.get()));
+    // Pages switched in code: no tab list, hidden or not.
+    EXPECT_EQ(Ecran->findChild<QTabBar*>(), nullptr);
     EXPECT_EQ(InterfaceMain, static_cast<IInterfaceMain*>(Ecran.get()));
     EXPECT_EQ(Compte(QStringLiteral("infos")), 0);
 

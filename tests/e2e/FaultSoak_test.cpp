@@ -54,6 +54,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,7 +262,10 @@ protected:
     }
     QString Page() const
     {
-        QWidget* P = W<QTabWidget>("TabControlMain")->currentWidget();
+        // The conversations screen's pages (the main frame's have the same name).
+        auto* Ecran = Form->findChild<QWidget*>(QStringLiteral("FrameConversations"));
+        auto* Pages = Ecran ? Ecran->findChild<QStackedWidget*>(QStringLiteral("TabControlMain")) : nullptr;
+        QWidget* P = Pages ? Pages->currentWidget() : nullptr;
         return P ? P->objectName() : QString();
     }
     // The rows of the conversation list that the operator sees, by title.

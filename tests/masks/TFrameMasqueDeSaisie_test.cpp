@@ -10,6 +10,7 @@
 #include "TFrameChampsInteger.h"
 #include "TFrameChampsString.h"
 #include "TFrameMasqueDeSaisie.h"
+#include "TListeChamps.h"
 #include "TListEditor.h"
 #include "TMasqueDeSaisie.h"
 #include "UiGuard.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -180,12 +182,12 @@ TEST_F(MasqueDeSaisie, ComponentTreeAndStartState)
     EXPECT_FALSE(Ecran->GetBoolIsSwitch());
     EXPECT_EQ(Ecran->GetDropDownKind(), TDropDownKind::Custom);
     EXPECT_EQ(Ecran->GetImageList("any"), nullptr);
-    // One row per editor, 60 high, then 20 empty rows.
-    auto* lb = Composant<QListWidget>("lbChamps");
-    ASSERT_EQ(lb->count(), 21);
-    EXPECT_EQ(lb->item(0)->sizeHint().height(), 60);
-    EXPECT_EQ(lb->itemWidget(lb->item(0)), Ecran->ListFrames().at(0));
-    EXPECT_EQ(lb->itemWidget(lb->item(1)), nullptr);
+    // One row per editor, 60 high, then the room of 20 empty rows.
+    auto* lb = Composant<TListeChamps>("lbChamps");
+    ASSERT_EQ(lb->Count(), 1);
+    EXPECT_EQ(lb->Rangee(0)->height(), 60);
+    EXPECT_EQ(lb->Rangee(0), Ecran->ListFrames().at(0));
+    EXPECT_EQ(lb->HauteurEspace(), 20 * 60);
 }
 
 TEST_F(MasqueDeSaisie, EachTypeCodeGetsItsEditor)
@@ -229,7 +231,7 @@ TEST_F(MasqueDeSaisie, SearchShowsTheFieldsWhoseLabelContainsTheText)
         SCOPED_TRACE(c.Texte);
         Cherche(c.Texte);
         EXPECT_EQ(Libelles(), c.Attendus);
-        EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), c.Attendus.size() + 20);
+        EXPECT_EQ(Composant<TListeChamps>("lbChamps")->Count(), c.Attendus.size());
     }
 }
 
@@ -250,15 +252,17 @@ TEST_F(MasqueDeSaisie, UnknownTypeCodeFailsOnlyWhenShownAndTheScreenStaysUsable)
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), "x Inconnu champvent");
     }
-    // The rows made before it stay, without the empty rows.
+    // The rows made before it stay, without the empty room.
     EXPECT_EQ(Libelles(), QStringList{"Nom"});
-    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 1);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->Count(), 1);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->HauteurEspace(), 0);
 
     // Hidden by the search text: no error.
     Ecran->show();
     Cherche("Ca");
     EXPECT_EQ(Libelles(), QStringList{"Cap"});
-    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 21);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->Count(), 1);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->HauteurEspace(), 20 * 60);
 
     // Shown again by the search text: the operator was told when the form
     // opened; the failure is neither raised into the event loop nor shown
@@ -336,7 +340,7 @@ TEST_F(MasqueDeSaisie, TheWheelScrollsTheFormAndChangesAChoiceOnlyOnceItHasTheFo
     Ouvre();
     Ecran->resize(700, 450);
     QApplication::processEvents();
-    auto* liste = Composant<QListWidget>("lbChamps");
+    auto* liste = Composant<TListeChamps>("lbChamps");
     auto* combo = Editeur<TFrameChampsChoix>("Engin")->ComboBox1;
     auto* heure = Editeur<TFrameChampsHeure>("Heure d'arrivée")->TimeEdit1;
     // One notch of the wheel with the pointer over AControle, as the window
@@ -514,7 +518,8 @@ TEST_F(MasqueDeSaisie, FailureOnTheThirdRowThenSuccessWritesEveryField)
 TEST_F(MasqueDeSaisie, EmptyMaskShowsOnlyEmptyRowsAndValidatesAtOnce)
 {
     Ouvre();
-    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 20);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->Count(), 0);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->HauteurEspace(), 20 * 60);
     Clique("btValiderSaisieMasque");
     EXPECT_EQ(Validations, 1);
 }
@@ -525,7 +530,7 @@ TEST_F(MasqueDeSaisie, HiddenTypeGetsNoRowButIsInThePayload)
     Ajoute("photo", "h_photo", "Photo");
     Ouvre();
     EXPECT_EQ(Libelles(), QStringList{"Nom"});
-    EXPECT_EQ(Composant<QListWidget>("lbChamps")->count(), 21);
+    EXPECT_EQ(Composant<TListeChamps>("lbChamps")->Count(), 1);
     Clique("btValiderSaisieMasque");
     const QJsonObject payload = QJsonDocument::fromJson(Masque.toJSON(12).toUtf8()).object();
     const QJsonArray champs = payload.value("champs").toArray();
