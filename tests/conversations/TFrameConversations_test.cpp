@@ -292,7 +292,26 @@ TEST_F(FrameConversationsTest, ScreenshotOfTheConversationList)
         Ecran->lbConversations->AddItem(Lbi);
     }
     Ecran->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Ecran.get()));
+    // What the picture shows: the three rows in order, each with its title
+    // and recipients, the unread count only where there is one.
+    const QList<TFrameConversationLbi*> Rangees =
+        Ecran->lbConversations->findChildren<TFrameConversationLbi*>(QStringLiteral("FrameConversationLbi"));
+    ASSERT_EQ(Rangees.size(), 3);
+    for (size_t i = 0; i < std::size(Lignes); ++i) {
+        const auto* Rangee = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(int(i)));
+        ASSERT_NE(Rangee, nullptr);
+        const QWidget* Frame = Rangee->findChild<TFrameConversationLbi*>();
+        ASSERT_NE(Frame, nullptr);
+        SCOPED_TRACE(Lignes[i].Titre);
+        EXPECT_TRUE(Frame->isVisibleTo(Ecran.get()));
+        EXPECT_EQ(Frame->findChild<QLabel*>(QStringLiteral("TextTitre"))->text(), QString::fromUtf8(Lignes[i].Titre));
+        const QLabel* Nombre = Frame->findChild<QLabel*>(QStringLiteral("TextQ"));
+        EXPECT_EQ(Nombre->isVisibleTo(Ecran.get()), Lignes[i].NonLus != 0);
+        if (Lignes[i].NonLus != 0) {
+            EXPECT_EQ(Nombre->text(), QString::number(Lignes[i].NonLus));
+        }
+    }
     const QString Chemin = Capture(*Ecran, QStringLiteral("ecran-liste-conversations"));
     EXPECT_TRUE(QFileInfo::exists(Chemin)) << Chemin.toStdString();
 }
