@@ -546,16 +546,25 @@ TEST_F(FrameMainCarteTest, GrabBeforeAndAfterAPick)
     Frame->Map()->SetCenter(44.128, 4.085);
     Frame->Map()->SetZoom(13);
     QTest::qWait(1500);   // tiles
+    EXPECT_EQ(Texte("TextLatitude"), QString());
+    EXPECT_FALSE(Frame->btEnvoyerCoordonnees->isEnabled());
     ASSERT_TRUE(Frame->grab().save(dossier + "/carte_avant.png"));
     // While the commune is looked up: the send button waits, the indicator turns.
     Fault lent;
     lent.Operation = "GetCommune";
     lent.DelayMs = 800;
+    lent.Count = 1;
     Server->AddFault(lent);
     Frame->Map()->OnMapClick(44.1322 - 350.0 / 6371008.8 * 180.0 / M_PI, 4.0683);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitUntil([this] { return Server->Delayed() == 1; }, 5000));
+    EXPECT_FALSE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_TRUE(Frame->AniIndicatorCarte->Enabled());
+    EXPECT_EQ(Texte("TextCommune"), QString());
     ASSERT_TRUE(Frame->grab().save(dossier + "/carte_attente.png"));
     ASSERT_TRUE(Attend());
-    QTest::qWait(300);
+    EXPECT_TRUE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_FALSE(Frame->AniIndicatorCarte->Enabled());
+    EXPECT_EQ(Texte("TextCommune"), "30100 Alès");
+    EXPECT_TRUE(Texte("TextLieuxDits").endsWith(" m"));
     ASSERT_TRUE(Frame->grab().save(dossier + "/carte_pick.png"));
 }
