@@ -21,11 +21,10 @@
 //                            (loads_max; goal: 1), the pool's threads
 //                            (threads; goal: at most its 10 first ones plus
 //                            the loads' own), the resident memory
-//                            (rss_MB, with the test server's store) and what
-//                            the screen added to it (rss_added_MB: its rows,
-//                            cache and answers; goal: 100 MB at most). Run it
-//                            in a process of its own (scripts/bench does), or
-//                            memory freed by the benchmarks before blurs it.
+//                            (rss_MB, with the test server's store and what
+//                            the benchmarks before left) and what the screen
+//                            added to it (rss_added_MB: its rows, cache and
+//                            answers; goal: 100 MB at most).
 //  FermetureServeurMuet      closing a started screen while the server holds
 //                            every answer (a poll and a send waiting); goal:
 //                            1 s at most.
