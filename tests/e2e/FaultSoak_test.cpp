@@ -66,8 +66,8 @@
 #include <httplib.h>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
