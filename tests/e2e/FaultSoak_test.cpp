@@ -106,8 +106,9 @@ constexpr TGenre KGenres[] = {
     {FaultKind::Delay, KDelaiCourtMs, "short delay"}, {FaultKind::Delay, KDelaiLongMs, "delay past the time-out"},
 };
 constexpr size_t KNombreGenres = std::size(KGenres);
-// Each kind hits 7.5 % of the answers (45 % in all) and must have hit at
-// least 5 % of them. The injector's draws are seeded and each rule draws on
+// Each kind hits 7.5 % of the answers (45 % in all) over a long run, more
+// in the first hundred or so (some 60 % in all: the seeds below are chosen
+// for the short runs), and must have hit at least 5 % of them. The injector's draws are seeded and each rule draws on
 // its own, so a kind's count depends only on how many requests came: the
 // seeds are chosen so that from the 20th request on every kind has hit at
 // least 5 % of two more than 105 % of the requests (answers still under way
