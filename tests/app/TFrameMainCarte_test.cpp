@@ -407,6 +407,50 @@ TEST_F(FrameMainCarteTest, OverlappingPicksEndOnTheLastOne)
     EXPECT_EQ(Groupe("POS")->MarkerCount(), 1);
 }
 
+TEST_F(FrameMainCarteTest, AnEarlierPicksAnswersArrivingLastAreDropped)
+{
+    Clique(PrivatLat, PrivatLng);
+    const QString carrePrivat = Texte("TextDFCI");
+    const QString lieuPrivat = Texte("TextLieuxDits");
+    ASSERT_FALSE(carrePrivat.isEmpty());
+
+    // Alès is picked first, and the server holds both its answers back
+    // (within the client's time-out) until Saint-Privat's have been shown.
+    const int retard = 2000 * KLenteurSanitizer;
+    for (const char* Operation : {"GetCommune", "GetDFCI"}) {
+        Fault lent;
+        lent.Operation = QString::fromLatin1(Operation);
+        lent.DelayMs = retard;
+        lent.Count = 1;
+        Server->AddFault(lent);
+    }
+    Frame->Map()->OnMapClick(AlesLat, AlesLng);
+    ASSERT_TRUE(WaitUntil([this] { return Server->Delayed() == 2; }, 5000 * KLenteurSanitizer));
+    Frame->Map()->OnMapClick(PrivatLat, PrivatLng);
+    ASSERT_TRUE(WaitUntil([&] { return Texte("TextCommune") == "30340 Saint-Privat-des-Vieux" &&
+                                          Texte("TextDFCI") == carrePrivat && Groupe("COM")->PolygonCount() == 1; },
+                          retard));
+    // Alès's answers are still to come: they arrive last.
+    ASSERT_EQ(Server->Delayed(), 2);
+    ASSERT_TRUE(Attend());
+    ASSERT_TRUE(WaitUntil([this] { return Server->Delayed() == 0; }, 1000));
+
+    // They found the page on a later pick and changed nothing.
+    EXPECT_EQ(Texte("TextCommune"), "30340 Saint-Privat-des-Vieux");
+    EXPECT_EQ(Texte("TextLieuxDits"), lieuPrivat);
+    EXPECT_EQ(Texte("TextDFCI"), carrePrivat);
+    ASSERT_EQ(Groupe("COM")->PolygonCount(), 1);
+    EXPECT_EQ(Groupe("COM")->Polygon(0)->Name(), "30294");
+    ASSERT_TRUE(Frame->btEnvoyerCoordonnees->isEnabled());
+    QTest::mouseClick(Frame->btEnvoyerCoordonnees, Qt::LeftButton);
+    ASSERT_EQ(Envois.size(), 1u);
+    EXPECT_EQ(Envois[0].Lat, PrivatLat);
+    EXPECT_EQ(Envois[0].Lng, PrivatLng);
+    EXPECT_EQ(Envois[0].Commune, "30340 Saint-Privat-des-Vieux");
+    EXPECT_EQ(Envois[0].LieuxDit, lieuPrivat);
+    EXPECT_EQ(Envois[0].Dfci, carrePrivat);
+}
+
 TEST_F(FrameMainCarteTest, AFrameDestroyedDuringItsLookUpsIsLeftAlone)
 {
     Fault f;
@@ -415,9 +459,19 @@ TEST_F(FrameMainCarteTest, AFrameDestroyedDuringItsLookUpsIsLeftAlone)
     Server->AddFault(f);
     Frame->Map()->OnMapClick(AlesLat, AlesLng);
     Frame->Map()->OnMapClick(PrivatLat, PrivatLng);
+    // The four look-ups are under way when the frame goes.
+    ASSERT_TRUE(WaitUntil([this] { return Server->Delayed() == 4; }, 5000 * KLenteurSanitizer));
     Frame.reset();
     // The tasks end and their answers find no frame.
-    QTest::qWait(1200);
+    ASSERT_TRUE(AttendPoolLibre(10000 * KLenteurSanitizer));
+    QCoreApplication::processEvents();
+    int communes = 0, carres = 0;
+    for (const auto& e : Server->Log()) {
+        communes += e.Target.contains("/GetCommune") && e.Status == 200;
+        carres += e.Target.contains("/GetDFCI") && e.Status == 200;
+    }
+    EXPECT_EQ(communes, 2);
+    EXPECT_EQ(carres, 2);
 }
 
 TEST_F(FrameMainCarteTest, ShapesAreMadeOnTheUiThreadOnly)
@@ -492,16 +546,25 @@ TEST_F(FrameMainCarteTest, GrabBeforeAndAfterAPick)
     Frame->Map()->SetCenter(44.128, 4.085);
     Frame->Map()->SetZoom(13);
     QTest::qWait(1500);   // tiles
+    EXPECT_EQ(Texte("TextLatitude"), QString());
+    EXPECT_FALSE(Frame->btEnvoyerCoordonnees->isEnabled());
     ASSERT_TRUE(Frame->grab().save(dossier + "/carte_avant.png"));
     // While the commune is looked up: the send button waits, the indicator turns.
     Fault lent;
     lent.Operation = "GetCommune";
     lent.DelayMs = 800;
+    lent.Count = 1;
     Server->AddFault(lent);
     Frame->Map()->OnMapClick(44.1322 - 350.0 / 6371008.8 * 180.0 / M_PI, 4.0683);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitUntil([this] { return Server->Delayed() == 1; }, 5000));
+    EXPECT_FALSE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_TRUE(Frame->AniIndicatorCarte->Enabled());
+    EXPECT_EQ(Texte("TextCommune"), QString());
     ASSERT_TRUE(Frame->grab().save(dossier + "/carte_attente.png"));
     ASSERT_TRUE(Attend());
-    QTest::qWait(300);
+    EXPECT_TRUE(Frame->btEnvoyerCoordonnees->isEnabled());
+    EXPECT_FALSE(Frame->AniIndicatorCarte->Enabled());
+    EXPECT_EQ(Texte("TextCommune"), "30100 Alès");
+    EXPECT_TRUE(Texte("TextLieuxDits").endsWith(" m"));
     ASSERT_TRUE(Frame->grab().save(dossier + "/carte_pick.png"));
 }

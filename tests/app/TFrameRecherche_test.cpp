@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -175,9 +176,13 @@ TEST_F(FrameRechercheTest, CommuneChoiceAnswersOnceAndTheOverlayGoesASecondLater
     f->Button2Click();
     EXPECT_EQ(Reponses.size(), 1u);
 
-    QTest::qWait(700);
+    // It goes when its one-second timer fires, not before.
     EXPECT_FALSE(p.isNull());
-    EXPECT_TRUE(WaitUntil([&] { return p.isNull(); }, 1500));
+    EXPECT_TRUE(f->Timer1->isActive());
+    EXPECT_EQ(f->Timer1->interval(), 1000);
+    QSignalSpy tic(f->Timer1, &QTimer::timeout);
+    EXPECT_TRUE(WaitUntil([&] { return p.isNull(); }, 3000));
+    EXPECT_EQ(tic.count(), 1);
 }
 
 TEST_F(FrameRechercheTest, CancelAnswersZeroZeroFalse)
@@ -341,7 +346,8 @@ TEST_F(FrameRechercheTest, NoLieuDitOrAFailedLoadLeavesNothingToChoose)
                         return true;
                 return false;
             }));
-            QTest::qWait(200);
+            // The failed task has ended (nothing of it is left to come).
+            ASSERT_TRUE(AttendPoolLibre(5000));
             EXPECT_TRUE(f->AniIndicator1->Enabled());
             EXPECT_FALSE(f->ListView1->isEnabled());
         } else {
@@ -364,11 +370,17 @@ TEST_F(FrameRechercheTest, AnOverlayRemovedWhileLoadingNeverGetsItsRows)
     lent.DelayMs = 400;
     Server->AddFault(lent);
     QPointer<TFrameRechercheLieuxDits> p(Lieux());
-    ASSERT_TRUE(WaitUntil([&] { return !p->Timer2->isActive(); }, 3000));
+    // Removed while the server holds its rows back.
+    ASSERT_TRUE(WaitUntil([&] { return Server->Delayed() == 1; }, 3000));
     delete p.data();
-    // The task ends and its rows find no overlay.
-    QTest::qWait(800);
-    EXPECT_TRUE(p.isNull());
+    // The task ends and its rows, sent all the same, find no overlay.
+    ASSERT_TRUE(AttendPoolLibre(5000));
+    QCoreApplication::processEvents();
+    bool envoyees = false;
+    for (const auto& e : Server->Log())
+        envoyees = envoyees || (e.Target.startsWith("/dravobase/DravoBaseService/Lieux_dits") && e.Status == 200);
+    EXPECT_TRUE(envoyees);
+    EXPECT_EQ(Owner->findChild<TFrameRechercheLieuxDits*>(), nullptr);
 }
 
 TEST_F(FrameRechercheTest, ARowWithoutAPositionIsGreyedAndCannotBeChosen)

@@ -69,8 +69,17 @@ protected:
     // The first poll's loads have ended.
     static void AttendPremierPassage(TFrameConversations& E)
     {
-        WaitUntil([&] { return E.lbConversations->Count() > 0 && !E.IndicatorVisible(); }, 10000);
-        QTest::qWait(200);
+        ASSERT_TRUE(WaitUntil([&] { return E.lbConversations->Count() > 0 && !E.IndicatorVisible(); }, 10000));
+        AttendCalme();
+    }
+
+    // Nothing more is to come from the screen's tasks: none runs, and what
+    // they handed to the UI thread has run. A check of "once" or "nothing"
+    // made after this sees everything they would have done.
+    static void AttendCalme()
+    {
+        ASSERT_TRUE(AttendPoolLibre(10000 * KLenteurSanitizer));
+        QCoreApplication::processEvents();
     }
 
     // Opens conversation 1 as the row click does (the local row made when the

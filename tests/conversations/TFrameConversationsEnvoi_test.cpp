@@ -288,7 +288,7 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
     EXPECT_EQ(EnAttente(), 0);
     EXPECT_FALSE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages where message='Renfort demandé'")), 1);
-    QTest::qWait(700);
+    AttendCalme();
     EXPECT_EQ(Bulles(Texte).size(), 1u);
 }
 
@@ -302,7 +302,8 @@ TEST_F(EnvoiTest, AnAnswerLostToATimeOutIsRepeatedWithTheSameDateAndStoredOnce)
     Envoie();
     ASSERT_TRUE(WaitUntil([&] { return Bulles(Texte).size() == 1; }, 15000));
     EXPECT_GE(LignesAvec(QStringLiteral("envoimessage")).size(), 1u);
-    QTest::qWait(1500);   // the delayed first request has been served too
+    // The delayed first request has been served too.
+    ASSERT_TRUE(WaitUntil([&] { return Requetes(KEnvoi) >= 2 && Server->Delayed() == 0; }, 5000 * KFacteurLenteur));
     EXPECT_EQ(SurServeur(Texte).size(), 1u);
 
     QStringList Dates;
@@ -349,7 +350,7 @@ TEST_F(EnvoiTest, PendingSendsResumeInOrderAfterTheStartBeforeNewOnesAndOnlyForT
     Ecran = EcranSur(Server->BaseUrl() + QStringLiteral("/dravobase"), 1500);
     Ecran->show();
     OuvreConversation(*Ecran);
-    QTest::qWait(600);
+    AttendCalme();
     EXPECT_EQ(Requetes(KEnvoi), 0);   // nothing leaves before the start
     MetToutAJour(*Ecran);
     OuvreConversation(*Ecran);
@@ -500,7 +501,7 @@ TEST_F(EnvoiTest, ChildProcessRole)
     MetToutAJour(*Ecran);
     ASSERT_TRUE(WaitUntil([&] { return Ecran->EnvoisEnAttente() == 0; }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return Bulles(Texte).size() == 1; }, 5000));
-    QTest::qWait(500);
+    AttendCalme();
     EXPECT_EQ(Bulles(Texte).size(), 1u);
     std::cout << "BULLES " << Bulles(Texte).size() << std::endl;
 }

@@ -20,6 +20,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using FrameConversationsTest = EcranConversationsFixture;
@@ -278,16 +280,25 @@ TEST_F(FrameConversationsTest, ScreenshotOfTheConversationList)
 {
     Ecran = NouvelEcran();
     Ecran->resize(700, 500);
+    // One poll only, whose loads end before the rows below are put in: then
+    // nothing changes them (their conversations are none of the server's).
+    Ecran->SetPauseRefresh(3600000);
     Ecran->Demarre();
+    ASSERT_TRUE(WaitUntil([&] { return DemarragesRefresh->load() > 0; }, 10000 * KLenteurSanitizer));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->lbConversations->Count() > 0 && !Ecran->IndicatorVisible(); },
+                          10000 * KLenteurSanitizer));
+    ASSERT_TRUE(AttendPoolLibre(10000 * KLenteurSanitizer));
+    QCoreApplication::processEvents();
+    Ecran->lbConversations->Clear();
     const struct {
         int Id;
         const char* Titre;
         const char* Destinataires;
         int NonLus;
         int Jours;
-    } Lignes[] = {{3, "Feu de forêt Saint-Christol", "VSAV 1,FPT Alès,CCF 12", 2, 0},
-                  {2, "Point de situation", "VSAV 1,CODIS", 0, 0},
-                  {1, "Relève de 18 h", "VSAV 1,FPT Nîmes", 1, 1}};
+    } Lignes[] = {{903, "Feu de forêt Saint-Christol", "VSAV 1,FPT Alès,CCF 12", 2, 0},
+                  {902, "Point de situation", "VSAV 1,CODIS", 0, 0},
+                  {901, "Relève de 18 h", "VSAV 1,FPT Nîmes", 1, 1}};
     for (const auto& L : Lignes) {
         auto* Lbi = new TLbiConversation(Ecran->lbConversations);
         auto* Frame = new TFrameConversationLbi(Lbi);
@@ -301,7 +312,25 @@ TEST_F(FrameConversationsTest, ScreenshotOfTheConversationList)
         Ecran->lbConversations->AddItem(Lbi);
     }
     Ecran->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Ecran.get()));
+    // What the picture shows: the three rows, each with its title, the
+    // unread count only where there is one.
+    const QList<TFrameConversationLbi*> Rangees =
+        Ecran->lbConversations->findChildren<TFrameConversationLbi*>(QStringLiteral("FrameConversationLbi"));
+    ASSERT_EQ(Rangees.size(), 3);
+    for (const auto& L : Lignes) {
+        SCOPED_TRACE(L.Titre);
+        const auto Rangee = std::find_if(Rangees.begin(), Rangees.end(), [&](const TFrameConversationLbi* F) {
+            return F->findChild<QLabel*>(QStringLiteral("TextTitre"))->text() == QString::fromUtf8(L.Titre);
+        });
+        ASSERT_NE(Rangee, Rangees.end());
+        EXPECT_TRUE((*Rangee)->isVisibleTo(Ecran.get()));
+        const QLabel* Nombre = (*Rangee)->findChild<QLabel*>(QStringLiteral("TextQ"));
+        EXPECT_EQ(Nombre->isVisibleTo(Ecran.get()), L.NonLus != 0);
+        if (L.NonLus != 0) {
+            EXPECT_EQ(Nombre->text(), QString::number(L.NonLus));
+        }
+    }
     const QString Chemin = Capture(*Ecran, QStringLiteral("ecran-liste-conversations"));
     EXPECT_TRUE(QFileInfo::exists(Chemin)) << Chemin.toStdString();
 }

@@ -1,18 +1,21 @@
 // A fault soak: the whole program (the main window offscreen, device 104 of
-// the demo data) against the test server for a set time while a fifth of the
-// server's answers fail in every way its fault control offers (error status,
-// malformed body, truncated body, dropped connection, delays short and past
-// the client's time-out), other devices post messages into the device's
-// conversations and the operator types and sends some, going from one
-// conversation to the other now and then; every fourth of the operator's
+// the demo data) against the test server for a set time while some 45 % of
+// the server's answers fail in every way its fault control offers (error
+// status, malformed body, truncated body, dropped connection, delays short
+// and past the client's time-out, each some 7.5 %), other devices post
+// messages into the device's conversations and the operator types and sends
+// some, going from one conversation to the other now and then (the first
+// three attempts to send fail: an error status, a dropped connection, an
+// answer past the time-out); every fourth of the operator's
 // messages is a report too long for the server's request line, which the
 // server refuses for good at every attempt. Then the faults stop, the program
 // settles, and what the operator relies on is checked from the outside: the
 // server's store (read through its own test control, not through the
 // operations the program calls), the cache file, the notifications the
 // desktop received and the widgets, found by their names:
-// - every fault kind was injected at least a few times (a soak without
-//   faults proves nothing);
+// - every fault kind, the two delays counted apart, hit at least 5 % of the
+//   answers, and at least a few send attempts failed, so that sends went
+//   through retries (a soak without faults proves nothing);
 // - the cache holds every message of the device's conversations on the
 //   server once, and no other;
 // - each conversation has one row, the open conversation shows each of its
@@ -65,6 +68,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
@@ -87,16 +91,44 @@ constexpr bool KSousSanitizer = false;
 #endif
 
 constexpr int KAppareil = 104;
-constexpr double KPartFautes = 0.20;
-constexpr FaultKind KGenres[] = {FaultKind::Status, FaultKind::Malformed, FaultKind::Truncated, FaultKind::Drop,
-                                 FaultKind::Delay};
-// Each kind of fault hits about 4 % of the answers; it must have hit at least
-// a quarter of that, and at least once. The injector's draws are seeded, so
-// the counts depend only on how many requests came.
+
+// The kinds of fault, counted apart: the two delays are one short (answered
+// late) and one past the client's time-out (given up, then answered).
+struct TGenre {
+    FaultKind Kind;
+    int DelayMs;
+    const char* Nom;
+};
+constexpr int KDelaiCourtMs = 1500;
+constexpr int KDelaiLongMs = TDravoConnexion::KTimeoutMs + 1000;
+constexpr TGenre KGenres[] = {
+    {FaultKind::Status, 0, "status"},       {FaultKind::Malformed, 0, "malformed"},
+    {FaultKind::Truncated, 0, "truncated"}, {FaultKind::Drop, 0, "drop"},
+    {FaultKind::Delay, KDelaiCourtMs, "short delay"}, {FaultKind::Delay, KDelaiLongMs, "delay past the time-out"},
+};
+constexpr size_t KNombreGenres = std::size(KGenres);
+// Each kind hits 7.5 % of the answers (45 % in all) over a long run, more
+// in the first hundred or so (some 60 % in all: the seeds below are chosen
+// for the short runs), and must have hit at least 5 % of them. The injector's draws are seeded and each rule draws on
+// its own, so a kind's count depends only on how many requests came: the
+// seeds are chosen so that from the 20th request on every kind has hit at
+// least 5 % of two more than 105 % of the requests (answers still under way
+// when the faults are cleared are not counted, the 5 % is rounded up), from
+// the 40th with a fault to spare; the shares keep it so over longer runs
+// (checked over the first 20,000 requests with the injector's generator).
+constexpr double KPartParGenre = 0.075;
+constexpr double KPartMinParGenre = 0.05;
+constexpr quint32 KGraineGenres = 49639;
 int FautesMinParGenre(int ARequetes)
 {
-    return std::max(1, int(ARequetes * KPartFautes / 5.0 / 4.0));
+    return std::max(1, int(std::ceil(ARequetes * KPartMinParGenre)));
 }
+// The first send attempts fail in these ways whatever the draws (an answer
+// lost to the time-out included), so that sends go through retries: at least
+// that many send attempts must have failed.
+const QString KOperationEnvoi = QStringLiteral("nouveaumessages_conversation");
+constexpr TGenre KEnvoisFautes[] = {KGenres[0], KGenres[3], KGenres[5]};
+constexpr int KEnvoisFautesMin = int(std::size(KEnvoisFautes));
 
 // What the memory in use may grow by after the warm-up: what each bubble
 // shown since takes (its widgets and text: some 20 KB each over a long soak,
@@ -150,50 +182,60 @@ double EnUsageMo()
     return double(M.uordblks + M.hblkhd) / (1024.0 * 1024.0);
 }
 
-// Faults of every kind that together hit AShare of the requests, each kind an
-// equal part of it (the delay shared between a short one, answered late, and
-// one past the client's 5 s time-out). The injector tries its rules in order,
-// each drawing on its own, so that rule i of n hits s/n of all requests when
-// its fraction is (s/n) / (1 - i*s/n).
-std::vector<Fault> Fautes(double AShare)
+// The faults: one for each of the first send attempts, then every kind for
+// every request, each hitting KPartParGenre of them. The injector tries its
+// rules in order, each drawing on its own, so that rule i hits a share s of
+// all requests when its fraction is s / (1 - i*s).
+std::vector<Fault> Fautes()
 {
-    struct Genre {
-        FaultKind Kind;
-        int DelayMs;
-        double Part;   // of the kind's share
-    };
-    const Genre Genres[] = {
-        {FaultKind::Status, 0, 1.0},       {FaultKind::Malformed, 0, 1.0}, {FaultKind::Truncated, 0, 1.0},
-        {FaultKind::Drop, 0, 1.0},         {FaultKind::Delay, 1500, 0.5},  {FaultKind::Delay, 6000, 0.5},
-    };
-    const double ParGenre = AShare / 5.0;
     std::vector<Fault> R;
+    for (const TGenre& G : KEnvoisFautes) {
+        Fault F;
+        F.Operation = KOperationEnvoi;
+        F.Kind = G.Kind;
+        F.DelayMs = G.DelayMs;
+        F.Status = 500;
+        F.Count = 1;
+        R.push_back(F);
+    }
     double Deja = 0;
-    quint32 Graine = 1;
-    for (const Genre& G : Genres) {
-        const double Part = ParGenre * G.Part;
+    quint32 Graine = KGraineGenres;
+    for (const TGenre& G : KGenres) {
         Fault F;
         F.Operation = QStringLiteral("*");
         F.Kind = G.Kind;
         F.DelayMs = G.DelayMs;
         F.Status = 500;
-        F.Fraction = Part / (1.0 - Deja);
+        F.Fraction = KPartParGenre / (1.0 - Deja);
         F.Seed = Graine++;
-        Deja += Part;
+        Deja += KPartParGenre;
         R.push_back(F);
     }
     return R;
 }
 
+// The kind of fault a logged answer had, or -1.
+int GenreDe(const dravo::testserver::RequestLogEntry& AEntry)
+{
+    for (size_t I = 0; I < KNombreGenres; ++I)
+        if (Fault::KindName(KGenres[I].Kind) == AEntry.Fault && KGenres[I].DelayMs == AEntry.FaultDelayMs)
+            return int(I);
+    return -1;
+}
+
 // What the server answered, counted from its serving threads: requests under
-// /dravobase and /osm while the faults are armed, the faults applied by
-// kind, and the polls (stats_conversations) answered without a fault.
+// /dravobase and /osm while the faults are armed (a faulted one also when it
+// is answered after they were cleared: it was drawn while they were armed),
+// the faults applied by kind, and the polls (stats_conversations) answered
+// without a fault.
 struct TComptes {
-    std::atomic<bool> Actif{false};
+    std::atomic<bool> Compte{false};   // counting started (before the faults are armed)
+    std::atomic<bool> Actif{false};    // faults armed
     std::atomic<int> Requetes{0};
     std::atomic<int> Fautes{0};
     std::atomic<int> EnvoisFautes{0};   // of them, send attempts
-    std::array<std::atomic<int>, 5> ParGenre{};
+    std::atomic<int> Inconnues{0};      // of them, of no kind listed
+    std::array<std::atomic<int>, KNombreGenres> ParGenre{};
     std::atomic<int> PassagesReussis{0};
     std::atomic<int> Passages{0};
 };
@@ -226,18 +268,23 @@ protected:
                 if (AEntry.Fault.isEmpty() && AEntry.Status == 200)
                     ++C->PassagesReussis;
             }
-            if (!C->Actif || !(AEntry.Target.startsWith(QLatin1String("/dravobase")) ||
-                               AEntry.Target.startsWith(QLatin1String("/osm"))))
+            if (!C->Compte || !(AEntry.Target.startsWith(QLatin1String("/dravobase")) ||
+                                AEntry.Target.startsWith(QLatin1String("/osm"))))
                 return;
+            if (AEntry.Fault.isEmpty()) {
+                if (C->Actif)
+                    ++C->Requetes;
+                return;
+            }
             ++C->Requetes;
-            if (AEntry.Fault.isEmpty())
-                return;
             ++C->Fautes;
-            if (AEntry.Target.contains(QLatin1String("/nouveaumessages_conversation")))
+            if (AEntry.Target.contains(QLatin1String("/") + KOperationEnvoi + QLatin1Char('?')))
                 ++C->EnvoisFautes;
-            for (FaultKind K : KGenres)
-                if (Fault::KindName(K) == AEntry.Fault)
-                    ++C->ParGenre[static_cast<size_t>(K)];
+            const int Genre = GenreDe(AEntry);
+            if (Genre < 0)
+                ++C->Inconnues;
+            else
+                ++C->ParGenre[size_t(Genre)];
         });
     }
     void TearDown() override
@@ -434,7 +481,7 @@ protected:
     std::unique_ptr<TFormMain> Form;
 };
 
-TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
+TEST_F(FaultSoak, TheProgramRidesOutEveryKindOfFaultAndEndsConsistent)
 {
     const int Secondes = EntierEnv("DRAVO_SOAK_SECONDES", 25, 5, 24 * 3600);
     const int Pause = EntierEnv("DRAVO_SOAK_PAUSE_MS", Secondes >= 120 ? 2000 : 100, 10, 60000);
@@ -469,9 +516,10 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     int Ouverte = Conversations[0];
     const int AnnoncesAvant = Notifications.Notified().size();
 
-    for (const Fault& F : Fautes(KPartFautes))
-        Server.AddFault(F);
+    Comptes->Compte = true;
     Comptes->Actif = true;
+    for (const Fault& F : Fautes())
+        Server.AddFault(F);
 
     QStringList Envoyes;              // the operator's texts the server takes
     std::map<QString, int> Refuses;   // the reports it refuses, with their conversation
@@ -703,11 +751,13 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
                                      << CaracteresRapportsApresChaud << " characters of refused reports)";
     }
 
-    // Every kind of fault was injected.
+    // Every kind of fault hit its share of the answers, and sends failed.
     const int FautesMin = FautesMinParGenre(Comptes->Requetes);
-    for (FaultKind K : KGenres)
-        EXPECT_GE(Comptes->ParGenre[size_t(K)].load(), FautesMin)
-            << Fault::KindName(K).toStdString() << " faults injected of " << Comptes->Requetes.load() << " answers";
+    for (size_t I = 0; I < KNombreGenres; ++I)
+        EXPECT_GE(Comptes->ParGenre[I].load(), FautesMin)
+            << KGenres[I].Nom << " faults injected of " << Comptes->Requetes.load() << " answers";
+    EXPECT_EQ(Comptes->Inconnues.load(), 0) << "faults of no kind listed";
+    EXPECT_GE(Comptes->EnvoisFautes.load(), KEnvoisFautesMin) << "send attempts faulted";
 
     const bool Bandeau = BandeauErreurCache();
     EXPECT_TRUE(Bandeau) << "the error strip still shows: " << W<QLabel>("TextErreur")->text().toStdString();
@@ -716,9 +766,12 @@ TEST_F(FaultSoak, TheProgramRidesOutAFifthOfTheAnswersFailingAndEndsConsistent)
     const int Requetes = Comptes->Requetes;
     const int Fautes_ = Comptes->Fautes;
     QString Genres;
-    for (FaultKind K : KGenres)
-        Genres += (Genres.isEmpty() ? QString() : QStringLiteral(", ")) + Fault::KindName(K) + QLatin1Char(' ') +
-                  QString::number(Comptes->ParGenre[size_t(K)].load());
+    for (size_t I = 0; I < KNombreGenres; ++I)
+        Genres += (Genres.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(KGenres[I].Nom) +
+                  QLatin1Char(' ') + QString::number(Comptes->ParGenre[I].load()) + QStringLiteral(" (") +
+                  QString::number(Requetes ? 100.0 * Comptes->ParGenre[I].load() / Requetes : 0.0, 'f', 1) +
+                  QStringLiteral(" %)");
+    Genres += QStringLiteral("; at least ") + QString::number(FautesMin) + QStringLiteral(" each");
     const auto Mo = [](double V) { return QString::number(V, 'f', 1); };
     const QString Ligne =
         QStringLiteral("soak: ") + QString::number(Secondes) + QStringLiteral(" s, faults ") + QString::number(Fautes_) +

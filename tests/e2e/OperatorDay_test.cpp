@@ -174,16 +174,27 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Notifications.Closed().contains(Notification); }, 5000 * KLent));
     }
 
+    // Two more polls have come and gone, with what they handed to the UI
+    // thread and the loads they asked for: whatever they would change has
+    // changed.
+    void AttendDeuxPassages()
+    {
+        const int Depart = Ecran()->TextAlive->text().toInt();
+        ASSERT_TRUE(WaitUntil([&] { return Ecran()->TextAlive->text().toInt() >= Depart + 2; }, 10000 * KLent));
+        ASSERT_TRUE(AttendPoolLibre(10000 * KLent));
+        QCoreApplication::processEvents();
+    }
+
     // "Répondre", a text, send: the server gets the answer, an own bubble
     // quotes the question.
     void RepondAuMessage(qint32 AId, const QString& AQuestion, const QString& AReponse)
     {
-        // Reading the message asked the next poll for a message load, whose
-        // start closes the bubble menu: the operator taps the bubble again
-        // until the menu stays.
-        for (int Essai = 0; Essai < 5 && !Ecran()->btReponseA->isVisibleTo(Ecran()); ++Essai)
-            TapeBulle(AId);
-        EXPECT_TRUE(Ecran()->LayoutMenu->isVisibleTo(Ecran()));
+        // The tap that read the message opened its menu; reading it asked
+        // the next poll for a message load: the menu stays open through it.
+        ASSERT_TRUE(Ecran()->LayoutMenu->isVisibleTo(Ecran()));
+        AttendDeuxPassages();
+        ASSERT_TRUE(Ecran()->LayoutMenu->isVisibleTo(Ecran()));
+        ASSERT_TRUE(Ecran()->btReponseA->isVisibleTo(Ecran()));
         Clique(Ecran()->btReponseA);
         ASSERT_TRUE(Ecran()->LayoutReponseA->isVisibleTo(Ecran()));
         ASSERT_NE(Ecran()->FrameChatReponseA, nullptr);
@@ -218,11 +229,14 @@ protected:
     }
     // The look-ups of the position shown have answered.
     bool AttendLaCarte() { return WaitUntil([&] { return Main()->RecherchesCarteEnCours() == 0; }, 10000 * KLent); }
-    // Taps a position bubble until its menu shows, then "Voir la position".
+    // Taps a position bubble once: its menu shows and stays through the
+    // polls that follow; then "Voir la position".
     void VoitLaPosition(qint32 AId)
     {
-        for (int Essai = 0; Essai < 5 && !Ecran()->btVoirPosition->isVisibleTo(Ecran()); ++Essai)
-            TapeBulle(AId);
+        TapeBulle(AId);
+        ASSERT_TRUE(Ecran()->btVoirPosition->isVisibleTo(Ecran()));
+        AttendDeuxPassages();
+        ASSERT_TRUE(Ecran()->btVoirPosition->isVisibleTo(Ecran()));
         Clique(Ecran()->btVoirPosition);
         ASSERT_EQ(Main()->TabControlMain->currentWidget(), Main()->TabCarte);
     }
@@ -380,7 +394,7 @@ protected:
         EXPECT_EQ(Lignes().size(), 4u);
         EXPECT_TRUE(ListeDeLaPlusRecente());
         ASSERT_TRUE(WaitUntil([&] { return Notifications.Notified().size() >= Avant + 2; }, 5000 * KLent));
-        WaitUntil([] { return false; }, 3 * KPauseRefresh);   // nothing more comes
+        AttendDeuxPassages();   // nothing more comes
         EXPECT_EQ(Annonces().mid(Avant),
                   (QStringList{QStringLiteral("CCF Démo 1 | Message de démonstration"),
                                QStringLiteral("PC Démo | Reçu \"5 sur 5\"")}));

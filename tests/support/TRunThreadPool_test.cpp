@@ -259,7 +259,9 @@ TEST_F(PoolTest, SynchronizeFromAWorkerBlocksUntilTheUiThreadRanIt)
     std::atomic<bool> returned{false};
     std::atomic<bool> ranBeforeReturn{false};
     QThread* ranOn = nullptr;
+    std::atomic<bool> calling{false};
     pool.Run("Charge Reponses", [&] {
+        calling = true;
         ThreadSynchronize("Charge Messages", [&] {
             ranOn = QThread::currentThread();
             procRan = true;
@@ -267,8 +269,14 @@ TEST_F(PoolTest, SynchronizeFromAWorkerBlocksUntilTheUiThreadRanIt)
         ranBeforeReturn = procRan.load();
         returned = true;
     });
-    // Without the UI thread's event loop the worker stays blocked.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Without the UI thread's event loop the worker stays blocked: once it
+    // has made its call, it does not come back (looked at for 200 ms, ended
+    // early if it does).
+    while (!calling)
+        std::this_thread::yield();
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!returned && std::chrono::steady_clock::now() < fin)
+        std::this_thread::yield();
     EXPECT_FALSE(procRan.load());
     EXPECT_FALSE(returned.load());
 

@@ -36,12 +36,23 @@ TEST(StopSignal, AChildStopsWithItsParentAndWakesItsSleepers)
     EXPECT_FALSE(Child->Stopped());
     EXPECT_FALSE(Child->WaitFor(10));
 
+    // The sleeper would sleep 20 s: woken by the stop, it returns at once.
+    std::atomic<bool> Started{false};
     std::atomic<bool> Woken{false};
-    std::thread Sleeper([&] { Woken = Child->WaitFor(60000); });
+    std::thread Sleeper([&] {
+        Started = true;
+        Woken = Child->WaitFor(20000);
+    });
+    while (!Started)
+        std::this_thread::yield();
+    // Into its wait (a stop before it would be seen at once, and prove nothing).
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QElapsedTimer Reveil;
+    Reveil.start();
     Parent->Stop();
     Sleeper.join();
     EXPECT_TRUE(Woken);
+    EXPECT_LT(Reveil.elapsed(), 5000) << "the sleeper woke at the end of its sleep, not at the stop";
     EXPECT_TRUE(Child->Stopped());
     EXPECT_TRUE(Child->WaitFor(60000));   // already stopped: returns at once
 

@@ -4,9 +4,12 @@
 
 using BaseServiceHttp = ServerFixture;
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -333,4 +336,107 @@ TEST_F(BaseServiceHttp, ReadersAndWritersShareTheStoreConsistently)
     EXPECT_EQ(All.size(), size_t(KWriters * KPostsEach));
     EXPECT_EQ(BadReads, 0);
     EXPECT_EQ(Server->Store().Table("conversation_messages").size(), 9 + KWriters * KPostsEach);
+}
+
+// Ids as large as a real server's: the demo data with every conversation id
+// above 1,500,000 and every message id above 2,000,000, the last message at
+// 2^31 - 2. Loaded, listed, answered after, and added to up to 2^31 - 1;
+// past that a new message is refused and nothing is stored.
+TEST(BaseServiceLargeIds, IdsUpTo2Pow31Minus1InTheSeedAndAtRunTime)
+{
+    constexpr qint64 KConversation = 1500000, KMessage = 2000000, KMax = 2147483647;
+    QFile Demo(dravo::testserver::TestServer::DefaultSeedFile());
+    ASSERT_TRUE(Demo.open(QIODevice::ReadOnly));
+    QJsonObject Seed = QJsonDocument::fromJson(Demo.readAll()).object();
+    const auto Shift = [&](const char* ATable, const std::map<QString, qint64>& AMembers) {
+        QJsonArray Rows = Seed.value(ATable).toArray();
+        for (qsizetype I = 0; I < Rows.size(); ++I) {
+            QJsonObject Row = Rows[I].toObject();
+            for (const auto& [Member, By] : AMembers)
+                if (Row.value(Member).toInteger() != 0)
+                    Row[Member] = Row.value(Member).toInteger() + By;
+            Rows[I] = Row;
+        }
+        Seed[ATable] = Rows;
+    };
+    Shift("conversations", {{"idconversation", KConversation}});
+    Shift("participants", {{"idconversation", KConversation}});
+    Shift("conversation_messages",
+          {{"idconversation", KConversation}, {"idconversation_messages", KMessage}, {"reponsea", KMessage}});
+    QJsonArray Messages = Seed.value("conversation_messages").toArray();
+    ASSERT_GE(Messages.size(), 3);
+    QJsonObject Last = Messages.last().toObject();
+    const qint64 Before = Messages[Messages.size() - 2].toObject().value("idconversation_messages").toInteger();
+    Last["idconversation_messages"] = KMax - 1;
+    Messages.replace(Messages.size() - 1, Last);
+    Seed["conversation_messages"] = Messages;
+    const qint64 Conversation = Last.value("idconversation").toInteger();
+
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("grands.json");
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QJsonDocument(Seed).toJson());
+    }
+    dravo::testserver::TestServer Server(File);
+    Server.Start("127.0.0.1", 0);
+    httplib::Client Client("127.0.0.1", Server.Port());
+    Client.set_read_timeout(10, 0);
+    const auto Get = [&](const std::string& APath) {
+        const auto R = Client.Get(APath);
+        return std::make_pair(R ? R->status : 0, R ? QJsonDocument::fromJson(QByteArray::fromStdString(R->body)).object()
+                                                  : QJsonObject());
+    };
+    // The last message is yesterday's, in a conversation of devices 201, 202 and 101.
+    const std::string Today = QDate::currentDate().toString("yyyy-MM-dd").toStdString() + "T00:00:00.000";
+    const std::string Yesterday =
+        QDate::currentDate().addDays(-1).toString("yyyy-MM-dd").toStdString() + "T00:00:00.000";
+    const std::string Device = "101";
+
+    // The messages after the one before the last: the last, with its id whole.
+    const auto After = Get(Op("messages_conversation", "idconversation=" + std::to_string(Conversation) +
+                                                           "&idconversation_messages=" + std::to_string(Before) +
+                                                           "&idAppareils=" + Device + "&DateHeure=" + Yesterday));
+    ASSERT_EQ(After.first, 200);
+    const QJsonArray Listed = After.second.value("value").toArray();
+    ASSERT_EQ(Listed.size(), 1);
+    EXPECT_EQ(Listed[0].toObject().value("idconversation_messages").toInteger(), KMax - 1);
+    EXPECT_EQ(Listed[0].toObject().value("idconversation").toInteger(), Conversation);
+    EXPECT_EQ(Listed[0].toObject().value("reponsea").toInteger(), KMessage + 8);
+
+    // A new message takes the last id there is; the next one is refused.
+    const auto Send = [&](const char* AText) {
+        return Get(Op("nouveaumessages_conversation",
+                      "DateHeure=" + Today.substr(0, 10) + "T11:02:03.456&LATITUDE=0&LONGITUDE=0&idAppareils=" +
+                          std::to_string(Last.value("idappareils").toInt()) +
+                          "&idconversation=" + std::to_string(Conversation) + "&idreponseA=0&AMESSAGE=" + AText));
+    };
+    const auto First = Send("premier");
+    ASSERT_EQ(First.first, 200);
+    EXPECT_EQ(First.second.value("value").toInteger(), KMax);
+    const int Stored = Server.Store().Table("conversation_messages").size();
+    const auto Second = Send("second");
+    EXPECT_EQ(Second.first, 507);
+    EXPECT_TRUE(Second.second.value("error").toObject().value("message").toString().contains("no id left"));
+    EXPECT_EQ(Server.Store().Table("conversation_messages").size(), Stored);
+    Server.Stop();
+
+    // A key a real server cannot hand out is refused.
+    for (const double Id : {2147483648.0, 2000000.5}) {
+        SCOPED_TRACE(Id);
+        QJsonObject Bad = Seed;
+        QJsonArray Rows = Bad.value("conversation_messages").toArray();
+        QJsonObject Row = Rows.last().toObject();
+        Row["idconversation_messages"] = Id;
+        Rows.replace(Rows.size() - 1, Row);
+        Bad["conversation_messages"] = Rows;
+        dravo::testserver::DataStore Store;
+        try {
+            Store.LoadSeed(QJsonDocument(Bad).toJson());
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& E) {
+            EXPECT_NE(std::string(E.what()).find("not a 32-bit integer"), std::string::npos) << E.what();
+        }
+    }
 }

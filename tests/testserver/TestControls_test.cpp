@@ -186,7 +186,8 @@ TEST_F(TestControlsHttp, ControlsAnswerAtOnceWhileDelayedRequestsWait)
             C.set_read_timeout(60, 0);
             C.Get("/dravobase/regions");
         });
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // they reach their delay
+    // All of them are held in their delay.
+    ASSERT_TRUE(WaitUntil([&] { return Server->Delayed() == 24; }, 10000)) << Server->Delayed() << " held";
 
     httplib::Client Control("127.0.0.1", Server->Port());
     Control.set_read_timeout(5, 0);
@@ -199,6 +200,8 @@ TEST_F(TestControlsHttp, ControlsAnswerAtOnceWhileDelayedRequestsWait)
     // Without the fault, the service answers at once too.
     const auto Regions = Control.Get("/dravobase/regions");
     EXPECT_TRUE(Regions && Regions->status == 200);
+    // Meanwhile the 24 were still held: the controls did not wait for them.
+    EXPECT_EQ(Server->Delayed(), 24);
 
     Server->Stop();  // ends the delays
     for (std::thread& T : Delayed)

@@ -1,5 +1,6 @@
 #include "DataStore.h"
 
+#include "ServiceError.h"
 #include "WireFormat.h"
 
 #include <QDate>
@@ -7,6 +8,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace dravo::testserver {
@@ -25,6 +28,15 @@ bool SameValue(const QJsonValue& A, const QJsonValue& B)
 [[noreturn]] void SeedError(const QString& AMessage)
 {
     throw std::runtime_error(QStringLiteral("Invalid seed: %1").arg(AMessage).toStdString());
+}
+
+// A number key as text, exactly: every whole number in full (ids up to
+// 2^31 - 1 and beyond), any other number with all its digits.
+QString NumberKeyText(double AValue)
+{
+    if (AValue == std::trunc(AValue) && std::abs(AValue) < 9007199254740992.0)
+        return QString::number(static_cast<qint64>(AValue));
+    return QString::number(AValue, 'g', 17);
 }
 
 }  // namespace
@@ -81,12 +93,17 @@ const QJsonObject* Tables::Find(const QString& ATable, const QString& AKey, cons
 
 qint32 Tables::NextId(const QString& ATable, const QString& AKey) const
 {
+    qint32 Highest = 0;
     const auto Index = FKeys.find(ATable);
     if (Index != FKeys.end() && Index->second.Key == AKey)
-        return Index->second.Highest + 1;
-    qint32 Highest = 0;
-    for (const QJsonObject& Row : Of(ATable))
-        Highest = std::max(Highest, Row.value(AKey).toInt());
+        Highest = Index->second.Highest;
+    else
+        for (const QJsonObject& Row : Of(ATable))
+            Highest = std::max(Highest, Row.value(AKey).toInt());
+    // A real server's ids end at 2^31 - 1: past it, the row is refused.
+    if (Highest == std::numeric_limits<qint32>::max())
+        throw ServiceError(507, QStringLiteral("NoIdLeft"),
+                           QStringLiteral("Table '%1' has no id left above %2").arg(ATable).arg(Highest));
     return Highest + 1;
 }
 
@@ -294,7 +311,14 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
                 const QJsonValue KeyValue = Row.value(Key);
                 if (!KeyValue.isString() && !KeyValue.isDouble())
                     SeedError(QStringLiteral("row %1 of table '%2' lacks its key '%3'").arg(I + 1).arg(Name, Key));
-                const QString KeyText = KeyValue.isString() ? KeyValue.toString() : QString::number(KeyValue.toDouble());
+                const QString KeyText = KeyValue.isString() ? KeyValue.toString() : NumberKeyText(KeyValue.toDouble());
+                // Ids are what a real server hands out: 32-bit integers.
+                if (KeyValue.isDouble() && (KeyValue.toDouble() != std::trunc(KeyValue.toDouble()) ||
+                                            KeyValue.toDouble() < std::numeric_limits<qint32>::min() ||
+                                            KeyValue.toDouble() > std::numeric_limits<qint32>::max()))
+                    SeedError(QStringLiteral("row %1 of table '%2' has key %3, not a 32-bit integer")
+                                  .arg(I + 1)
+                                  .arg(Name, KeyText));
                 if (Keys.contains(KeyText))
                     SeedError(QStringLiteral("table '%1' holds key %2 twice").arg(Name, KeyText));
                 Keys.insert(KeyText);

@@ -47,7 +47,8 @@ struct Tables
     // The first row whose AKey member equals AValue (numbers compare as numbers,
     // a text key as text); nullptr when none. Indexed for the table's key.
     const QJsonObject* Find(const QString& ATable, const QString& AKey, const QJsonValue& AValue) const;
-    // One more than the highest integer AKey of the table (1 for an empty table).
+    // One more than the highest integer AKey of the table (1 for an empty
+    // table); throws ServiceError 507 when the highest is already 2^31 - 1.
     qint32 NextId(const QString& ATable, const QString& AKey) const;
 
     // Whether device AIdAppareils takes part in conversation AIdConversation.
@@ -118,7 +119,8 @@ public:
 
     // Reads and checks a seed; throws std::runtime_error with a clear message
     // (file missing, not JSON, a table that is not a list of objects, a row
-    // without its key, a duplicated key, a bad date-time).
+    // without its key, a number key that is not a 32-bit integer, a
+    // duplicated key, a bad date-time).
     void LoadSeedFile(const QString& APath);
     void LoadSeed(const QByteArray& AJson);
 

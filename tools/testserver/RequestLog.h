@@ -19,6 +19,7 @@ struct RequestLogEntry
     int Status = 0;
     qint64 BodyLength = 0;
     QString Fault;  // empty, or the kind of fault applied
+    int FaultDelayMs = 0;  // the wait of the fault applied before answering
 
     // The value of header AName (case ignored); empty when absent.
     QString Header(const QString& AName) const;

@@ -294,8 +294,12 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
             Applied = FFaults.Decide(*Target);
     if (Applied) {
         Entry.Fault = Fault::KindName(Applied->Kind);
-        if (Applied->DelayMs > 0)
+        Entry.FaultDelayMs = Applied->DelayMs;
+        if (Applied->DelayMs > 0) {
+            ++FDelayed;
             Sleep(Applied->DelayMs);
+            --FDelayed;
+        }
     }
 
     Answer Out;

@@ -79,6 +79,9 @@ public:
 
     void AddFault(const Fault& AFault) { FFaults.Add(AFault); }
     void ClearFaults() { FFaults.Clear(); }
+    // Requests held in a fault's delay right now (arrived, not yet answered):
+    // lets a test order what the client sees without guessing at timings.
+    int Delayed() const { return FDelayed.load(); }
 
     // Posts a message as device AIdAppareils into a conversation (the device
     // joins it if needed) dated now; returns the message id.
@@ -121,6 +124,8 @@ private:
     std::thread FListenThread;
     std::string FHost;
     int FPort = 0;
+
+    std::atomic<int> FDelayed{0};
 
     std::mutex FStopLock;
     std::condition_variable FStopWake;
