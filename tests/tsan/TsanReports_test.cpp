@@ -50,6 +50,10 @@ const TCas KCas[] = {
     // program's marked hand-over: nothing of the project's is reported (only
     // the event object Qt makes and frees under its own lock).
     {"handed_over_qstring", false, {}, true},
+    // A queued call whose event the project's application-wide event filter
+    // reads on the UI thread: Qt made the event on the worker and handed it
+    // over under its own queue lock.
+    {"event_filter_queued_call", false, {}, true},
 };
 
 struct TSortie {

@@ -333,6 +333,31 @@ def library_code_on_library_memory(race):
     return race.libraries_memory and all(in_library_code(a) for a in race.accesses)
 
 
+# Qt's code that makes a queued call's event or a connection's slot object.
+QT_CALL_OBJECT = re.compile(r"QMetaObject::invokeMethodImpl|\binvokeMethod<|QCoreApplication::postEvent|"
+                            r"QObject::connect|\bconnect<|QMetaCallEvent::QMetaCallEvent")
+# Qt's code that delivers, reads or frees such an object.
+QT_CALL_DELIVERY = re.compile(r"QEvent::type|QEvent::~QEvent|QMetaCallEvent|qobjectdefs_impl\.h|"
+                              r"sendPostedEvents|sendThroughApplicationEventFilters|QSlotObjectBase")
+
+
+def qt_call_object(race):
+    """The memory is a queued call's event or a connection's slot object
+    that Qt's own code made (out of line, or inline in the project's
+    executables), and every access is Qt's making, delivering, reading or
+    freeing of it: Qt hands the event over under its queue lock, and frees a
+    slot object when its count, kept inside Qt, reaches zero."""
+    blocks = stacks_after(race.report, HEAP_BLOCK)
+    allocation = blocks[0] if blocks and blocks[0] else next(
+        (a.stack for a in race.accesses if is_allocation(a)), None)
+    if not allocation:
+        return False
+    if not QT_CALL_OBJECT.search(own_frame(allocation) or ""):
+        return False
+    return all(is_allocation(a) or is_freeing(a) or QT_CALL_DELIVERY.search(a.frame or "")
+               or in_library_code(a) for a in race.accesses)
+
+
 # The benign kinds of races that touch the project: (name, why it is benign,
 # test). A race is dismissed under the first kind it matches.
 BENIGN = [
@@ -352,6 +377,12 @@ BENIGN = [
      "every access is a library's own compiled code on memory a library made: the library orders "
      "them with its own locks, whatever project code lies further out on the stacks",
      library_code_on_library_memory),
+    ("Qt's queued call or slot object",
+     "a queued call's event or a connection's slot object that Qt made, read or freed by Qt's own "
+     "delivery (an application-wide event filter of the project looking at its type included): Qt "
+     "hands the event to the receiving thread under its posted-event lock and frees a slot object "
+     "when its count reaches zero inside its own code, orders the sanitizer cannot see",
+     qt_call_object),
 ]
 
 
