@@ -24,6 +24,7 @@
 #include "TFrameChat.h"
 #include "TFrameListeChat.h"
 #include "THTMLText.h"
+#include "THtmlMessage.h"
 #include "TCircle.h"
 #include "TLbiChat.h"
 #include "TJetonUi.h"
@@ -572,6 +573,9 @@ void TFrameConversations::lvMessagesCourtsItemClick(QListWidgetItem* AItem)
 void TFrameConversations::btEnvoiMessageClick()
 {
     const QString Tape = MemoChat2->toPlainText();
+    // What was typed goes out with "&", "<" and ">" as entities, so that
+    // every reader shows it as typed.
+    const QString Echappe = THtmlMessage::Echappe(Tape);
     if (!LayoutInfosCoordonnees->isHidden()) {
         TMessageCoordonnes Position;
         Position.Setcom(FCommune);
@@ -580,8 +584,10 @@ void TFrameConversations::btEnvoiMessageClick()
         Position.Setlat(FLatitude);
         Position.Setlong(FLongitude);
         Position.Setdfci(FDfci);
-        Position.Setmt(Tape);
+        Position.Setmt(Echappe);
         MemoChat2->setPlainText(TexteMessageCoordonnees(Position));
+    } else if (Echappe != Tape) {
+        MemoChat2->setPlainText(Echappe);
     }
     try {
         EnvoiMessage();

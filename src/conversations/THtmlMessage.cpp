@@ -358,3 +358,20 @@ QString THtmlMessage::TextePlat(QStringView AFragment)
     Lit(AFragment, plat);
     return plat.Resultat;
 }
+
+QString THtmlMessage::Echappe(QStringView ATexte)
+{
+    QString resultat;
+    resultat.reserve(ATexte.size() + ATexte.size() / 8);
+    for (const QChar c : ATexte) {
+        if (c == u'&')
+            resultat += QLatin1StringView("&amp;");
+        else if (c == u'<')
+            resultat += QLatin1StringView("&lt;");
+        else if (c == u'>')
+            resultat += QLatin1StringView("&gt;");
+        else
+            resultat += c;
+    }
+    return resultat;
+}

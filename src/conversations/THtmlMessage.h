@@ -58,4 +58,9 @@ public:
 
     // What AFragment shows as plain text: its lines joined by "\n".
     static QString TextePlat(QStringView AFragment);
+
+    // ATexte as a fragment that every reader of message markup shows as
+    // typed: "&", "<" and ">" written as "&amp;", "&lt;" and "&gt;". Used for
+    // what the operator types, on its way out.
+    static QString Echappe(QStringView ATexte);
 };
