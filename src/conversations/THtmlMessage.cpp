@@ -1,5 +1,7 @@
 #include "THtmlMessage.h"
 
+#include <limits>
+
 namespace {
 
 constexpr qsizetype LongueurMaxBalise = 512;
@@ -293,17 +295,23 @@ private:
 
 class TTextePlat : public THtmlMessage::TLecteur {
 public:
+    explicit TTextePlat(qsizetype AMax) : FMax(AMax < 0 ? std::numeric_limits<qsizetype>::max() : AMax) {}
     QString Resultat;
     bool Texte(QStringView ATexte, const THtmlMessage::TStyle&) override
     {
-        Resultat += ATexte;
-        return true;
+        Resultat += ATexte.first(std::min(ATexte.size(), FMax - Resultat.size()));
+        return Resultat.size() < FMax;
     }
     bool FinDeLigne() override
     {
+        if (Resultat.size() >= FMax)
+            return false;
         Resultat += u'\n';
         return true;
     }
+
+private:
+    qsizetype FMax;
 };
 
 } // namespace
@@ -351,10 +359,10 @@ void THtmlMessage::Lit(QStringView S, TLecteur& ALecteur)
     lecture.Fin();
 }
 
-QString THtmlMessage::TextePlat(QStringView AFragment)
+QString THtmlMessage::TextePlat(QStringView AFragment, qsizetype AMax)
 {
-    TTextePlat plat;
-    plat.Resultat.reserve(AFragment.size());
+    TTextePlat plat(AMax);
+    plat.Resultat.reserve(AMax < 0 ? AFragment.size() : std::min(AFragment.size(), AMax));
     Lit(AFragment, plat);
     return plat.Resultat;
 }
