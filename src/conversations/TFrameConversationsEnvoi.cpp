@@ -330,6 +330,7 @@ void TFrameConversations::CreeComposantsEnvoi()
     auto* LMenu = static_cast<QBoxLayout*>(LayoutMenu->layout());
     TextRefus = new QLabel(LayoutMenu);
     TextRefus->setObjectName(QStringLiteral("TextRefus"));
+    TextRefus->setTextFormat(Qt::PlainText);
     TextRefus->setWordWrap(true);
     QPalette PR = TextRefus->palette();
     PR.setColor(QPalette::WindowText, QColor(0xf4, 0xa4, 0x60));
@@ -348,6 +349,7 @@ void TFrameConversations::CreeComposantsEnvoi()
     // Under the memo: how many sends wait for the server.
     TextEnAttente = new QLabel(LayoutSaisie);
     TextEnAttente->setObjectName(QStringLiteral("TextEnAttente"));
+    TextEnAttente->setTextFormat(Qt::PlainText);
     TextEnAttente->setFixedHeight(18);
     QFont F = TextEnAttente->font();
     F.setPixelSize(11);
@@ -727,6 +729,7 @@ void TFrameConversations::btSupprimerClick()
                                   QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré."),
                                   QMessageBox::Yes | QMessageBox::No, this);
     Boite->setObjectName(QStringLiteral("ConfirmationSuppression"));
+    Boite->setTextFormat(Qt::PlainText);
     Boite->button(QMessageBox::Yes)->setText(QStringLiteral("Supprimer"));
     Boite->button(QMessageBox::No)->setText(QStringLiteral("Garder"));
     Boite->setDefaultButton(QMessageBox::No);

@@ -255,7 +255,7 @@ void DataStore::LoadSeed(const QByteArray& AJson)
     QJsonParseError Error{};
     const QJsonDocument Document = QJsonDocument::fromJson(AJson, &Error);
     if (Error.error != QJsonParseError::NoError)
-        SeedError(QStringLiteral("not JSON (%1 at offset %2)").arg(Error.errorString()).arg(Error.offset));
+        SeedError(QStringLiteral("not JSON (%1 at offset %2)").arg(Error.errorString(), QString::number(Error.offset)));
     if (!Document.isObject())
         SeedError(QStringLiteral("the top level must be an object of tables"));
     const QJsonObject Seed = Document.object();
@@ -288,12 +288,12 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
         const QJsonArray Array = Value.toArray();
         for (qsizetype I = 0; I < Array.size(); ++I) {
             if (!Array[I].isObject())
-                SeedError(QStringLiteral("row %1 of table '%2' is not an object").arg(I + 1).arg(Name));
+                SeedError(QStringLiteral("row %1 of table '%2' is not an object").arg(QString::number(I + 1), Name));
             QJsonObject Row = Array[I].toObject();
             if (!Key.isEmpty()) {
                 const QJsonValue KeyValue = Row.value(Key);
                 if (!KeyValue.isString() && !KeyValue.isDouble())
-                    SeedError(QStringLiteral("row %1 of table '%2' lacks its key '%3'").arg(I + 1).arg(Name, Key));
+                    SeedError(QStringLiteral("row %1 of table '%2' lacks its key '%3'").arg(QString::number(I + 1), Name, Key));
                 const QString KeyText = KeyValue.isString() ? KeyValue.toString() : QString::number(KeyValue.toDouble());
                 if (Keys.contains(KeyText))
                     SeedError(QStringLiteral("table '%1' holds key %2 twice").arg(Name, KeyText));
@@ -304,8 +304,7 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
                 const QString Resolved = ResolveSeedDateTime(When.toString(), Today);
                 if (Resolved.isEmpty())
                     SeedError(QStringLiteral("row %1 of table '%2' has a bad dateheure '%3'")
-                                  .arg(I + 1)
-                                  .arg(Name, When.toString()));
+                                  .arg(QString::number(I + 1), Name, When.toString()));
                 Row[QStringLiteral("dateheure")] = Resolved;
             }
             Rows.push_back(Row);
