@@ -25,6 +25,7 @@
 #include "TFrameListeChat.h"
 #include "THTMLText.h"
 #include "THtmlMessage.h"
+#include "IsolatDirection.h"
 #include "TCircle.h"
 #include "TLbiChat.h"
 #include "TJetonUi.h"
@@ -123,7 +124,7 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
         return std::nullopt;
     QString Raison = QStringLiteral("refusé par le serveur (") + QString::number(Statut) + QLatin1Char(')');
     if (!Refus->ErrorMessage().isEmpty())
-        Raison += QStringLiteral(" : ") + Refus->ErrorMessage();
+        Raison += QStringLiteral(" : ") + IsoleDirection(Refus->ErrorMessage());
     return Raison;
 }
 
