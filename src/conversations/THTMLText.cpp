@@ -188,7 +188,7 @@ private:
         if (FStyleRun.Souligne)
             format.setFontUnderline(true);
         FCurseur.insertText(FRun, format);
-        FRun.clear();
+        FRun.resize(0);  // keeps its room for the next run
         ++FRunsLigne;
     }
 

@@ -281,7 +281,7 @@ private:
         Lignes();
         if (!FArrete)
             FArrete = !FLecteur.Texte(FTexte, THtmlMessage::TStyle{FGras > 0, FItalique > 0, FSouligne > 0});
-        FTexte.clear();
+        FTexte.resize(0);  // keeps its room for the next piece
     }
 
     THtmlMessage::TLecteur& FLecteur;
