@@ -351,8 +351,17 @@ double THTMLText::Hauteur()
     const int largeur = width();
     if (FMesure.Valide && FMesure.Largeur == largeur)
         return FMesure.Hauteur;
-    // The document measured is the one painted: built once for both.
-    const double hauteur = FHtml.isEmpty() ? 0 : Document()->size().height();
+    // The document measured is the one painted: built once for both. A
+    // short text measured before it was ever painted lets its document go
+    // (a list of thousands of bubbles keeps documents only for those shown;
+    // building a short one again costs little), a long one keeps it.
+    double hauteur = 0;
+    if (!FHtml.isEmpty()) {
+        const bool nouveau = !FDocument;
+        hauteur = Document()->size().height();
+        if (nouveau && !FPeint && FDocument->characterCount() <= CaracteresGardesSansPeinture)
+            FDocument.reset();
+    }
     FMesure = TMesure{true, largeur, hauteur};
     return hauteur;
 }
@@ -416,6 +425,7 @@ void THTMLText::paintEvent(QPaintEvent* Event)
 {
     if (FHtml.isEmpty())
         return;
+    FPeint = true;
     QPainter painter(this);
     painter.setClipRect(Event->rect());
     QAbstractTextDocumentLayout::PaintContext contexte;

@@ -22,7 +22,10 @@
 //
 // Cost: one document is built, in one edit block, when the control is
 // first measured or painted, and kept for both while its text, font and shown
-// part stay the same; a change of width only lays it out again. Formatting
+// part stay the same; a change of width only lays it out again. (A short
+// text measured before the control was ever painted lets its document go,
+// so that a long list keeps documents only for the bubbles shown; building
+// it again when painted costs little.) Formatting
 // runs are merged (pieces of one style; blanks with their neighbours) and a
 // line holds at most a few hundred of them (the rest of the line then shows
 // without formatting); a word longer than 128 characters gets a zero-width
@@ -113,7 +116,10 @@ private:
     QColor FCouleur = Qt::black;
     qsizetype FLimiteCaracteres = LimiteCaracteres;
     int FLimiteLignes = LimiteLignes;
+    // Characters up to which a document measured before any paint is let go.
+    static constexpr int CaracteresGardesSansPeinture = 1000;
     mutable std::unique_ptr<TDocumentSansRessource> FDocument;
+    bool FPeint = false;
     mutable bool FTronque = false;
     mutable bool FTronqueConnu = false;
     mutable QString FTexteComplet;
