@@ -25,6 +25,23 @@
 //                        paint that follows) the worst lateness of a 0 ms
 //                        timer (stall_max_ms), i.e. the UI thread's longest
 //                        stall; goal for 1 MB: 1 s of UI thread at most.
+//  OuvreBulle/Dense/N   the same for N characters of dense formatting,
+//  OuvreBulle/DenseMot/N "<b>x</b> <i>" repeated (Dense) or "<b>x</b>y"
+//                        repeated (DenseMot: one word of format changes);
+//                        goal: each stall at most 100 ms.
+//  AfficheSuite/Dense/N, AfficheSuite/DenseMot/N: that bubble shown, then
+//                        "Afficher la suite" pressed until the whole text
+//                        shows; each press timed on the UI thread with the
+//                        paint that follows (press_max_ms, stall_max_ms);
+//                        goal: each press at most 100 ms.
+//  OuvreConversation/Dense/N  the screen's tap on a conversation holding N
+//                        characters of dense formatting ("<b>x</b> <i>").
+//  Arrivee/Dense/N       the screen with conversation 1 open; N characters
+//                        of dense formatting arrive in it from device 104
+//                        (refresh thread polling every 50 ms); the UI
+//                        thread's longest stall from the post until a second
+//                        after the bubble shows (stall_max_ms), the polls in
+//                        that time and in as long before (polls_*).
 // Each has a bare twin ("DocumentsNus", "DocumentNu"): the same texts, taken
 // as plain text, laid out by bare text documents at the bubbles' width, no
 // widget, no markup reading, everything shown.
@@ -41,6 +58,8 @@
 #include "TFrameConversationLbi.h"
 #include "TFrameConversations.h"
 #include "TLbiConversation.h"
+#include "TFrameChat.h"
+#include "TLbiChat.h"
 #include "TMessageDecode.h"
 #include "TZandrelLogger.h"
 #include "TestServer.h"
@@ -363,6 +382,19 @@ QString MessageLong(int ATaille)
     return texte;
 }
 
+// Dense formatting: "<b>x</b> <i>" (ADansUnMot false) or "<b>x</b>y" (true)
+// repeated up to ATaille characters.
+QString MessageDense(int ATaille, bool ADansUnMot)
+{
+    const QString motif = ADansUnMot ? QStringLiteral("<b>x</b>y") : QStringLiteral("<b>x</b> <i>");
+    QString texte;
+    texte.reserve(ATaille + motif.size());
+    while (texte.size() < ATaille)
+        texte += motif;
+    texte.truncate(ATaille);
+    return texte;
+}
+
 // A 0 ms timer on the UI thread: its worst lateness is the UI thread's
 // longest stall while it runs.
 class TBattement {
@@ -413,11 +445,10 @@ TOuverture Ouvre(QWidget& AFenetre, const std::function<void()>& AOuverture, int
     return mesure;
 }
 
-void OuvreBulle(benchmark::State& state)
+void OuvreBulleTexte(benchmark::State& state, const QString& texte)
 {
     if (!AvecWidgets(state))
         return;
-    const QString texte = MessageLong(int(state.range(0)));
     double retardMax = 0;
     int id = 0;
     for (auto _ : state) {
@@ -438,9 +469,70 @@ void OuvreBulle(benchmark::State& state)
     state.counters["chars"] = double(texte.size());
 }
 
-void OuvreBulleDocumentNu(benchmark::State& state)
+void OuvreBulle(benchmark::State& state)
 {
-    const QString texte = MessageLong(int(state.range(0)));
+    OuvreBulleTexte(state, MessageLong(int(state.range(0))));
+}
+
+void OuvreBulleDense(benchmark::State& state)
+{
+    OuvreBulleTexte(state, MessageDense(int(state.range(0)), false));
+}
+
+void OuvreBulleDenseMot(benchmark::State& state)
+{
+    OuvreBulleTexte(state, MessageDense(int(state.range(0)), true));
+}
+
+// The bubble of ATexte shown, then "Afficher la suite" pressed until the
+// whole text shows: each press (the click and the paint that follows) timed.
+void AfficheSuiteTexte(benchmark::State& state, const QString& ATexte)
+{
+    if (!AvecWidgets(state))
+        return;
+    double pressionMax = 0;
+    double retardMax = 0;
+    int pressions = 0;
+    int id = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            InterfaceMain = &Ecran;
+            auto liste = NouvelleListe();
+            TLbiChat* rangee = liste->AjouteChat(true, QStringLiteral("3 CCF Lons"), QStringLiteral("14:02:10"), ATexte,
+                                                 QString(), QString(), TChatPosition::cpLeft, ++id, 1, 0, true);
+            QCoreApplication::processEvents();
+            TFrameChat* bulle = rangee->FrameChat();
+            double total = 0;
+            pressions = 0;
+            while (bulle->btAfficherSuite && !bulle->btAfficherSuite->isHidden() && pressions < 64) {
+                const TOuverture mesure = Ouvre(*liste, [&] { bulle->btAfficherSuite->click(); }, 20);
+                ++pressions;
+                total += mesure.TempsMs;
+                pressionMax = std::max(pressionMax, mesure.TempsMs);
+                retardMax = std::max(retardMax, mesure.RetardMaxMs);
+            }
+            state.SetIterationTime(total * 1e-3);
+            liste.reset();
+            InterfaceMain = nullptr;
+        });
+    }
+    state.counters["press_max_ms"] = pressionMax;
+    state.counters["stall_max_ms"] = retardMax;
+    state.counters["presses"] = pressions;
+}
+
+void AfficheSuiteDense(benchmark::State& state)
+{
+    AfficheSuiteTexte(state, MessageDense(int(state.range(0)), false));
+}
+
+void AfficheSuiteDenseMot(benchmark::State& state)
+{
+    AfficheSuiteTexte(state, MessageDense(int(state.range(0)), true));
+}
+
+void OuvreBulleDocumentNuTexte(benchmark::State& state, const QString& texte)
+{
     for (auto _ : state) {
         OnUiThread([&] {
             TDocumentsNus nus;
@@ -450,6 +542,21 @@ void OuvreBulleDocumentNu(benchmark::State& state)
             state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
         });
     }
+}
+
+void OuvreBulleDocumentNu(benchmark::State& state)
+{
+    OuvreBulleDocumentNuTexte(state, MessageLong(int(state.range(0))));
+}
+
+void OuvreBulleDenseDocumentNu(benchmark::State& state)
+{
+    OuvreBulleDocumentNuTexte(state, MessageDense(int(state.range(0)), false));
+}
+
+void OuvreBulleDenseMotDocumentNu(benchmark::State& state)
+{
+    OuvreBulleDocumentNuTexte(state, MessageDense(int(state.range(0)), true));
 }
 
 // Waits on the benchmark thread until ACondition, read on the UI thread.
@@ -476,88 +583,188 @@ int Sondages(const dravo::testserver::TestServer& AServeur)
     return n;
 }
 
-void OuvreConversation(benchmark::State& state)
+// A started conversations screen of device 101 (refresh thread polling every
+// 50 ms) against a test server on loopback, its conversations listed.
+struct TEcranDemarre {
+    QTemporaryDir Dossier;
+    dravo::testserver::TestServer Serveur;
+    std::shared_ptr<TZandrelLogger> Logger;
+    std::unique_ptr<TFrameConversations> Ecran;
+
+    TEcranDemarre() { Serveur.Start("127.0.0.1", 0); }
+    ~TEcranDemarre()
+    {
+        OnUiThread([&] { Ecran.reset(); });
+        Serveur.Stop();
+    }
+
+    // False (with the reason in AErreur) when the screen did not start.
+    bool Demarre(const char*& AErreur)
+    {
+        TZandrelLoggerSettings reglages;
+        reglages.Folder = Dossier.path();
+        reglages.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
+        Logger = std::make_shared<TZandrelLogger>(reglages);
+        const QString uri = Serveur.BaseUrl() + QStringLiteral("/dravobase");
+        const std::shared_ptr<TZandrelLogger> logger = Logger;
+        OnUiThread([&] {
+            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path() + QLatin1Char('/'));
+            Ecran->SetLogger(logger);
+            Ecran->SetFabriqueConnexion([uri, logger] {
+                auto c = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), logger.get());
+                c->ClientDravoBase().SetUri(uri);
+                return c;
+            });
+            Ecran->SetMonIdAppareil(101);
+            Ecran->SetMonIdSdis(30);
+            Ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
+            Ecran->SetPauseRefresh(50);
+            Ecran->resize(1000, 700);
+            Ecran->show();
+            Ecran->Go();
+        });
+        if (!Attend([&] { return Ecran->OkDemarre || Ecran->CheckedListBox->count() > 0; }, 30000)) {
+            AErreur = "the screen did not start";
+            return false;
+        }
+        OnUiThread([&] {
+            if (!Ecran->OkDemarre)
+                Ecran->btMaj->click();
+        });
+        // Started, the conversation listed, its messages cached.
+        if (!Attend([&] { return Ecran->OkDemarre; }, 60000) ||
+            !Attend([&] { return Ecran->lbConversations->Count() > 0; }, 30000)) {
+            AErreur = "the screen did not list the conversations";
+            return false;
+        }
+        QThread::msleep(1000);
+        return true;
+    }
+
+    // The row of conversation AId (UI thread).
+    TLbiConversation* Rangee(int AId) const
+    {
+        for (int i = 0; i < Ecran->lbConversations->Count(); ++i) {
+            auto* r = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i));
+            if (r->FrameConversationLbi()->idConversation() == AId)
+                return r;
+        }
+        return nullptr;
+    }
+};
+
+void OuvreConversationTexte(benchmark::State& state, const QString& ATexte)
 {
     if (!AvecWidgets(state))
         return;
-    QTemporaryDir dossier;
-    dravo::testserver::TestServer serveur;
-    serveur.Start("127.0.0.1", 0);
-    TZandrelLoggerSettings reglages;
-    reglages.Folder = dossier.path();
-    reglages.ExecutableFileName = dossier.filePath(QStringLiteral("bench"));
-    const auto logger = std::make_shared<TZandrelLogger>(reglages);
-    const QString uri = serveur.BaseUrl() + QStringLiteral("/dravobase");
-    serveur.PostMessage(104, 1, MessageLong(int(state.range(0))));
-    std::unique_ptr<TFrameConversations> ecran;
-    OnUiThread([&] {
-        ecran = std::make_unique<TFrameConversations>(nullptr, dossier.path() + QLatin1Char('/'));
-        ecran->SetLogger(logger);
-        ecran->SetFabriqueConnexion([uri, logger] {
-            auto c = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), logger.get());
-            c->ClientDravoBase().SetUri(uri);
-            return c;
-        });
-        ecran->SetMonIdAppareil(101);
-        ecran->SetMonIdSdis(30);
-        ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
-        ecran->SetPauseRefresh(50);
-        ecran->resize(1000, 700);
-        ecran->show();
-        ecran->Go();
-    });
-    const auto demarre = [&] { return ecran->OkDemarre; };
-    if (!Attend([&] { return ecran->OkDemarre || ecran->CheckedListBox->count() > 0; }, 30000)) {
-        state.SkipWithError("the screen did not start");
+    TEcranDemarre banc;
+    banc.Serveur.PostMessage(104, 1, ATexte);
+    const char* erreur = nullptr;
+    if (!banc.Demarre(erreur)) {
+        state.SkipWithError(erreur);
         return;
     }
-    OnUiThread([&] {
-        if (!ecran->OkDemarre)
-            ecran->btMaj->click();
-    });
-    // Started, the conversation listed, its messages cached.
-    if (!Attend(demarre, 60000) || !Attend([&] { return ecran->lbConversations->Count() > 0; }, 30000)) {
-        state.SkipWithError("the screen did not list the conversations");
-        return;
-    }
-    QThread::msleep(1000);
     double retardMax = 0;
     int avant = 0;
     int apres = 0;
     int bulles = 0;
     for (auto _ : state) {
-        const int debut = Sondages(serveur);
+        const int debut = Sondages(banc.Serveur);
         QThread::msleep(1000);
-        const int ouverture = Sondages(serveur);
+        const int ouverture = Sondages(banc.Serveur);
         avant = ouverture - debut;
         OnUiThread([&] {
-            TLbiConversation* rangee = nullptr;
-            for (int i = 0; i < ecran->lbConversations->Count(); ++i) {
-                auto* r = static_cast<TLbiConversation*>(ecran->lbConversations->ListItems(i));
-                if (r->FrameConversationLbi()->idConversation() == 1)
-                    rangee = r;
-            }
+            TLbiConversation* rangee = banc.Rangee(1);
             // The tap, then the second after it with the UI thread running
             // its loop.
             const TOuverture mesure = Ouvre(
-                *ecran,
+                *banc.Ecran,
                 [&] {
                     if (rangee)
-                        ecran->LbiConversationsClick(rangee);
+                        banc.Ecran->LbiConversationsClick(rangee);
                 },
                 1000);
             state.SetIterationTime(mesure.TempsMs * 1e-3);
             retardMax = mesure.RetardMaxMs;
-            bulles = ecran->FrameListeChat->lbChat->Count();
+            bulles = banc.Ecran->FrameListeChat->lbChat->Count();
         });
-        apres = Sondages(serveur) - ouverture;
+        apres = Sondages(banc.Serveur) - ouverture;
     }
-    OnUiThread([&] { ecran.reset(); });
-    serveur.Stop();
     state.counters["stall_max_ms"] = retardMax;
     state.counters["polls_before_open"] = avant;
     state.counters["polls_after_open"] = apres;
     state.counters["bubbles"] = bulles;
+}
+
+void OuvreConversation(benchmark::State& state)
+{
+    OuvreConversationTexte(state, MessageLong(int(state.range(0))));
+}
+
+void OuvreConversationDense(benchmark::State& state)
+{
+    OuvreConversationTexte(state, MessageDense(int(state.range(0)), false));
+}
+
+// Conversation 1 open on the screen; a message of dense formatting arrives
+// in it. Time: from the post until its bubble shows.
+void ArriveeDense(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    const QString texte = MessageDense(int(state.range(0)), false);
+    TEcranDemarre banc;
+    const char* erreur = nullptr;
+    if (!banc.Demarre(erreur)) {
+        state.SkipWithError(erreur);
+        return;
+    }
+    OnUiThread([&] {
+        if (TLbiConversation* rangee = banc.Rangee(1))
+            banc.Ecran->LbiConversationsClick(rangee);
+    });
+    QThread::msleep(500);
+    double retardMax = 0;
+    int avant = 0;
+    int apres = 0;
+    bool montre = false;
+    for (auto _ : state) {
+        const int debut = Sondages(banc.Serveur);
+        QThread::msleep(1500);
+        const int envoi = Sondages(banc.Serveur);
+        avant = envoi - debut;
+        OnUiThread([&] {
+            const int bullesAvant = banc.Ecran->FrameListeChat->lbChat->Count();
+            QEventLoop boucle;
+            TBattement battement;
+            QElapsedTimer chrono;
+            qint64 arrivee = -1;
+            QTimer sonde;
+            sonde.setInterval(5);
+            QObject::connect(&sonde, &QTimer::timeout, &boucle, [&] {
+                if (arrivee < 0 && banc.Ecran->FrameListeChat->lbChat->Count() > bullesAvant) {
+                    arrivee = chrono.nsecsElapsed();
+                    // A second more: the paint and the polls that follow.
+                    QTimer::singleShot(1000, &boucle, &QEventLoop::quit);
+                }
+            });
+            QTimer::singleShot(0, &boucle, [&] {
+                chrono.start();
+                banc.Serveur.PostMessage(104, 1, texte);
+                sonde.start();
+            });
+            QTimer::singleShot(30000, &boucle, &QEventLoop::quit);
+            boucle.exec();
+            montre = arrivee >= 0;
+            state.SetIterationTime(montre ? double(arrivee) * 1e-9 : 30.0);
+            retardMax = battement.RetardMaxMs;
+        });
+        apres = Sondages(banc.Serveur) - envoi;
+    }
+    state.counters["stall_max_ms"] = retardMax;
+    state.counters["polls_before"] = avant;
+    state.counters["polls_after"] = apres;
+    state.counters["shown"] = montre ? 1 : 0;
 }
 
 } // namespace
@@ -571,3 +778,11 @@ BENCHMARK(ChangeLargeur)->Name("ChangeLargeur/Bulles")->UseManualTime()->Unit(be
 BENCHMARK(ChangeLargeurDocumentsNus)->Name("ChangeLargeur/DocumentsNus")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(OuvreBulle)->Name("OuvreBulle/Bulle")->Arg(20000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OuvreBulleDocumentNu)->Name("OuvreBulle/DocumentNu")->Arg(20000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreBulleDense)->Name("OuvreBulle/Dense")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreBulleDenseDocumentNu)->Name("OuvreBulle/DenseDocumentNu")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreBulleDenseMot)->Name("OuvreBulle/DenseMot")->Arg(22000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreBulleDenseMotDocumentNu)->Name("OuvreBulle/DenseMotDocumentNu")->Arg(22000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AfficheSuiteDense)->Name("AfficheSuite/Dense")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AfficheSuiteDenseMot)->Name("AfficheSuite/DenseMot")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreConversationDense)->Name("OuvreConversation/Dense")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ArriveeDense)->Name("Arrivee/Dense")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

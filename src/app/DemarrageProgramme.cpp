@@ -168,6 +168,7 @@ QMessageBox* TVerrouDossier::BoiteRefus(const QString& AMessage)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Conversations DRAVO"), AMessage, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("MessageDejaLance"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }

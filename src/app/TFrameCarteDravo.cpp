@@ -140,7 +140,7 @@ QString TFrameCarteDravo::TileServerAddress() const
     // An IPv6 literal goes in brackets in an address.
     const QString Host = FTileServerHost.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(FTileServerHost)
                                                                      : FTileServerHost;
-    return QStringLiteral("http://%1:%2").arg(Host).arg(FTileServerPort);
+    return QStringLiteral("http://%1:%2").arg(Host, QString::number(FTileServerPort));
 }
 
 void TFrameCarteDravo::SetTileServer(const QString& Host, int Port)

@@ -1,5 +1,6 @@
 #include "TFrameMain.h"
 
+#include "InfoBulles.h"
 #include "Exception.h"
 #include "FocusPage.h"
 #include "TCoordonnees.h"
@@ -61,6 +62,7 @@ QGroupBox* CentredGroup(QWidget* APage, const QString& ATitle, const QString& AN
 QLabel* Label(const QString& AText, QWidget* AField, QWidget* AParent)
 {
     auto* l = new QLabel(AText, AParent);
+    l->setTextFormat(Qt::PlainText);
     l->setBuddy(AField);
     return l;
 }
@@ -88,6 +90,7 @@ QLabel* Etat(const QString& AName, QWidget* AParent)
 {
     auto* l = new QLabel(AParent);
     l->setObjectName(AName);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->hide();
     return l;
@@ -100,6 +103,7 @@ TFrameMain::TFrameMain(QWidget* AOwner, const QStringList& AArguments, const QSt
       FJetonListes(std::make_shared<TJetonUi>(this)), FStopListes(std::make_shared<TStopSignal>())
 {
     setObjectName(QStringLiteral("FrameMain"));
+    InstalleInfoBullesBrutes();
     BuildPages();
 
     EditIdentifiant->setText(CompteDeTest);

@@ -111,6 +111,7 @@ QLabel* Texte(const QString& AName, const QString& AText, const QColor& ACouleur
 {
     auto* l = new QLabel(AText, AParent);
     l->setObjectName(AName);
+    l->setTextFormat(Qt::PlainText);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, ACouleur);
     l->setPalette(p);
@@ -393,7 +394,7 @@ void TFrameMain::AfficheCommune(TReponseCommune AReponse)
         // A commune without a lieu-dit shows no lieu-dit (not " ~0 m").
         const QString ld = CommuneCourante->LieuxDit();
         SetLieuxDit(ld.isEmpty() ? QString()
-                                 : QStringLiteral("%1 ~%2 m").arg(ld).arg(CommuneCourante->DistanceLieuxDit()));
+                                 : QStringLiteral("%1 ~%2 m").arg(ld, QString::number(CommuneCourante->DistanceLieuxDit())));
         SetCommune(CommuneCourante->code_postaux() + QLatin1Char(' ') + CommuneCourante->nom_commune());
     } else {
         SetLieuxDit(QString());

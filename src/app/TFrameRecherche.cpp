@@ -71,6 +71,7 @@ TFrameRecherche::TFrameRecherche(QWidget* AOwner, const QString& ANomValidation)
 
     Text1 = new QLabel(LayoutRecherche);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setTextFormat(Qt::PlainText);
     Text1->setFixedHeight(HauteurTitre);
     Text1->setAlignment(Qt::AlignCenter);
     Text1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

@@ -33,7 +33,7 @@ public:
     {
         if (Size.isEmpty())
             return {};
-        const QString Key = QStringLiteral("%1x%2/%3").arg(Size.width()).arg(Size.height()).arg(int(Mode));
+        const QString Key = QStringLiteral("%1x%2/%3").arg(QString::number(Size.width()), QString::number(Size.height()), QString::number(int(Mode)));
         const auto Found = FMade.constFind(Key);
         if (Found != FMade.cend())
             return Found.value();

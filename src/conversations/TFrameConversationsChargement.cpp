@@ -55,7 +55,10 @@ namespace {
 // text shows what its bubble shows (its formatting tags read, not typed).
 QString CorpsNotification(const QString& AMessage)
 {
-    return AMessage.startsWith(QLatin1String("json")) ? QStringLiteral("...") : THtmlMessage::TextePlat(AMessage);
+    // Read only as far as a notification shows (the centre cuts it).
+    return AMessage.startsWith(QLatin1String("json"))
+               ? QStringLiteral("...")
+               : THtmlMessage::TextePlat(AMessage, TNotificationCenter::LongueurMaxCorps + 1);
 }
 
 // A message as the log shows it: its beginning.

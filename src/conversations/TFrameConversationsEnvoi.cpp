@@ -25,6 +25,8 @@
 #include "TFrameChat.h"
 #include "TFrameListeChat.h"
 #include "THTMLText.h"
+#include "THtmlMessage.h"
+#include "IsolatDirection.h"
 #include "TCircle.h"
 #include "TLbiChat.h"
 #include "TJetonUi.h"
@@ -99,7 +101,7 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
         return std::nullopt;
     QString Raison = QStringLiteral("refusé par le serveur (") + QString::number(Statut) + QLatin1Char(')');
     if (!Refus->ErrorMessage().isEmpty())
-        Raison += QStringLiteral(" : ") + Refus->ErrorMessage();
+        Raison += QStringLiteral(" : ") + IsoleDirection(Refus->ErrorMessage());
     return Raison;
 }
 
@@ -493,6 +495,7 @@ void TFrameConversations::CreeComposantsEnvoi()
     auto* LMenu = static_cast<QBoxLayout*>(LayoutMenu->layout());
     TextRefus = new QLabel(LayoutMenu);
     TextRefus->setObjectName(QStringLiteral("TextRefus"));
+    TextRefus->setTextFormat(Qt::PlainText);
     TextRefus->setWordWrap(true);
     QPalette PR = TextRefus->palette();
     PR.setColor(QPalette::WindowText, QColor(0xf4, 0xa4, 0x60));
@@ -511,6 +514,7 @@ void TFrameConversations::CreeComposantsEnvoi()
     // Under the memo: how many sends wait for the server.
     TextEnAttente = new QLabel(LayoutSaisie);
     TextEnAttente->setObjectName(QStringLiteral("TextEnAttente"));
+    TextEnAttente->setTextFormat(Qt::PlainText);
     TextEnAttente->setFixedHeight(18);
     QFont F = TextEnAttente->font();
     F.setPixelSize(11);
@@ -740,6 +744,9 @@ void TFrameConversations::lvMessagesCourtsItemClick(QListWidgetItem* AItem)
 void TFrameConversations::btEnvoiMessageClick()
 {
     const QString Tape = MemoChat2->toPlainText();
+    // What was typed goes out with "&", "<" and ">" as entities, so that
+    // every reader shows it as typed.
+    const QString Echappe = THtmlMessage::Echappe(Tape);
     if (!LayoutInfosCoordonnees->isHidden()) {
         TMessageCoordonnes Position;
         Position.Setcom(FCommune);
@@ -748,8 +755,10 @@ void TFrameConversations::btEnvoiMessageClick()
         Position.Setlat(FLatitude);
         Position.Setlong(FLongitude);
         Position.Setdfci(FDfci);
-        Position.Setmt(Tape);
+        Position.Setmt(Echappe);
         MemoChat2->setPlainText(TexteMessageCoordonnees(Position));
+    } else if (Echappe != Tape) {
+        MemoChat2->setPlainText(Echappe);
     }
     try {
         EnvoiMessage();

@@ -43,6 +43,7 @@ QLabel* Texte(QWidget* AParent, const char* AName, const QString& AText = QStrin
               const QColor& ACouleur = Qt::white)
 {
     auto* L = Nomme(new QLabel(AText, AParent), AName);
+    L->setTextFormat(Qt::PlainText);
     if (ATaille > 0) {
         QFont F = L->font();
         F.setPixelSize(ATaille);
@@ -61,8 +62,7 @@ QFrame* Pastille(QWidget* AParent, const char* AName, const char* ATextName, int
     auto* C = Nomme(new QFrame(AParent), AName);
     C->setFixedSize(ALargeur, AHauteur);
     C->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #c62828; border-radius: %2px; }")
-                         .arg(QString::fromLatin1(AName))
-                         .arg(AHauteur / 2));
+                         .arg(QString::fromLatin1(AName), QString::number(AHauteur / 2)));
     auto* L = new QHBoxLayout(C);
     L->setContentsMargins(0, 0, 0, 0);
     ATexte = Texte(C, ATextName, QStringLiteral("0"));
@@ -357,8 +357,10 @@ void TFrameConversations::CreePageDestinataires()
     L->addWidget(GD, 1);
 
     ImageChecked = Nomme(new QLabel(TabDestinataires), "ImageChecked");
+    ImageChecked->setTextFormat(Qt::PlainText);
     ImageChecked->setPixmap(ImageCoche(true));
     ImageUnchecked = Nomme(new QLabel(TabDestinataires), "ImageUnchecked");
+    ImageUnchecked->setTextFormat(Qt::PlainText);
     ImageUnchecked->setPixmap(ImageCoche(false));
 }
 

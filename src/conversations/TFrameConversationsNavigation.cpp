@@ -2,6 +2,7 @@
 // of the open conversation) and the page that starts a new conversation.
 #include "TFrameConversations.h"
 
+#include "IsolatDirection.h"
 #include "IDravoBaseService.h"
 #include "NomsAccessibles.h"
 #include "RecordsServeur.h"
@@ -177,7 +178,7 @@ void TFrameConversations::btDemarrerConversationClick()
         } catch (const std::exception& Erreur) {
             C.Logger->SendException(QStringLiteral("NouvelleConversation"), Erreur);
             if (const auto* Refus = dynamic_cast<const EXDataClientRequestException*>(&Erreur)) {
-                Message = QStringLiteral("Le serveur a refusé de créer la conversation « ") + Demande.Titre +
+                Message = QStringLiteral("Le serveur a refusé de créer la conversation « ") + IsoleDirection(Demande.Titre) +
                           QStringLiteral(" » (erreur ") + QString::number(Refus->StatusCode()) +
                           QStringLiteral(") : elle n'a pas été créée.");
                 if (!Refus->ErrorMessage().isEmpty())
@@ -185,7 +186,7 @@ void TFrameConversations::btDemarrerConversationClick()
             } else {
                 // No answer: the server may have made it all the same.
                 Incertaine = true;
-                Message = QStringLiteral("La création de la conversation « ") + Demande.Titre +
+                Message = QStringLiteral("La création de la conversation « ") + IsoleDirection(Demande.Titre) +
                           QStringLiteral(" » n'a pas pu être confirmée : le serveur n'a pas répondu. Elle a peut-être "
                                          "été créée ; si c'est le cas, elle apparaîtra dans la liste. La demander de "
                                          "nouveau ne la créera pas deux fois.");

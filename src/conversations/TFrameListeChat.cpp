@@ -1,5 +1,6 @@
 #include "TFrameListeChat.h"
 
+#include "InfoBulles.h"
 #include "TCircle.h"
 #include "TFrameChat.h"
 #include "THTMLText.h"
@@ -28,6 +29,7 @@ QString HeureLongue(const QDateTime& AValue)
 TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
 {
     setObjectName(QStringLiteral("FrameListeChat"));
+    InstalleInfoBullesBrutes();
     lbChat = new TListBox(this);
     lbChat->setObjectName(QStringLiteral("lbChat"));
     // The bubbles are one Tab stop, the newest first; Up and Down go from

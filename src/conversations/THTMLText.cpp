@@ -15,12 +15,34 @@
 
 namespace {
 
-// Builds the document of the shown part from what THtmlMessage reads.
+// Builds the document of the shown part from what THtmlMessage reads, in one
+// edit block (a text document lays a block out again after each insertion
+// made outside one, which made the cost grow with the square of the pieces).
+//
+// Formatting runs: pieces in the same style are one run; a piece of blanks
+// joins the run before it (or the one after it, at the start of a line) when
+// both are underlined or neither is, since bold and italic do not show on a
+// blank. A line holds at most MaxRunsParLigne runs: from the last one on, the
+// rest of the line shows without formatting. A text document lays out a line
+// in a time that grows with the square of its runs inside one long word, and
+// a line of many runs costs more than it shows.
+//
+// Long words: the layout looks for a line's end up to the next break
+// opportunity, so a word of thousands of characters costs the square of its
+// length. After SeuilMotLong characters without a blank, a zero-width space
+// (U+200B, a break opportunity that draws nothing) goes in every PasMotLong
+// characters: such a word breaks at most PasMotLong - 1 characters before the
+// control's edge instead of at it, and its cost grows with its length.
 class TConstructeur : public THtmlMessage::TLecteur {
 public:
+    static constexpr int MaxRunsParLigne = 256;
+    static constexpr int SeuilMotLong = 128;
+    static constexpr int PasMotLong = 8;
+
     TConstructeur(QTextDocument& ADocument, const QTextBlockFormat& ABloc, qsizetype AMaxCaracteres, int AMaxLignes)
         : FCurseur(&ADocument), FBloc(ABloc), FMaxCaracteres(AMaxCaracteres), FMaxLignes(AMaxLignes)
     {
+        FCurseur.beginEditBlock();
         FCurseur.setBlockFormat(FBloc);
     }
 
@@ -30,10 +52,10 @@ public:
     {
         const qsizetype reste = FMaxCaracteres - FCaracteres;
         if (ATexte.size() <= reste) {
-            Insere(ATexte, AStyle);
+            Ajoute(ATexte, AStyle);
             return true;
         }
-        Insere(ATexte.first(Coupure(ATexte, reste)), AStyle);
+        Ajoute(ATexte.first(Coupure(ATexte, reste)), AStyle);
         Tronque = true;
         return false;
     }
@@ -44,26 +66,130 @@ public:
             Tronque = true;
             return false;
         }
+        Vide();
         FCurseur.insertBlock(FBloc);
+        FRunsLigne = 0;
+        FDepuisBlanc = 0;
+        FDepuisCoupure = 0;
         ++FLignes;
         ++FCaracteres;
         return true;
     }
 
+    // The reading is over: the last run goes in and the edit block closes
+    // (the document is laid out once, when it is measured).
+    void Termine()
+    {
+        Vide();
+        FCurseur.endEditBlock();
+    }
+
 private:
-    void Insere(QStringView ATexte, const THtmlMessage::TStyle& AStyle)
+    static bool EstBlanc(QStringView ATexte)
+    {
+        for (const QChar c : ATexte)
+            if (!c.isSpace())
+                return false;
+        return true;
+    }
+
+    // A character after which a line may end: blanks other than the
+    // no-break ones.
+    static bool OuvreUneCoupure(QChar c)
+    {
+        if (c == u' ' || c == u'\t' || c == QChar(0x200B))
+            return true;
+        return c.category() == QChar::Separator_Space && c != QChar(0x00A0) && c != QChar(0x2007) &&
+               c != QChar(0x202F);
+    }
+
+    // Whether a zero-width space may go just before S[i]: never inside a
+    // surrogate pair, before a combining mark, next to a zero-width joiner,
+    // nor before an emoji skin-tone modifier.
+    static bool PeutCouperAvant(QStringView S, qsizetype i)
+    {
+        const QChar c = S[i];
+        if (c.isLowSurrogate() || c.isMark() || c == QChar(0x200D) || c == QChar(0xFE0F))
+            return false;
+        if (i > 0 && S[i - 1] == QChar(0x200D))
+            return false;
+        if (c.isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::surrogateToUcs4(c, S[i + 1]);
+            if (point >= 0x1F3FB && point <= 0x1F3FF)
+                return false;
+            const QChar::Category categorie = QChar::category(point);
+            if (categorie == QChar::Mark_NonSpacing || categorie == QChar::Mark_SpacingCombining ||
+                categorie == QChar::Mark_Enclosing)
+                return false;
+        }
+        return true;
+    }
+
+    // Adds ATexte to the run being built, with the breaks a long word needs.
+    void AjouteAuRun(QStringView ATexte)
+    {
+        qsizetype debut = 0;
+        for (qsizetype i = 0; i < ATexte.size(); ++i) {
+            const QChar c = ATexte[i];
+            if (OuvreUneCoupure(c)) {
+                FDepuisBlanc = 0;
+                FDepuisCoupure = 0;
+                continue;
+            }
+            if (FDepuisBlanc >= SeuilMotLong && FDepuisCoupure >= PasMotLong && PeutCouperAvant(ATexte, i)) {
+                FRun += ATexte.sliced(debut, i - debut);
+                FRun += QChar(0x200B);
+                debut = i;
+                FDepuisCoupure = 0;
+            }
+            ++FDepuisBlanc;
+            ++FDepuisCoupure;
+        }
+        FRun += ATexte.sliced(debut);
+    }
+
+    void Ajoute(QStringView ATexte, THtmlMessage::TStyle AStyle)
     {
         if (ATexte.isEmpty())
             return;
-        QTextCharFormat format;
-        if (AStyle.Gras)
-            format.setFontWeight(QFont::Bold);
-        if (AStyle.Italique)
-            format.setFontItalic(true);
-        if (AStyle.Souligne)
-            format.setFontUnderline(true);
-        FCurseur.insertText(ATexte.toString(), format);
         FCaracteres += ATexte.size();
+        // The last run a line may hold shows without formatting.
+        if (FRunsLigne + (FRun.isEmpty() ? 0 : 1) >= MaxRunsParLigne - 1)
+            AStyle = THtmlMessage::TStyle{};
+        if (FRun.isEmpty()) {
+            FStyleRun = AStyle;
+            FRunBlanc = EstBlanc(ATexte);
+        } else if (AStyle == FStyleRun) {
+            FRunBlanc = FRunBlanc && EstBlanc(ATexte);
+        } else if (AStyle.Souligne == FStyleRun.Souligne && EstBlanc(ATexte)) {
+            // Blanks join the run before them.
+        } else if (AStyle.Souligne == FStyleRun.Souligne && FRunBlanc) {
+            // Blanks so far take the style of what follows them.
+            FStyleRun = AStyle;
+            FRunBlanc = false;
+        } else {
+            Vide();
+            FStyleRun = AStyle;
+            FRunBlanc = EstBlanc(ATexte);
+        }
+        AjouteAuRun(ATexte);
+    }
+
+    // Inserts the run built so far.
+    void Vide()
+    {
+        if (FRun.isEmpty())
+            return;
+        QTextCharFormat format;
+        if (FStyleRun.Gras)
+            format.setFontWeight(QFont::Bold);
+        if (FStyleRun.Italique)
+            format.setFontItalic(true);
+        if (FStyleRun.Souligne)
+            format.setFontUnderline(true);
+        FCurseur.insertText(FRun, format);
+        FRun.resize(0);  // keeps its room for the next run
+        ++FRunsLigne;
     }
 
     // Where to cut a piece that goes past the limit: after the last blank
@@ -87,6 +213,15 @@ private:
     int FMaxLignes;
     qsizetype FCaracteres = 0;
     int FLignes = 1;
+    // The run being built, its style, and whether it holds only blanks.
+    QString FRun;
+    THtmlMessage::TStyle FStyleRun;
+    bool FRunBlanc = false;
+    int FRunsLigne = 0;
+    // Characters since the last break opportunity, and since the last
+    // zero-width space put in.
+    int FDepuisBlanc = 0;
+    int FDepuisCoupure = 0;
 };
 
 // What a screen reader gets of the control: static text named by the whole
@@ -204,6 +339,7 @@ std::unique_ptr<TDocumentSansRessource> THTMLText::Construit(bool& ATronque) con
     bloc.setLineHeight(QFontMetricsF(font()).height() + 2, QTextBlockFormat::MinimumHeight);
     TConstructeur constructeur(*document, bloc, FLimiteCaracteres, FLimiteLignes);
     THtmlMessage::Lit(FHtml, constructeur);
+    constructeur.Termine();
     ATronque = constructeur.Tronque;
     FTronque = ATronque;
     FTronqueConnu = true;
@@ -215,19 +351,16 @@ double THTMLText::Hauteur()
     const int largeur = width();
     if (FMesure.Valide && FMesure.Largeur == largeur)
         return FMesure.Hauteur;
+    // The document measured is the one painted: built once for both. A
+    // short text measured before it was ever painted lets its document go
+    // (a list of thousands of bubbles keeps documents only for those shown;
+    // building a short one again costs little), a long one keeps it.
     double hauteur = 0;
     if (!FHtml.isEmpty()) {
-        if (FDocument) {
-            FDocument->setTextWidth(largeur);
-            hauteur = FDocument->size().height();
-        } else {
-            // Measured only: the document is built again if the control is
-            // painted.
-            bool tronque = false;
-            const std::unique_ptr<TDocumentSansRessource> document = Construit(tronque);
-            document->setTextWidth(largeur);
-            hauteur = document->size().height();
-        }
+        const bool nouveau = !FDocument;
+        hauteur = Document()->size().height();
+        if (nouveau && !FPeint && FDocument->characterCount() <= CaracteresGardesSansPeinture)
+            FDocument.reset();
     }
     FMesure = TMesure{true, largeur, hauteur};
     return hauteur;
@@ -263,6 +396,8 @@ QString THTMLText::TexteAffiche() const
             texte += u'\n';
         texte += bloc.text();
     }
+    // The zero-width spaces put into very long words draw nothing.
+    texte.remove(QChar(0x200B));
     return texte;
 }
 
@@ -290,6 +425,7 @@ void THTMLText::paintEvent(QPaintEvent* Event)
 {
     if (FHtml.isEmpty())
         return;
+    FPeint = true;
     QPainter painter(this);
     painter.setClipRect(Event->rect());
     QAbstractTextDocumentLayout::PaintContext contexte;

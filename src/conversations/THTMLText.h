@@ -20,13 +20,18 @@
 // shown); AfficheSuite doubles both, as often as asked. What a screen reader
 // gets (TexteComplet, the accessible name) is always the whole text.
 //
-// Cost: the document is built when the control is painted and kept while its
-// text and font stay the same; measuring a control that was not painted yet
-// builds a document for the measure only, so a long list of bubbles keeps
-// documents only for the bubbles that were shown. A measure is remembered for
-// its width, so only a change of text, font, width or shown part lays the
-// text out again. The control ignores the mouse, so a tap reaches the row
-// underneath.
+// Cost: one document is built, in one edit block, when the control is
+// first measured or painted, and kept for both while its text, font and shown
+// part stay the same; a change of width only lays it out again. (A short
+// text measured before the control was ever painted lets its document go,
+// so that a long list keeps documents only for the bubbles shown; building
+// it again when painted costs little.) Formatting
+// runs are merged (pieces of one style; blanks with their neighbours) and a
+// line holds at most a few hundred of them (the rest of the line then shows
+// without formatting); a word longer than 128 characters gets a zero-width
+// break opportunity every 8 characters. Building and laying out thus cost
+// time in proportion to the shown text, however dense its formatting. The
+// control ignores the mouse, so a tap reaches the row underneath.
 #pragma once
 
 #include <QTextDocument>
@@ -79,7 +84,8 @@ public:
     // whole text is shown).
     void AfficheSuite();
 
-    // The text as drawn, lines joined by "\n" (blanks such as U+00A0 kept).
+    // The text as drawn, lines joined by "\n" (blanks such as U+00A0 kept,
+    // zero-width spaces left out).
     QString TexteAffiche() const;
     // The whole text as a reader gets it: what THtmlMessage reads in
     // HTMLText, lines joined by "\n", never cut (read when first asked and
@@ -110,7 +116,10 @@ private:
     QColor FCouleur = Qt::black;
     qsizetype FLimiteCaracteres = LimiteCaracteres;
     int FLimiteLignes = LimiteLignes;
+    // Characters up to which a document measured before any paint is let go.
+    static constexpr int CaracteresGardesSansPeinture = 1000;
     mutable std::unique_ptr<TDocumentSansRessource> FDocument;
+    bool FPeint = false;
     mutable bool FTronque = false;
     mutable bool FTronqueConnu = false;
     mutable QString FTexteComplet;

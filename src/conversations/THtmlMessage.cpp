@@ -1,5 +1,7 @@
 #include "THtmlMessage.h"
 
+#include <limits>
+
 namespace {
 
 constexpr qsizetype LongueurMaxBalise = 512;
@@ -279,7 +281,7 @@ private:
         Lignes();
         if (!FArrete)
             FArrete = !FLecteur.Texte(FTexte, THtmlMessage::TStyle{FGras > 0, FItalique > 0, FSouligne > 0});
-        FTexte.clear();
+        FTexte.resize(0);  // keeps its room for the next piece
     }
 
     THtmlMessage::TLecteur& FLecteur;
@@ -293,17 +295,23 @@ private:
 
 class TTextePlat : public THtmlMessage::TLecteur {
 public:
+    explicit TTextePlat(qsizetype AMax) : FMax(AMax < 0 ? std::numeric_limits<qsizetype>::max() : AMax) {}
     QString Resultat;
     bool Texte(QStringView ATexte, const THtmlMessage::TStyle&) override
     {
-        Resultat += ATexte;
-        return true;
+        Resultat += ATexte.first(std::min(ATexte.size(), FMax - Resultat.size()));
+        return Resultat.size() < FMax;
     }
     bool FinDeLigne() override
     {
+        if (Resultat.size() >= FMax)
+            return false;
         Resultat += u'\n';
         return true;
     }
+
+private:
+    qsizetype FMax;
 };
 
 } // namespace
@@ -351,10 +359,27 @@ void THtmlMessage::Lit(QStringView S, TLecteur& ALecteur)
     lecture.Fin();
 }
 
-QString THtmlMessage::TextePlat(QStringView AFragment)
+QString THtmlMessage::TextePlat(QStringView AFragment, qsizetype AMax)
 {
-    TTextePlat plat;
-    plat.Resultat.reserve(AFragment.size());
+    TTextePlat plat(AMax);
+    plat.Resultat.reserve(AMax < 0 ? AFragment.size() : std::min(AFragment.size(), AMax));
     Lit(AFragment, plat);
     return plat.Resultat;
+}
+
+QString THtmlMessage::Echappe(QStringView ATexte)
+{
+    QString resultat;
+    resultat.reserve(ATexte.size() + ATexte.size() / 8);
+    for (const QChar c : ATexte) {
+        if (c == u'&')
+            resultat += QLatin1StringView("&amp;");
+        else if (c == u'<')
+            resultat += QLatin1StringView("&lt;");
+        else if (c == u'>')
+            resultat += QLatin1StringView("&gt;");
+        else
+            resultat += c;
+    }
+    return resultat;
 }

@@ -56,6 +56,12 @@ public:
     // Reads AFragment and hands what it shows to ALecteur.
     static void Lit(QStringView AFragment, TLecteur& ALecteur);
 
-    // What AFragment shows as plain text: its lines joined by "\n".
-    static QString TextePlat(QStringView AFragment);
+    // What AFragment shows as plain text: its lines joined by "\n"; with
+    // AMax, its first AMax characters at most (the rest is not read).
+    static QString TextePlat(QStringView AFragment, qsizetype AMax = -1);
+
+    // ATexte as a fragment that every reader of message markup shows as
+    // typed: "&", "<" and ">" written as "&amp;", "&lt;" and "&gt;". Used for
+    // what the operator types, on its way out.
+    static QString Echappe(QStringView ATexte);
 };

@@ -35,16 +35,18 @@ const TClassDescriptor& TMessageCoordonnes::ClassInfo()
 
 void TMessageCoordonnes::Html(QString& texte, QString& data, bool FormatCourt) const
 {
+    // mt is the sender's message text, markup like any message (this client
+    // sends it escaped); the place names are plain text and go in escaped.
     if (FormatCourt) {
-        texte = Fmt + CRLF + Fcom + QStringLiteral(" ...");
+        texte = Fmt + CRLF + Fcom.toHtmlEscaped() + QStringLiteral(" ...");
         data.clear();
     } else {
         texte = Fmt;
         QStringList lines;
-        lines << QStringLiteral("DFCI: <b>%1</b>").arg(Fdfci);
-        lines << QStringLiteral("Commune: <b>%1</b>").arg(Fcom);
+        lines << QStringLiteral("DFCI: <b>") + Fdfci.toHtmlEscaped() + QStringLiteral("</b>");
+        lines << QStringLiteral("Commune: <b>") + Fcom.toHtmlEscaped() + QStringLiteral("</b>");
         if (!Fld.isEmpty())
-            lines << QStringLiteral("Lieux dit: <b>%1</b>").arg(Fld);
+            lines << QStringLiteral("Lieux dit: <b>") + Fld.toHtmlEscaped() + QStringLiteral("</b>");
         lines << QStringLiteral("latitude: <b>%1</b>").arg(TFonctionsGPS::DegresDecimaux(true, true, Hemispheres, Flat));
         lines << QStringLiteral("longitude: <b>%1</b>")
                      .arg(TFonctionsGPS::DegresDecimaux(false, true, Hemispheres, Flong));

@@ -28,7 +28,8 @@ public:
     void Setdfci(const QString& AValue) { Fdfci = AValue; }
 
     // Renders the position into the message part (texte) and the data part
-    // (data) a bubble shows; values are inserted without escaping.
+    // (data) a bubble shows, as message markup: mt (the sender's message
+    // text, itself markup) as it is; dfci, com and ld (plain names) escaped.
     //  - FormatCourt (quoting the message being answered): texte is mt, CR LF,
     //    then com followed by " ..."; data is empty.
     //  - otherwise: texte is mt; data is the lines "DFCI: <b>dfci</b>",

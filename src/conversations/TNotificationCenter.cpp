@@ -40,9 +40,32 @@ TNotificationCenter::TNotificationCenter(QObject* AOwner)
     });
 }
 
+QString TNotificationCenter::TextePropre(const QString& AText, qsizetype AMax, bool AGardeLignes)
+{
+    QString propre;
+    propre.reserve(std::min(AText.size(), AMax));
+    for (const QChar c : AText) {
+        if (propre.size() > AMax)
+            break;
+        if (c == u'\n' || c == u'\t')
+            propre += AGardeLignes && c == u'\n' ? c : QChar(u' ');
+        else if (c.category() != QChar::Other_Control)
+            propre += c;
+    }
+    if (propre.size() > AMax) {
+        qsizetype coupure = AMax - 1;
+        if (coupure > 0 && propre[coupure - 1].isHighSurrogate())
+            --coupure;
+        propre.truncate(coupure);
+        propre += QChar(0x2026);
+    }
+    return propre;
+}
+
 QString TNotificationCenter::BodyFor(const QString& ABody, bool AMarkup)
 {
-    return AMarkup ? ABody.toHtmlEscaped() : ABody;
+    const QString propre = TextePropre(ABody, LongueurMaxCorps, true);
+    return AMarkup ? propre.toHtmlEscaped() : propre;
 }
 
 TAuthorizationStatus TNotificationCenter::AuthorizationStatus() const { return TAuthorizationStatus::Authorized; }
@@ -78,7 +101,8 @@ void TNotificationCenter::PresentNotification(const TNotification& ANotification
     QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ServicePath, ServiceInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("dravo-conversations"));
-    call << AppName << uint(FIds.value(name, 0)) << QString() << ANotification.Title
+    call << AppName << uint(FIds.value(name, 0)) << QString()
+         << TextePropre(ANotification.Title, LongueurMaxTitre, false)
          << BodyFor(ANotification.AlertBody, FBodyMarkup)
          << QStringList() << hints << int(-1);
     const quint64 serial = ++FSerial;

@@ -10,6 +10,9 @@
 // The badge is the com.canonical.Unity.LauncherEntry "Update" signal
 // ("count", "count-visible"), which Linux docks and task bars read.
 //
+// Title and body are plain text: control characters are removed (a NUL
+// would cut the text on the bus) and the body is cut to LongueurMaxCorps
+// characters ending with "…" (the title to LongueurMaxTitre).
 // A service that reads markup in bodies (capability "body-markup") gets the
 // body escaped, so that "<" and "&" show as typed; the capabilities are asked
 // once, asynchronously, and until the answer comes the body is escaped, as
@@ -63,7 +66,15 @@ public:
     // capabilities are not known yet), and whether they are known.
     bool BodyMarkup() const { return FBodyMarkup; }
     bool CapabilitiesKnown() const { return FCapabilitiesKnown; }
-    // ABody as the service will show it as typed.
+    // The longest body shown, in characters ("…" included).
+    static constexpr qsizetype LongueurMaxCorps = 300;
+    static constexpr qsizetype LongueurMaxTitre = 100;
+    // AText with its control characters removed (a line feed kept in a
+    // body, turned into a blank in a title: a NUL or any other never cuts
+    // nor garbles it) and cut to AMax characters, the last being "…".
+    static QString TextePropre(const QString& AText, qsizetype AMax, bool AGardeLignes);
+    // ABody as the service will show it as typed: cleaned and cut
+    // (TextePropre), then escaped for a service that reads markup.
     static QString BodyFor(const QString& ABody, bool AMarkup);
 
     static const QString ServiceName;

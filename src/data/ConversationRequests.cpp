@@ -33,7 +33,7 @@ QList<TConversationRequest> ParseConversationRequests(const QString& AResource)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const auto fail = [&](const QString& AWhy) {
-            throw Exception(QStringLiteral("Named request resource, line %1: %2: \"%3\"").arg(i + 1).arg(AWhy, line));
+            throw Exception(QStringLiteral("Named request resource, line %1: %2: \"%3\"").arg(QString::number(i + 1), AWhy, line));
         };
 
         if (line.startsWith(KRequest)) {

@@ -50,7 +50,7 @@ bool IsSwitchChar(const QString& AArg)
 
 QString BaseAddress(const QString& AHost)
 {
-    return QStringLiteral("http://%1:%2/dravobase").arg(AHost).arg(TDravoConnexion::KPort);
+    return QStringLiteral("http://%1:%2/dravobase").arg(AHost, QString::number(TDravoConnexion::KPort));
 }
 
 } // namespace

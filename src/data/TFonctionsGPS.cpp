@@ -52,9 +52,7 @@ QString TFonctionsGPS::DegresDecimaux(bool Latitude, bool SecondesAZero, const Q
     const int Item = Latitude ? (Negatif ? 0 : 1) : (Negatif ? 3 : 2);
     if (Item >= Points.size())
         throw ERangeError(QStringLiteral("Cardinal points \"%1\" have %2 item(s); item %3 is needed")
-                              .arg(Pc)
-                              .arg(Points.size())
-                              .arg(Item));
+                              .arg(Pc, QString::number(Points.size()), QString::number(Item)));
     return Texte + Points.at(Item);
 }
 

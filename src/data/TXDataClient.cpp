@@ -85,7 +85,7 @@ QJsonObject TXDataClient::ItemObject(const QJsonArray& AItems, qsizetype AIndex,
 {
     const QJsonValue Item = AItems.at(AIndex);
     if (!Item.isObject())
-        throw EConvertError(QStringLiteral("Item %1 of the answer of %2 is not an object").arg(AIndex).arg(AWhat));
+        throw EConvertError(QStringLiteral("Item %1 of the answer of %2 is not an object").arg(QString::number(AIndex), AWhat));
     return Item.toObject();
 }
 

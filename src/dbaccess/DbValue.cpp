@@ -214,7 +214,7 @@ int ToInt32(const QVariant& AValue, const TValueOwner& AOwner)
 {
     const qint64 V = ToInt64(AValue, AOwner);
     if (V < std::numeric_limits<int>::min() || V > std::numeric_limits<int>::max())
-        throw ERangeError(QStringLiteral("%1 is out of the 32-bit integer range for %2").arg(V).arg(AOwner.Text()));
+        throw ERangeError(QStringLiteral("%1 is out of the 32-bit integer range for %2").arg(QString::number(V), AOwner.Text()));
     return static_cast<int>(V);
 }
 

@@ -165,7 +165,7 @@ TDbField& TDbDataSet::Fields(int AIndex) const
 {
     if (AIndex < 0 || AIndex >= FieldCount())
         throw EDatabaseError(QStringLiteral("%1: field index %2 out of range (%3 fields)")
-                                 .arg(DisplayName()).arg(AIndex).arg(FieldCount()));
+                                 .arg(DisplayName(), QString::number(AIndex), QString::number(FieldCount())));
     return *FFields[static_cast<size_t>(AIndex)];
 }
 
@@ -287,7 +287,7 @@ bool TDbDataSet::Locate(const QString& AKeyFields, const QVariant& AKeyValues)
         Values.append(AKeyValues);
     if (Values.size() != static_cast<qsizetype>(Keys.size()))
         throw EDatabaseError(QStringLiteral("%1: Locate on %2 key fields was given %3 values")
-                                 .arg(DisplayName()).arg(Keys.size()).arg(Values.size()));
+                                 .arg(DisplayName(), QString::number(Keys.size()), QString::number(Values.size())));
     for (int Row = 0; Row < RecordCount(); ++Row) {
         const TDbRow& R = FRows[static_cast<size_t>(Row)];
         bool Match = true;

@@ -84,7 +84,7 @@ bool TDbParam::IsNull() const
 TDbParam& TDbParams::Items(int AIndex) const
 {
     if (AIndex < 0 || AIndex >= Count())
-        throw ERangeError(QStringLiteral("Parameter index %1 out of range (%2 parameters)").arg(AIndex).arg(Count()));
+        throw ERangeError(QStringLiteral("Parameter index %1 out of range (%2 parameters)").arg(QString::number(AIndex), QString::number(Count())));
     return *FItems[static_cast<size_t>(AIndex)];
 }
 

@@ -80,9 +80,8 @@ QDateTime sunRiseSet(TSunMode sunMode, const QDate& date, double latitude, doubl
     if (!(cosH >= -1.0 && cosH <= 1.0)) {
         throw ESunRiseSetError(
             QStringLiteral("The sun neither rises nor sets on %1 at latitude %2, longitude %3.")
-                .arg(date.toString(QStringLiteral("yyyy-MM-dd")))
-                .arg(latitude)
-                .arg(longitude));
+                .arg(date.toString(QStringLiteral("yyyy-MM-dd")), QString::number(latitude),
+                     QString::number(longitude)));
     }
 
     const double h = (Rising ? 360.0 - degACOS(cosH) : degACOS(cosH)) / 15.0;

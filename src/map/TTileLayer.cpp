@@ -74,16 +74,13 @@ QString TTileLayer::CacheFileName(int z, int x, int y) const
     if (FLocalCache.isEmpty())
         return {};
     return QDir(FLocalCache).filePath(QStringLiteral("%1/%2/%3/%4.%5")
-                                          .arg(SafeFolderName(FName))
-                                          .arg(z)
-                                          .arg(x)
-                                          .arg(y)
-                                          .arg(Extension()));
+                                          .arg(SafeFolderName(FName), QString::number(z), QString::number(x),
+                                               QString::number(y), Extension()));
 }
 
 QString TTileLayer::TileKey(int z, int x, int y) const
 {
-    return QStringLiteral("%1|%2/%3/%4").arg(FName).arg(z).arg(x).arg(y);
+    return QStringLiteral("%1|%2/%3/%4").arg(FName, QString::number(z), QString::number(x), QString::number(y));
 }
 
 QString TTileLayer::TileUrl(int x, int y, int z) const

@@ -52,9 +52,7 @@ void TTileMap::SetTileSource(const QString& Name, TTileNameCallback TileName, TT
 QString TTileMap::ArcGisWorldImageryUrl(int x, int y, int z)
 {
     return QStringLiteral("https://server.arcgisonline.com/ArcGIS/rest/services/World_Imagery/MapServer/tile/%1/%2/%3")
-        .arg(z)
-        .arg(y)
-        .arg(x);
+        .arg(QString::number(z), QString::number(y), QString::number(x));
 }
 
 void TTileMap::SetArcGisWorldImagery()
@@ -205,7 +203,7 @@ void TTileMap::SetLongitude(double Value)
 void TTileMap::SetCenter(double Lat, double Lng)
 {
     if (!std::isfinite(Lat) || !std::isfinite(Lng)) {
-        qWarning().noquote() << QStringLiteral("Map centre refused: %1, %2 is not a position.").arg(Lat).arg(Lng);
+        qWarning().noquote() << QStringLiteral("Map centre refused: %1, %2 is not a position.").arg(QString::number(Lat), QString::number(Lng));
         return;
     }
     FLatitude = std::clamp(Lat, -MaxLatitude, MaxLatitude);

@@ -59,9 +59,8 @@ QString SeparateurHeure()
 QString EcritHeure(const QTime& T)
 {
     return QStringLiteral("%1%2%3")
-        .arg(T.hour(), 2, 10, QLatin1Char('0'))
-        .arg(SeparateurHeure())
-        .arg(T.minute(), 2, 10, QLatin1Char('0'));
+        .arg(QStringLiteral("%1").arg(T.hour(), 2, 10, QLatin1Char('0')), SeparateurHeure(),
+             QStringLiteral("%1").arg(T.minute(), 2, 10, QLatin1Char('0')));
 }
 
 std::optional<QTime> LitHeure(const QString& S)

@@ -41,6 +41,7 @@ QLabel* Texte(QWidget* ABarre, const QString& ANom)
 {
     auto* t = new QLabel(ABarre);
     t->setObjectName(ANom);
+    t->setTextFormat(Qt::PlainText);
     t->setAlignment(Qt::AlignCenter);
     QFont f = t->font();
     f.setPixelSize(16);

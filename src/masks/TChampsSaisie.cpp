@@ -14,7 +14,7 @@ QString TChampsSaisie::ValeurAsString(const QString& V, const QString& DecoAvant
         if (idtypesaisie == QLatin1String("b"))
             shown = V == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non");
         else if (!V.isEmpty())
-            shown = V + unite;
+            shown = V.toHtmlEscaped() + unite;
         return DecoAvant + shown + DecoApres;
     }
 
@@ -29,7 +29,7 @@ QString TChampsSaisie::ValeurAsString(const QString& V, const QString& DecoAvant
         if (FListeElementsChoix.FindId(piece, index))
             lines << prefix + DecoAvant + FListeElementsChoix.Items(index).libelle + DecoApres;
         else
-            lines << QStringLiteral("???") + piece;
+            lines << QStringLiteral("???") + piece.toHtmlEscaped();
     }
     return lines.join(CRLF);
 }

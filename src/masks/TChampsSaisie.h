@@ -32,8 +32,10 @@ public:
     const QString& extra() const { return Fextra; }
     void Setextra(const QString& AValue) { Fextra = AValue; }
 
-    // The display text of value V of this field, each shown value wrapped in
-    // DecoAvant and DecoApres.
+    // The display text of value V of this field as message markup, each
+    // shown value wrapped in DecoAvant and DecoApres. What V carries (typed
+    // text, unknown choice ids) is escaped ("&", "<", ">", '"' as
+    // references); the unit and the choice labels go in as they are.
     //  - Without choice elements: for type "b", "Oui" when V is exactly "1",
     //    else "Non"; for any other type V followed directly by the unit (an
     //    empty V stays empty, without unit). The result is always

@@ -31,6 +31,7 @@ TFrameChampsBase::TFrameChampsBase(QWidget* AOwner) : QWidget(AOwner)
     lg->setContentsMargins(0, 0, 0, 0);
     xTextNomParametre = new QLabel(LayoutGauche);
     xTextNomParametre->setObjectName(QStringLiteral("xTextNomParametre"));
+    xTextNomParametre->setTextFormat(Qt::PlainText);
     xTextNomParametre->setAlignment(Qt::AlignCenter);
     xTextNomParametre->setWordWrap(true);
     {
@@ -58,6 +59,7 @@ TFrameChampsBase::TFrameChampsBase(QWidget* AOwner) : QWidget(AOwner)
     racine->addSpacing(10);
     xtextCommentaire = new QLabel(this);
     xtextCommentaire->setObjectName(QStringLiteral("xtextCommentaire"));
+    xtextCommentaire->setTextFormat(Qt::PlainText);
     xtextCommentaire->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     {
         QPalette p = xtextCommentaire->palette();
@@ -126,6 +128,7 @@ void TFrameChampsBase::NommeParLeLibelle(QWidget* AControle)
             return;
     auto* libelle = new QLabel(AControle->parentWidget());
     libelle->setObjectName(QStringLiteral("LibelleAccessible"));
+    libelle->setTextFormat(Qt::PlainText);
     libelle->hide();
     libelle->setBuddy(AControle);
     FControlesNommes.append({AControle, libelle});

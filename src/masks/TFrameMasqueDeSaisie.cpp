@@ -3,6 +3,7 @@
 // TFrameMasqueDeSaisieChoix.cpp.
 #include "TFrameMasqueDeSaisie.h"
 
+#include "InfoBulles.h"
 #include "Exception.h"
 #include "MasqueBarreTitre.h"
 #include "MasqueImages.h"
@@ -55,6 +56,7 @@ private:
 TFrameMasqueDeSaisie::TFrameMasqueDeSaisie(QWidget* AOwner) : QWidget(AOwner)
 {
     setObjectName(QStringLiteral("FrameMasqueDeSaisie"));
+    InstalleInfoBullesBrutes();
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     TabControl1 = new QTabWidget(this);
@@ -313,6 +315,7 @@ void TFrameMasqueDeSaisie::MontreMessage(const QString& AMessage)
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Conversations DRAVO"), QString(),
                                     QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("MessageValidation"));
+        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         FMessageValidation = box;

@@ -85,10 +85,12 @@ void TFrameMasqueDeSaisie::ConstruitChoix()
     // The two check-box pictures, never shown themselves.
     ImageChecked = new QLabel(TabChoixMultiples);
     ImageChecked->setObjectName(QStringLiteral("ImageChecked"));
+    ImageChecked->setTextFormat(Qt::PlainText);
     ImageChecked->setFixedSize(32, 32);
     ImageChecked->setPixmap(MasqueImages::Case(true));
     ImageUnchecked = new QLabel(TabChoixMultiples);
     ImageUnchecked->setObjectName(QStringLiteral("ImageUnchecked"));
+    ImageUnchecked->setTextFormat(Qt::PlainText);
     ImageUnchecked->setFixedSize(32, 32);
     ImageUnchecked->setPixmap(MasqueImages::Case(false));
 }

@@ -50,7 +50,7 @@ private:
     {
         if (AIndex < 0 || AIndex >= Count())
             throw ERangeError(QStringLiteral("%1: index %2 out of bounds (count %3)")
-                                  .arg(ListName()).arg(AIndex).arg(Count()));
+                                  .arg(ListName(), QString::number(AIndex), QString::number(Count())));
     }
 
     std::vector<std::unique_ptr<T>> FItems;

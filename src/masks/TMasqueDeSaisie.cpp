@@ -28,12 +28,13 @@ void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& 
             if (const TChampsSaisie* champ = FListeChampsSaisie.ChampsParNom(entry->nom())) {
                 QString value = champ->ValeurAsString(entry->valeur(), QStringLiteral("<b>"), QStringLiteral("</b>"));
                 if (!entry->extra().isEmpty())
-                    value += QLatin1Char(' ') + entry->extra();
+                    value += QLatin1Char(' ') + entry->extra().toHtmlEscaped();
                 // The two-argument arg() substitutes once, so a "%1" inside a
                 // value is kept as typed.
                 lines += QStringLiteral("%1 = %2").arg(champ->libelle, value) + crlf;
             } else {
-                lines += QStringLiteral("??? %1=%2").arg(entry->nom(), entry->valeur()) + crlf;
+                lines += QStringLiteral("??? %1=%2").arg(entry->nom().toHtmlEscaped(), entry->valeur().toHtmlEscaped()) +
+                         crlf;
             }
         }
     } catch (...) {
@@ -46,7 +47,8 @@ void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& 
     if (FormatCourt) {
         data.replace(crlf, QStringLiteral(" "));
         // 20 characters counted with the markup, but never the first half of
-        // a "<b>" or "</b>": a bubble would show it as typed.
+        // a "<b>" or "</b>" nor of a character reference ("&amp;"): a bubble
+        // would show it as typed.
         qsizetype coupure = std::min<qsizetype>(20, data.size());
         for (const QLatin1StringView balise : {QLatin1StringView("<b>"), QLatin1StringView("</b>")})
             for (qsizetype k = 1; k < balise.size(); ++k)
@@ -54,6 +56,16 @@ void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& 
                     coupure -= k;
                     break;
                 }
+        for (qsizetype k = coupure - 1; k >= 0 && k >= coupure - 9; --k) {
+            if (data[k] == u';')
+                break;
+            if (data[k] == u'&') {
+                const qsizetype fin = data.indexOf(u';', k);
+                if (fin >= coupure && fin - k <= 9)
+                    coupure = k;
+                break;
+            }
+        }
         data = data.left(coupure) + QStringLiteral("...");
     }
 }

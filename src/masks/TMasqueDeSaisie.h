@@ -30,10 +30,14 @@ public:
     //   (value: ValeurAsString with "<b>" and "</b>", then a blank and the
     //   entry's extra when that is not empty);
     //   "??? <nom>=<valeur>" for any other entry.
-    // Values are inserted as they are, without escaping. With FormatCourt,
-    // data has every CR LF replaced by a blank, is cut to its first 20
-    // characters (markup counted; a "<b>" or "</b>" that the cut would split
-    // is left out whole) and gets "..." appended in every case.
+    // The data part is message markup: what the payload carries (values,
+    // extras, the nom and valeur of unknown entries: text typed by people)
+    // goes in escaped ("&", "<", ">", '"' as references), so that a bubble
+    // shows it as typed; the mask's own names and labels go in as they are.
+    // With FormatCourt, data has every CR LF replaced by a blank, is cut to
+    // its first 20 characters (markup counted; a "<b>", a "</b>" or a
+    // character reference that the cut would split is left out whole) and
+    // gets "..." appended in every case.
     void Interprete(const TMasqueJSON& M, QString& Texte, QString& data, bool FormatCourt) const;
 
 private:

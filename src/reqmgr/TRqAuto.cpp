@@ -418,8 +418,7 @@ void TRqAuto::LoadCollections(const QByteArray& AJson)
     const QJsonDocument document = QJsonDocument::fromJson(AJson, &error);
     if (error.error != QJsonParseError::NoError)
         throw EConvertError(QStringLiteral("Collections de la requête %1 illisibles : %2 (position %3)")
-                                .arg(FRequeteID, error.errorString())
-                                .arg(error.offset));
+                                .arg(FRequeteID, error.errorString(), QString::number(error.offset)));
     if (!document.isObject())
         throw EConvertError(QStringLiteral("Collections de la requête %1 : un objet JSON est attendu").arg(FRequeteID));
     const QJsonObject o = document.object();

@@ -40,7 +40,7 @@ public:
     {
         if (AIndex < 0 || AIndex >= Count())
             throw ERangeError(
-                QStringLiteral("Index de %1 hors limites : %2").arg(TCollection::NomElement()).arg(AIndex));
+                QStringLiteral("Index de %1 hors limites : %2").arg(TCollection::NomElement(), QString::number(AIndex)));
         return *FItems[size_t(AIndex)];
     }
     void SetItem(int AIndex, const TItem& AValue) { GetItem(AIndex).Assign(AValue); }
@@ -80,8 +80,7 @@ public:
         for (qsizetype i = 0; i < AArray.size(); ++i) {
             if (!AArray.at(i).isObject())
                 throw EConvertError(QStringLiteral("Élément %1 (%2) : un objet JSON est attendu")
-                                        .arg(i)
-                                        .arg(TCollection::NomElement()));
+                                        .arg(QString::number(i), TCollection::NomElement()));
             auto item = std::make_unique<TItem>(static_cast<TCollection*>(this));
             item->FromJson(AArray.at(i).toObject());
             items.push_back(std::move(item));

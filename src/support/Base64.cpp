@@ -12,8 +12,8 @@ QString Base64ToStr(const QString& AText)
             continue;
         if (c.unicode() > 0x7F)
             throw EConvertError(QStringLiteral("Invalid base64 text: character U+%1 at position %2")
-                                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')))
-                                    .arg(i + 1));
+                                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                                         QString::number(i + 1)));
         data.append(char(c.unicode()));
     }
     // A lone character in the last group carries fewer than 8 bits: no byte

@@ -28,8 +28,7 @@ void TBaseRegExpr::Compile()
         const qsizetype Offset = qMax<qsizetype>(0, Compiled.patternErrorOffset() - NotEmptyPrefix.size());
         throw ERegularExpressionError(
             QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
-                .arg(FExpression, Compiled.errorString())
-                .arg(Offset));
+                .arg(FExpression, Compiled.errorString(), QString::number(Offset)));
     }
     Compiled.optimize();
     FCompiled = std::move(Compiled);
@@ -75,8 +74,7 @@ const TRegExprMatch& TBaseRegExpr::MatchIndex(int Index) const
 {
     if (Index < 0 || Index >= FMatchCollection.size())
         throw ERangeError(QStringLiteral("Match index out of bounds (%1), %2 match(es)")
-                              .arg(Index)
-                              .arg(FMatchCollection.size()));
+                              .arg(QString::number(Index), QString::number(FMatchCollection.size())));
     return FMatchCollection.at(Index);
 }
 
@@ -85,8 +83,7 @@ const TRegExprGroup& TBaseRegExpr::GroupOf(int Group, int Index) const
     const TRegExprMatch& M = MatchIndex(Index);
     if (Group < 0 || Group >= M.Groups.size())
         throw ERangeError(QStringLiteral("Group index out of bounds (%1), %2 group(s)")
-                              .arg(Group)
-                              .arg(M.Groups.size()));
+                              .arg(QString::number(Group), QString::number(M.Groups.size())));
     return M.Groups.at(Group);
 }
 

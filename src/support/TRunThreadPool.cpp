@@ -244,7 +244,7 @@ TRunThreadPool::~TRunThreadPool()
             continue;
         try {
             (FLogger ? FLogger : ZandrelLog())
-                ->SendError(QStringLiteral("Arrêt : la tâche %1 (Id:%2) ne s'est pas terminée").arg(t->ProcName()).arg(t->Id()),
+                ->SendError(QStringLiteral("Arrêt : la tâche %1 (Id:%2) ne s'est pas terminée").arg(t->ProcName(), QString::number(t->Id())),
                             logReduit);
         } catch (...) {
         }

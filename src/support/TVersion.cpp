@@ -354,7 +354,7 @@ void TVersion::GetVersionInfos()
         if (fVersionOptions.testFlag(voRelease))
             fFileVersion += QLatin1Char('.') + (fReleaseFormat == rs_0x ? QString::asprintf("%.2d", int(fReleaseNumber))
                                                                         : QString::number(fReleaseNumber));
-        fFileVersion += QStringLiteral(".%1.%2").arg(fBuildNumber).arg(fPatchNumber);
+        fFileVersion += QStringLiteral(".%1.%2").arg(QString::number(fBuildNumber), QString::number(fPatchNumber));
         fFileFlags = MapFlags(Code(*Values, "FileFlags"));
         fFileOS = MapOS(Code(*Values, "FileOS"));
         fFileType = MapType(Code(*Values, "FileType"));

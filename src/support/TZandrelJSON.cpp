@@ -280,7 +280,7 @@ private:
             const double d = v.toDouble();
             if (!std::isfinite(d))
                 throw EConvertError(
-                    QStringLiteral("JSON cannot hold the value %1 of member \"%2\"").arg(d).arg(member));
+                    QStringLiteral("JSON cannot hold the value %1 of member \"%2\"").arg(QString::number(d), member));
             Out += GeneralFloat(d);
             break;
         }
@@ -291,8 +291,7 @@ private:
             const int ordinal = v.toInt();
             if (ordinal < 0 || ordinal >= f.EnumNames.size())
                 throw EConvertError(QStringLiteral("The enumeration value %1 of member \"%2\" has no name")
-                                        .arg(ordinal)
-                                        .arg(member));
+                                        .arg(QString::number(ordinal), member));
             WriteString(f.EnumNames.at(ordinal));
             break;
         }

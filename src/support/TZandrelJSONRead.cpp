@@ -90,9 +90,7 @@ EConvertError WrongType(const QString& APath, const QString& AExpected, TJsonKin
 EConvertError NotAnInteger(const QString& APath, const QString& ANumber, qint64 ALow, qint64 AHigh)
 {
     return EConvertError(QStringLiteral("JSON member \"%1\": %2 is not an integer in the range %3..%4")
-                             .arg(APath, ANumber)
-                             .arg(ALow)
-                             .arg(AHigh));
+                             .arg(APath, ANumber, QString::number(ALow), QString::number(AHigh)));
 }
 
 // The range of an integer field.
@@ -765,7 +763,7 @@ bool TZandrelJSON::ParseObject(const QString& AJson, QJsonObject& AResult, TJson
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(utf8, &err);
     if (err.error != QJsonParseError::NoError)   // valid JSON that Qt's document cannot hold (deep nesting)
-        throw EConvertError(MalformedText(QStringLiteral("%1 at byte %2").arg(err.errorString()).arg(err.offset)));
+        throw EConvertError(MalformedText(QStringLiteral("%1 at byte %2").arg(err.errorString(), QString::number(err.offset))));
     AResult = doc.object();
     return true;
 }

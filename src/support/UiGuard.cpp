@@ -18,6 +18,7 @@ void ShowFailure(const QString& AMessage, QWidget* AParent)
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Conversations DRAVO"), AMessage,
                                 QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("MessageErreur"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -174,16 +174,18 @@ TEST_F(FrameMainCarteTest, SendWaitsForBothLookUpsOfThePositionShown)
 
 TEST_F(FrameMainCarteTest, APickShowsItsCommuneLieuDitSquareAndOutline)
 {
-    // A lieu-dit 350 m north of the pick, nearer than every other one.
+    // A lieu-dit 350 m north of the pick, nearer than every other one; its
+    // name is shown as the server wrote it ("%1" is not a place for the
+    // distance, "<b>" is no markup).
     const double nord = 350.0 / 6371008.8 * 180.0 / M_PI;
     QJsonArray lieux = Server->Store().Table("lieux_dits");
-    lieux.append(QJsonObject{{"idtoponymie", 99}, {"codeinsee", "30007"}, {"graphie", "Le Moulin"},
+    lieux.append(QJsonObject{{"idtoponymie", 99}, {"codeinsee", "30007"}, {"graphie", "Mas %1 <b>Moulin</b> & %2"},
                              {"lat", AlesLat + nord}, {"lng", AlesLng}, {"idnaturetopo", 2},
                              {"naturetopo", "Lieu-dit habité"}});
     Server->Store().SetTable("lieux_dits", lieux);
 
     Clique(AlesLat, AlesLng);
-    EXPECT_EQ(Texte("TextLieuxDits"), "Le Moulin ~350 m");
+    EXPECT_EQ(Texte("TextLieuxDits"), "Mas %1 <b>Moulin</b> & %2 ~350 m");
     EXPECT_EQ(Texte("TextCommune"), "30100 Alès");
     EXPECT_TRUE(QRegularExpression("^[A-Z]{2}\\d\\d[A-Z]\\d\\.[1-5]$").match(Texte("TextDFCI")).hasMatch())
         << Texte("TextDFCI").toStdString();
@@ -225,7 +227,7 @@ TEST_F(FrameMainCarteTest, APickShowsItsCommuneLieuDitSquareAndOutline)
     EXPECT_EQ(Envois[0].Lat, AlesLat);
     EXPECT_EQ(Envois[0].Lng, AlesLng);
     EXPECT_EQ(Envois[0].Commune, "30100 Alès");
-    EXPECT_EQ(Envois[0].LieuxDit, "Le Moulin ~350 m");
+    EXPECT_EQ(Envois[0].LieuxDit, "Mas %1 <b>Moulin</b> & %2 ~350 m");
     EXPECT_EQ(Envois[0].Dfci, Texte("TextDFCI"));
 }
 

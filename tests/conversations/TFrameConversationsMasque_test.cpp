@@ -5,7 +5,11 @@
 #include "TFrameChampsString.h"
 #include "TFrameMasqueDeSaisie.h"
 
+#include "THtmlMessage.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -156,4 +160,91 @@ TEST_F(FormMessages, OpeningCancellingAndOpeningAnotherLeavesOneEntryFrame)
     Ecran->Saisie(2);
     EXPECT_EQ(CadresDeSaisie(), 1);
     EXPECT_EQ(Saisie()->ListFrames().front()->Champ()->libelle, "État du feu");
+}
+
+// What the operator types (in the memo, or as a form's value) is what every
+// reader sees: sent from device 101, read back from the server's store by
+// device 104's screen (a cache of its own), each bubble shows it exactly as
+// typed, on both screens.
+TEST_F(FormMessages, WhatIsTypedReadsAsTypedOnTheSendersAndOnAnotherDevicesScreen)
+{
+    const QStringList Tapes = {
+        QStringLiteral("secteurs <A>, <B>, <C>"),
+        QStringLiteral("<I>italique</I> puis <U>souligné le reste"),
+        QStringLiteral("R&amp;D & co &lt;b&gt; &#233; &eacute;"),
+        QStringLiteral("x > 2 && y < 3, a<b"),
+        QStringLiteral("<b>gras</b> <STRONG>fort</STRONG> <Em>em</Em> a<bR>b <Font color=red>rouge</Font>"),
+        QStringLiteral("<img src=\"/tmp/x.png\"> <a href=\"http://127.0.0.1/\">lien</a> <span style=\"x\">s</span>"),
+    };
+    const QStringList Valeurs = {QStringLiteral("Zone A<B>C"), QStringLiteral("R&amp;D"),
+                                 QStringLiteral("<b>x</b> & <I>y")};
+    Prepare();
+    for (const QString& Texte : Tapes) {
+        SCOPED_TRACE(Texte.toStdString());
+        Tape(Texte);
+        Envoie();
+        // The server holds it escaped; the sender's bubble shows it as typed.
+        const QString Envoye = THtmlMessage::Echappe(Texte);
+        ASSERT_TRUE(WaitUntil([&] { return !Bulles(Envoye).empty(); }, 15000));
+        EXPECT_EQ(SurServeur(Envoye).size(), 1u);
+        EXPECT_EQ(Bulles(Envoye).front()->htMessage->TexteAffiche(), Texte);
+    }
+    for (const QString& Valeur : Valeurs) {
+        SCOPED_TRACE(Valeur.toStdString());
+        OuvreListeMasques();
+        ChoisitMasque("Point de situation");
+        ASSERT_NE(Saisie(), nullptr);
+        Remplit("Adresse", Valeur);
+        Clique("btValiderSaisieMasque");
+        // The form's JSON carries the value as typed.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const QString& E : EnvoisCommencantPar("jsonms:"))
+                    for (const QJsonValue& C :
+                         QJsonDocument::fromJson(E.mid(7).toUtf8()).object().value("champs").toArray())
+                        if (C.toObject().value("valeur").toString() == Valeur)
+                            return true;
+                return false;
+            },
+            15000));
+    }
+
+    // Device 104 on a cache of its own reads the conversation from the server.
+    QTemporaryDir Autre;
+    ASSERT_TRUE(Autre.isValid());
+    auto Lecteur = std::make_unique<TFrameConversations>(nullptr, Autre.path() + QLatin1Char('/'));
+    Lecteur->SetLogger(Logger);
+    const QString Uri = Server->BaseUrl() + QStringLiteral("/dravobase");
+    const std::shared_ptr<TZandrelLogger> L = Logger;
+    Lecteur->SetFabriqueConnexion([Uri, L] {
+        auto C = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), L.get());
+        C->ClientDravoBase().SetUri(Uri);
+        return C;
+    });
+    Lecteur->SetMonIdAppareil(104);
+    Lecteur->SetMonIdSdis(30);
+    Lecteur->SetNomAppareil(QStringLiteral("PC Colonne"));
+    Lecteur->SetPauseRefresh(3600000);
+    Lecteur->resize(1000, 700);
+    Lecteur->show();
+    MetToutAJour(*Lecteur);
+    AttendPremierPassage(*Lecteur);
+    OuvreConversation(*Lecteur);
+    const auto Messages = [&] {
+        QStringList R;
+        QStringList Donnees;
+        for (TLbiChat* Ligne : Lecteur->FrameListeChat->ListeParId) {
+            R << Ligne->FrameChat()->htMessage->TexteAffiche();
+            Donnees << Ligne->FrameChat()->htData->TexteAffiche();
+        }
+        return std::make_pair(R, Donnees.join(u'\n'));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Messages().first.contains(Tapes.back()); }, 15000));
+    const auto [Lus, Donnees] = Messages();
+    for (const QString& Texte : Tapes)
+        EXPECT_TRUE(Lus.contains(Texte)) << Texte.toStdString() << "\nread: " << Lus.join(u'|').toStdString();
+    for (const QString& Valeur : Valeurs)
+        EXPECT_TRUE(Donnees.contains(QStringLiteral("Adresse = ") + Valeur))
+            << Valeur.toStdString() << "\nread: " << Donnees.toStdString();
+    Lecteur.reset();
 }

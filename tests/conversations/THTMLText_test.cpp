@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -314,3 +315,71 @@ TEST(THTMLText, KeepsSimpleFormatting)
 }
 
 } // namespace
+
+namespace {
+
+int Fragments(const QTextBlock& ABloc)
+{
+    int n = 0;
+    for (auto it = ABloc.begin(); !it.atEnd(); ++it)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Dense formatting costs time in proportion to the text (the benchmark rows
+// measure it); what it shows stays right: blanks join their neighbours' run
+// unless underlining tells them apart, a line keeps a bounded number of runs
+// and shows the rest unformatted, a word of thousands of characters wraps
+// inside the control without losing a character.
+TEST(THTMLText, DenseFormattingIsMergedBoundedAndShowsEveryCharacter)
+{
+    THTMLText controle;
+    controle.resize(300, 40);
+    QString dense;
+    for (int i = 0; i < 3000; ++i)
+        dense += QStringLiteral("<b>x</b> <i>");
+    controle.SetHTMLText(dense);
+    const QString affiche = controle.TexteAffiche();
+    EXPECT_TRUE(affiche.startsWith(QStringLiteral("x x x ")));
+    EXPECT_EQ(affiche.size(), THTMLText::LimiteCaracteres);
+    EXPECT_TRUE(controle.Tronque());
+    // "x" bold, the blank joins it; from the first <i> on, bold italic.
+    ASSERT_EQ(Fragments(controle.Document()->begin()), 2);
+    EXPECT_EQ(controle.Document()->begin().begin().fragment().text(), QStringLiteral("x "));
+    EXPECT_TRUE(controle.Document()->begin().begin().fragment().charFormat().fontWeight() == QFont::Bold);
+
+    QString alterne;
+    for (int i = 0; i < 2000; ++i)
+        alterne += QStringLiteral("<b>x</b>y");
+    controle.SetHTMLText(alterne);
+    QString attendu;
+    for (int i = 0; i < 2000; ++i)
+        attendu += QStringLiteral("xy");
+    EXPECT_EQ(controle.TexteAffiche(), attendu);
+    const QTextBlock bloc = controle.Document()->begin();
+    EXPECT_LE(Fragments(bloc), 256);
+    EXPECT_GE(Fragments(bloc), 200);
+    // The first runs keep their formatting, the last one has none.
+    EXPECT_EQ(bloc.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    QTextBlock::iterator dernier = bloc.begin();
+    for (auto it = bloc.begin(); !it.atEnd(); ++it)
+        dernier = it;
+    EXPECT_NE(dernier.fragment().charFormat().fontWeight(), QFont::Bold);
+    // Nothing wider than the control.
+    EXPECT_LE(controle.Document()->idealWidth(), controle.width() + 1);
+
+    controle.SetHTMLText(QStringLiteral("<u>a</u> <u>b</u> c"));
+    QStringList soulignes;
+    for (auto it = controle.Document()->begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().fontUnderline())
+            soulignes << it.fragment().text();
+    EXPECT_EQ(soulignes, (QStringList{"a", "b"}));
+
+    const QString mot(4000, QLatin1Char('a'));
+    controle.SetHTMLText(mot);
+    EXPECT_EQ(controle.TexteAffiche(), mot);
+    EXPECT_LE(controle.Document()->idealWidth(), controle.width() + 1);
+    EXPECT_GT(controle.Hauteur(), 20 * QFontMetricsF(controle.font()).height());
+}

@@ -87,6 +87,45 @@ TEST(NotificationCenter, BodyShowsAsTypedWhateverTheServiceReads)
     EXPECT_EQ(TNotificationCenter::BodyFor(typed, true), cases[0].Sent);
 }
 
+// What arrives on the bus is the whole text, control characters dropped (a
+// NUL never cuts it), cut to a few hundred characters ending with "…".
+TEST(NotificationCenter, BodiesLoseTheirControlCharactersAndAreCutShort)
+{
+    const QString mega = QString(1000000, QLatin1Char('x'));
+    struct Cas {
+        const char* Name;
+        QString Title;
+        QString Body;
+        QString Summary;
+        QString Sent;
+    };
+    const Cas cases[] = {
+        {"a NUL", QStringLiteral("PC\0 CODIS"), QStringLiteral("Evacuer\0 NON, rester"), "PC CODIS",
+         "Evacuer NON, rester"},
+        {"other controls, lines kept", QStringLiteral("VLHR\n4"), QStringLiteral("a\x01" "b\x1b" "[31mc\r\nd\te\x7f") + QChar(0x85),
+         "VLHR 4", "ab[31mc\nd e"},
+        {"1 MB", QStringLiteral("CCF"), mega, "CCF",
+         QString(TNotificationCenter::LongueurMaxCorps - 1, QLatin1Char('x')) + QChar(0x2026)},
+        {"an emoji at the cut", QStringLiteral("CCF"),
+         QString(TNotificationCenter::LongueurMaxCorps - 2, QLatin1Char('x')) + QString::fromUtf16(u"\U0001F525\U0001F525"),
+         "CCF", QString(TNotificationCenter::LongueurMaxCorps - 2, QLatin1Char('x')) + QChar(0x2026)},
+    };
+    TFakeNotificationService Service;
+    ASSERT_TRUE(Service.Start());
+    Service.SetCapabilities({"body"});
+    TNotificationCenter Centre;
+    ASSERT_TRUE(WaitUntil([&] { return Centre.CapabilitiesKnown(); }));
+    int n = 0;
+    for (const Cas& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Centre.PresentNotification({QStringLiteral("NM%1").arg(++n), c.Title, c.Body, n});
+        ASSERT_TRUE(WaitUntil([&] { return Service.Notified().size() == n; }));
+        EXPECT_EQ(Service.Notified().back().Summary, c.Summary);
+        EXPECT_EQ(Service.Notified().back().Body, c.Sent);
+        EXPECT_LE(Service.Notified().back().Body.size(), TNotificationCenter::LongueurMaxCorps);
+    }
+}
+
 TEST(NotificationCenter, BadgeIsTheLauncherEntrySignal)
 {
     TFakeNotificationService Service;

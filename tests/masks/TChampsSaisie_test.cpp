@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Plain values: unit glued to a non-empty value, decorations always.
         ValeurCase{"IntegerWithUnit", "i", "km", {}, "12", "<b>12km</b>"},
         ValeurCase{"EmptyGetsNoUnit", "i", "km", {}, "", "<b></b>"},
-        ValeurCase{"TextAsTyped", "s", "", {}, "rue <i>Haute</i>", "<b>rue <i>Haute</i></b>"},
+        ValeurCase{"TypedTextEscaped", "s", "", {}, "rue <i>Haute</i> & R&amp;D", "<b>rue &lt;i&gt;Haute&lt;/i&gt; &amp; R&amp;amp;D</b>"},
         ValeurCase{"ChoiceTypeWithoutElements", "c", "u", {}, "e2", "<b>e2u</b>"},
         // Choice elements decide the branch, whatever the type code.
         ValeurCase{"OneChoice", "c", "km", Engins, "e2", " <b>Engin</b>"},

@@ -147,8 +147,8 @@ TEST_F(InterpreteTest, LongFormRendersOneLinePerEntryInPayloadOrder)
                       {"ok", "1"},
                       {"dist", ""},
                       {"engin", "e9"},
-                      {"ville", "%1 <u>Pau</u>"},
-                      {"disparu", "x%2"},
+                      {"ville", "%1 <u>Pau</u> R&amp;D"},
+                      {"disparu<b>", "x%2 <i>"},
                       {"dist", "12"}},
                      {"", "", "", "rue Haute", "", "", ""});
     const auto [texte, data] = Rendu(*m, false);
@@ -157,8 +157,8 @@ TEST_F(InterpreteTest, LongFormRendersOneLinePerEntryInPayloadOrder)
                                    "Valide = <b>Oui</b>\r\n"
                                    "Distance = <b></b>\r\n"
                                    "Moyen =  <b>Autre</b> rue Haute\r\n"
-                                   "Ville = <b>%1 <u>Pau</u></b>\r\n"
-                                   "??? disparu=x%2\r\n"
+                                   "Ville = <b>%1 &lt;u&gt;Pau&lt;/u&gt; R&amp;amp;D</b>\r\n"
+                                   "??? disparu&lt;b&gt;=x%2 &lt;i&gt;\r\n"
                                    "Distance = <b>12km</b>\r\n"));
 }
 
@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CourtCase{"LoneLineFeedKept", {{"ville", "a\nb"}}, "Ville = <b>a\nb</b> ..."},
                       CourtCase{"ShortBodyStillGetsDots", {{"ville", "Pau"}}, "Ville = <b>Pau</b> ..."},
                       CourtCase{"EmptyBody", {}, "..."},
-                      CourtCase{"MultiLineChoiceOnOneLine", {{"engins", "e2,e5"}}, "Moyens =   - <b>Engi..."}),
+                      CourtCase{"MultiLineChoiceOnOneLine", {{"engins", "e2,e5"}}, "Moyens =   - <b>Engi..."},
+                      CourtCase{"TypedMarkupEscaped", {{"ville", "<B>"}}, "Ville = <b>&lt;B&gt;..."},
+                      CourtCase{"NeverEndsInsideAReference", {{"ville", "ABCDEFG&H"}}, "Ville = <b>ABCDEFG..."}),
     [](const ::testing::TestParamInfo<CourtCase>& info) { return std::string(info.param.Name); });
 
 TEST(Interprete, UnknownMaskRendersEveryEntryAsUnknown)

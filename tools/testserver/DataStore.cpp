@@ -272,7 +272,7 @@ void DataStore::LoadSeed(const QByteArray& AJson)
     QJsonParseError Error{};
     const QJsonDocument Document = QJsonDocument::fromJson(AJson, &Error);
     if (Error.error != QJsonParseError::NoError)
-        SeedError(QStringLiteral("not JSON (%1 at offset %2)").arg(Error.errorString()).arg(Error.offset));
+        SeedError(QStringLiteral("not JSON (%1 at offset %2)").arg(Error.errorString(), QString::number(Error.offset)));
     if (!Document.isObject())
         SeedError(QStringLiteral("the top level must be an object of tables"));
     const QJsonObject Seed = Document.object();
@@ -305,20 +305,19 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
         const QJsonArray Array = Value.toArray();
         for (qsizetype I = 0; I < Array.size(); ++I) {
             if (!Array[I].isObject())
-                SeedError(QStringLiteral("row %1 of table '%2' is not an object").arg(I + 1).arg(Name));
+                SeedError(QStringLiteral("row %1 of table '%2' is not an object").arg(QString::number(I + 1), Name));
             QJsonObject Row = Array[I].toObject();
             if (!Key.isEmpty()) {
                 const QJsonValue KeyValue = Row.value(Key);
                 if (!KeyValue.isString() && !KeyValue.isDouble())
-                    SeedError(QStringLiteral("row %1 of table '%2' lacks its key '%3'").arg(I + 1).arg(Name, Key));
+                    SeedError(QStringLiteral("row %1 of table '%2' lacks its key '%3'").arg(QString::number(I + 1), Name, Key));
                 const QString KeyText = KeyValue.isString() ? KeyValue.toString() : NumberKeyText(KeyValue.toDouble());
                 // Ids are what a real server hands out: 32-bit integers.
                 if (KeyValue.isDouble() && (KeyValue.toDouble() != std::trunc(KeyValue.toDouble()) ||
                                             KeyValue.toDouble() < std::numeric_limits<qint32>::min() ||
                                             KeyValue.toDouble() > std::numeric_limits<qint32>::max()))
                     SeedError(QStringLiteral("row %1 of table '%2' has key %3, not a 32-bit integer")
-                                  .arg(I + 1)
-                                  .arg(Name, KeyText));
+                                  .arg(QString::number(I + 1), Name, KeyText));
                 if (Keys.contains(KeyText))
                     SeedError(QStringLiteral("table '%1' holds key %2 twice").arg(Name, KeyText));
                 Keys.insert(KeyText);
@@ -328,8 +327,7 @@ Tables DataStore::Resolve(const QJsonObject& ASeed) const
                 const QString Resolved = ResolveSeedDateTime(When.toString(), Today);
                 if (Resolved.isEmpty())
                     SeedError(QStringLiteral("row %1 of table '%2' has a bad dateheure '%3'")
-                                  .arg(I + 1)
-                                  .arg(Name, When.toString()));
+                                  .arg(QString::number(I + 1), Name, When.toString()));
                 Row[QStringLiteral("dateheure")] = Resolved;
             }
             Rows.push_back(Row);

@@ -30,7 +30,7 @@ Fault Fault::FromJson(const QJsonObject& AObject)
         const double D = V.toDouble(-1e300);
         if (!V.isDouble() || D != static_cast<double>(static_cast<qint64>(D)) || D < AMin || D > AMax)
             throw ServiceError::BadRequest(
-                QStringLiteral("Fault member '%1' must be an integer from %2 to %3").arg(QLatin1String(AName)).arg(AMin).arg(AMax));
+                QStringLiteral("Fault member '%1' must be an integer from %2 to %3").arg(QLatin1String(AName), QString::number(AMin), QString::number(AMax)));
         return static_cast<int>(D);
     };
     const QJsonValue Operation = AObject.value(QStringLiteral("operation"));

@@ -49,7 +49,7 @@ private:
     [[noreturn]] void Fail(const QString& AWhat) const
     {
         throw ServiceError::BadRequest(
-            QStringLiteral("Invalid $filter at position %1: %2").arg(FToken.Position).arg(AWhat));
+            QStringLiteral("Invalid $filter at position %1: %2").arg(QString::number(FToken.Position), AWhat));
     }
 
     void Next()

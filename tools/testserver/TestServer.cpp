@@ -247,7 +247,7 @@ bool TestServer::IsRunning() const
 QString TestServer::BaseUrl() const
 {
     const QString Host = QString::fromStdString(FHost);
-    return QStringLiteral("http://%1:%2").arg(Host.contains(QLatin1Char(':')) ? QLatin1Char('[') + Host + QLatin1Char(']') : Host).arg(FPort);
+    return QStringLiteral("http://%1:%2").arg(Host.contains(QLatin1Char(':')) ? QLatin1Char('[') + Host + QLatin1Char(']') : Host, QString::number(FPort));
 }
 
 void TestServer::Reset()
@@ -420,7 +420,7 @@ TestServer::Answer TestServer::Route(const httplib::Request& AReq, const QString
             !ParseInt32(Match.captured(3), Y))
             throw ServiceError::BadRequest(QStringLiteral("A tile path is /osm/z/x/y with three integers, got '%1'").arg(APath));
         if (!TileRenderer::IsValidTile(Z, X, Y))
-            throw ServiceError::NotFound(QStringLiteral("No tile %1/%2/%3").arg(Z).arg(X).arg(Y));
+            throw ServiceError::NotFound(QStringLiteral("No tile %1/%2/%3").arg(QString::number(Z), QString::number(X), QString::number(Y)));
         Answer Out;
         Out.Body = TileRenderer::Render(Z, X, Y);
         Out.ContentType = "image/jpeg";

@@ -62,7 +62,7 @@ QByteArray TileRenderer::Render(int AZoom, int AX, int AY)
         Painter.setPen(QPen(QColor(0x9A, 0x93, 0x88), 2));
         Painter.drawRect(1, 1, KSize - 2, KSize - 2);
 
-        const QString Text = QStringLiteral("%1/%2/%3").arg(AZoom).arg(AX).arg(AY);
+        const QString Text = QStringLiteral("%1/%2/%3").arg(QString::number(AZoom), QString::number(AX), QString::number(AY));
         const int Advance = std::min(KGlyphAdvance, (KSize - 24) / static_cast<int>(Text.size()));
         const int GlyphWidth = Advance * 2 / 3;
         const int Width = static_cast<int>(Text.size()) * Advance - (Advance - GlyphWidth);
