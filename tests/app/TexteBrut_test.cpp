@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QToolTip>
 
 #include <sys/inotify.h>
