@@ -2,6 +2,7 @@
 
 #include "DbValue.h"
 #include "EDatabaseError.h"
+#include "IsolatDirection.h"
 #include "Exception.h"
 #include "RecordsServeur.h"
 #include "TConversationRqSource.h"
@@ -403,7 +404,9 @@ bool TCacheConversations::StockeConversation(const Tconversations& AConversation
         if (!Premier)
             Texte += QLatin1Char(',');
         Premier = false;
-        Texte += Participant.nom;
+        // Each name in its own direction isolate when it needs one: a
+        // direction control in one name never reaches the names after it.
+        Texte += IsoleSiBesoin(Participant.nom);
         if (!Existe(Connexion, KSqlParticipantExiste, Participant.idappareils, Participant.idconversation)) {
             TRequeteCache S(Connexion, KSqlInsereParticipant);
             S->BindInt64(1, Participant.idappareils);

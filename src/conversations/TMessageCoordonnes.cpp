@@ -1,5 +1,7 @@
 #include "TMessageCoordonnes.h"
 
+#include "IsolatDirection.h"
+
 #include "TFonctionsGPS.h"
 
 #include <QStringList>
@@ -38,15 +40,15 @@ void TMessageCoordonnes::Html(QString& texte, QString& data, bool FormatCourt) c
     // mt is the sender's message text, markup like any message (this client
     // sends it escaped); the place names are plain text and go in escaped.
     if (FormatCourt) {
-        texte = Fmt + CRLF + Fcom.toHtmlEscaped() + QStringLiteral(" ...");
+        texte = Fmt + CRLF + IsoleSiBesoin(Fcom.toHtmlEscaped()) + QStringLiteral(" ...");
         data.clear();
     } else {
         texte = Fmt;
         QStringList lines;
-        lines << QStringLiteral("DFCI: <b>") + Fdfci.toHtmlEscaped() + QStringLiteral("</b>");
-        lines << QStringLiteral("Commune: <b>") + Fcom.toHtmlEscaped() + QStringLiteral("</b>");
+        lines << QStringLiteral("DFCI: <b>") + IsoleSiBesoin(Fdfci.toHtmlEscaped()) + QStringLiteral("</b>");
+        lines << QStringLiteral("Commune: <b>") + IsoleSiBesoin(Fcom.toHtmlEscaped()) + QStringLiteral("</b>");
         if (!Fld.isEmpty())
-            lines << QStringLiteral("Lieux dit: <b>") + Fld.toHtmlEscaped() + QStringLiteral("</b>");
+            lines << QStringLiteral("Lieux dit: <b>") + IsoleSiBesoin(Fld.toHtmlEscaped()) + QStringLiteral("</b>");
         lines << QStringLiteral("latitude: <b>%1</b>").arg(TFonctionsGPS::DegresDecimaux(true, true, Hemispheres, Flat));
         lines << QStringLiteral("longitude: <b>%1</b>")
                      .arg(TFonctionsGPS::DegresDecimaux(false, true, Hemispheres, Flong));

@@ -1,5 +1,7 @@
 #include "TChampsSaisie.h"
 
+#include "IsolatDirection.h"
+
 #include <QStringList>
 
 namespace {
@@ -14,7 +16,7 @@ QString TChampsSaisie::ValeurAsString(const QString& V, const QString& DecoAvant
         if (idtypesaisie == QLatin1String("b"))
             shown = V == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non");
         else if (!V.isEmpty())
-            shown = V.toHtmlEscaped() + unite;
+            shown = IsoleSiBesoin(V.toHtmlEscaped()) + unite;
         return DecoAvant + shown + DecoApres;
     }
 

@@ -1,5 +1,7 @@
 #include "TMasqueDeSaisie.h"
 
+#include "IsolatDirection.h"
+
 #include "TZandrelJSON.h"
 
 QString TMasqueDeSaisie::toJSON(int idappareils) const
@@ -28,12 +30,13 @@ void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& 
             if (const TChampsSaisie* champ = FListeChampsSaisie.ChampsParNom(entry->nom())) {
                 QString value = champ->ValeurAsString(entry->valeur(), QStringLiteral("<b>"), QStringLiteral("</b>"));
                 if (!entry->extra().isEmpty())
-                    value += QLatin1Char(' ') + entry->extra().toHtmlEscaped();
+                    value += QLatin1Char(' ') + IsoleSiBesoin(entry->extra().toHtmlEscaped());
                 // The two-argument arg() substitutes once, so a "%1" inside a
                 // value is kept as typed.
-                lines += QStringLiteral("%1 = %2").arg(champ->libelle, value) + crlf;
+                lines += QStringLiteral("%1 = %2").arg(IsoleSiBesoin(champ->libelle), value) + crlf;
             } else {
-                lines += QStringLiteral("??? %1=%2").arg(entry->nom().toHtmlEscaped(), entry->valeur().toHtmlEscaped()) +
+                lines += QStringLiteral("??? %1=%2").arg(IsoleSiBesoin(entry->nom().toHtmlEscaped()),
+                                                           IsoleSiBesoin(entry->valeur().toHtmlEscaped())) +
                          crlf;
             }
         }

@@ -22,3 +22,15 @@ QString IsoleDirection(QStringView ATexte)
     resultat += QChar(0x2069);
     return resultat;
 }
+
+QString IsoleSiBesoin(QStringView ATexte)
+{
+    for (const QChar c : ATexte) {
+        const char16_t u = c.unicode();
+        const QChar::Direction d = c.direction();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
+            u == 0x061C || d == QChar::DirR || d == QChar::DirAL)
+            return IsoleDirection(ATexte);
+    }
+    return ATexte.toString();
+}

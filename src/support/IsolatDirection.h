@@ -13,3 +13,8 @@
 #include <QStringView>
 
 QString IsoleDirection(QStringView ATexte);
+
+// The text as it is when it holds nothing that sets a direction (no
+// direction control, no right-to-left letter), else IsoleDirection: names
+// and values that never needed an isolate stay exactly as they were.
+QString IsoleSiBesoin(QStringView ATexte);

@@ -240,6 +240,33 @@ TEST(CacheConversations, AStoreOfManyMessagesLetsOtherUsersInBetweenItsBatches)
     EXPECT_EQ(Cache.MaxIdMessages(), 20000);
 }
 
+// A participant's name that sets a direction (an override, right-to-left
+// letters) is isolated in the conversation's participants text: it never
+// reverses the names after it; plain names stay as they were.
+TEST(CacheConversations, AParticipantsNameSettingADirectionKeepsItToItself)
+{
+    QTemporaryDir Dossier;
+    TCacheConversations Cache;
+    Cache.Ouvre(Dossier.filePath(QStringLiteral("conversations.sdb")));
+    Tconversations Conversation;
+    Conversation.idconversation = 7;
+    Conversation.dateheure = QDateTime::currentDateTime();
+    Conversation.titre = QStringLiteral("Relève");
+    TListeArray<Tparticipants> Participants;
+    const QString Piege = QStringLiteral("PC ") + QChar(0x202E) + QStringLiteral("Nord");
+    for (const QString& Nom : {QStringLiteral("CCF 1"), Piege, QStringLiteral("CCF 2")}) {
+        Tparticipants P;
+        P.idconversation = 7;
+        P.idappareils = 100 + int(Participants.size());
+        P.nom = Nom;
+        Participants.Ajoute(P);
+    }
+    ASSERT_TRUE(Cache.StockeConversation(Conversation, Participants));
+    ASSERT_EQ(Cache.Conversations(QDate::currentDate()).size(), 1u);
+    EXPECT_EQ(Cache.Conversations(QDate::currentDate()).front().Participants,
+              QStringLiteral("CCF 1,") + QChar(0x2068) + Piege + QChar(0x2069) + QStringLiteral(",CCF 2"));
+}
+
 // What the operator reads when the cache cannot be written.
 TEST(CacheConversations, FailuresOfTheCacheAreSaidInPlainWords)
 {

@@ -33,6 +33,30 @@ TEST(IsolatDirection, WrapsTheTextAndBalancesItsOwnIsolates)
     }
 }
 
+// Names and values that set no direction stay as they were; those that do
+// (a control, a right-to-left letter) are isolated.
+TEST(IsolatDirection, OnlyWhatSetsADirectionIsIsolated)
+{
+    struct Cas {
+        const char* Nom;
+        QString Texte;
+        bool Isole;
+    };
+    const Cas cas[] = {
+        {"a plain name", QString::fromUtf8("CCF Alès 1"), false},
+        {"digits and punctuation", QStringLiteral("30100 / 12,5 ha"), false},
+        {"an override", QStringLiteral("PC ") + RLO + QStringLiteral("Nord"), true},
+        {"an isolate mark", QStringLiteral("a") + PDI, true},
+        {"a right-to-left mark", QStringLiteral("a") + QChar(0x200F), true},
+        {"Hebrew letters", QString::fromUtf8("שלום"), true},
+        {"Arabic letters", QString::fromUtf8("سلام"), true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        EXPECT_EQ(IsoleSiBesoin(c.Texte), c.Isole ? IsoleDirection(c.Texte) : c.Texte);
+    }
+}
+
 // Laid out in a line, the text after an isolated override reads left to
 // right as typed: each of its characters lies right of the one before.
 TEST(IsolatDirection, AnOverrideInsideNeverReachesTheTextAfterIt)
