@@ -24,50 +24,13 @@
 
 #include <iostream>
 
-#include <sys/inotify.h>
-#include <unistd.h>
+#include "SurveillanceFichiers.h"
 
 namespace {
 
-// Watches a folder for any file opened or read in it.
-class Surveillance {
-public:
-    explicit Surveillance(const QString& ADossier)
-    {
-        FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FFd >= 0)
-            inotify_add_watch(FFd, QFile::encodeName(ADossier).constData(), IN_OPEN | IN_ACCESS);
-    }
-    ~Surveillance()
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    bool Valide() const { return FFd >= 0; }
-    // Whether anything was opened or read since the last call.
-    bool Acces()
-    {
-        alignas(inotify_event) char tampon[4096];
-        bool acces = false;
-        while (read(FFd, tampon, sizeof tampon) > 0)
-            acces = true;
-        return acces;
-    }
-
-private:
-    int FFd = -1;
-};
-
 bool ContientDuRouge(const QImage& AImage)
 {
-    const QImage image = AImage.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
-                return true;
-        }
-    return false;
+    return ContientCouleur(AImage, [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
 }
 
 class THTMLTextRessources : public ::testing::Test {
