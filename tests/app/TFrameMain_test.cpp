@@ -259,10 +259,11 @@ TEST_F(FrameMainTest, TheLoginWaitsForASlowServerWithoutFreezingTheWindow)
     // Waiting, and saying so; the window goes on meanwhile.
     EXPECT_FALSE(Frame->btOk->isEnabled());
     EXPECT_EQ(Frame->TextEtatConnexion->text(), QStringLiteral("Connexion en cours..."));
-    WaitUntil([] { return false; }, 500);
-    EXPECT_GT(Tics, 10 / KLenteurSanitizer);
     EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
     ASSERT_TRUE(AttendListes());
+    // The window's timers ran all along the server's 1.5 s (a login made on
+    // the UI thread would have held them for all of it).
+    EXPECT_GT(Tics, 10 / KLenteurSanitizer);
     EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
     EXPECT_TRUE(Frame->btOk->isEnabled());
 }
