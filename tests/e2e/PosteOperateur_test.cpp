@@ -397,7 +397,13 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
         {"list", "row badge", [&] { return static_cast<QWidget*>(Rangee()->TextQ); }},
         {"list", "byte counters", [&] { return static_cast<QWidget*>(Ecran()->TextData); }},
     };
-    ASSERT_TRUE(WaitUntil([&] { return !Ecran()->TextData->text().isEmpty(); }, 5000 * KLent));
+    // The counters of a poll have reached the row (its badge shows).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !Ecran()->TextData->text().isEmpty() && Ligne(KTitreRochebelle) &&
+                   Rangee()->TextQ->isVisible();
+        },
+        10000 * KLent));
     Grab("ContrasteListe");
     for (const TTexte& T : Liste)
         Mesure(T);
