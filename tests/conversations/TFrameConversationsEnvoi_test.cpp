@@ -250,7 +250,9 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
     EXPECT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty());
     EXPECT_EQ(EnAttente(), 1);
     EXPECT_TRUE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
-    EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("1 message(s) en attente"));
+    // (followed by why, once the first attempt has failed)
+    EXPECT_TRUE(Ecran->TextEnAttente->text().startsWith(QStringLiteral("1 message(s) en attente")))
+        << Ecran->TextEnAttente->text().toStdString();
 
     // The failure is logged in full once, and the request line of the first
     // attempt only: the next attempts are summarised, not written each.
@@ -325,7 +327,9 @@ TEST_F(EnvoiTest, ThreeSendsDuringAnOutageReachTheServerInOrderEachOnce)
         Tape(T);
         Envoie();
     }
-    EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("3 message(s) en attente"));
+    // (followed by why, once the first attempt has failed)
+    EXPECT_TRUE(Ecran->TextEnAttente->text().startsWith(QStringLiteral("3 message(s) en attente")))
+        << Ecran->TextEnAttente->text().toStdString();
     ASSERT_TRUE(AttendLigne(QStringLiteral("/") + KEnvoi + QStringLiteral("?"), 10000, 2));
     Server->ClearFaults();
     ASSERT_TRUE(WaitUntil([&] { return EnAttente() == 0 && Bulles(Textes.last()).size() == 1; }, 15000));
