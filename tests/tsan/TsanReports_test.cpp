@@ -46,6 +46,11 @@ const TCas KCas[] = {
     {"heap_qbytearray_append_copy", true, {"heap_qbytearray_append_copy.cpp:"}},
     // The same with a QString member.
     {"heap_qstring_append_copy", true, {"heap_qstring_append_copy.cpp:"}},
+    // A QByteArray member of a heap object edited in place by a worker
+    // (insert, remove) and by the UI thread (insert, remove, mid): every
+    // access runs inside Qt, on a payload Qt allocated on the program's own
+    // call.
+    {"heap_qbytearray_insert_remove_mid", true, {"Location is heap block", "heap_qbytearray_insert_remove_mid.cpp:"}},
     // Such an object handed from a worker to the UI thread through the
     // program's marked hand-over: nothing of the project's is reported (only
     // the event object Qt makes and frees under its own lock).
@@ -147,7 +152,9 @@ TEST(TsanReports, ProjectRacesCountAndQtInternalOnesDoNot)
 // started on memory Qt made, Qt's own code on its own memory); a thread the
 // project started through std::thread is the project's; an access whose
 // stack was lost leaves the verdict to the others, unless a thread Qt
-// started made it; a lock-order inversion counts unless every lock is taken inside
+// started made it; a container's payload Qt allocates on the project's
+// direct call is the project's memory, a block Qt allocates for its own code
+// is not; a lock-order inversion counts unless every lock is taken inside
 // libraries; any other report counts.
 TEST(TsanReports, EdgesOfTheRule)
 {
@@ -169,6 +176,18 @@ TEST(TsanReports, EdgesOfTheRule)
     const std::string AllocationQt = "    #0 malloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:647 "
                                      "(libtsan.so.2+0x3ebb8)\n    #1 QArrayData::allocate(QArrayData**, long long, long long, "
                                      "long long, QArrayData::AllocationOption) <null> (libQt6Core.so.6+0x1f72b2)\n";
+    // A payload allocated through a container's own functions, out of line
+    // in Qt, on the project's call; and a block Qt allocates for code of its
+    // own that the project called further out (a URL's text, a private object).
+    const std::string AllocationConteneur = "    #0 realloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:685 "
+                                            "(libtsan.so.2+0x3f2a8)\n    #1 QArrayData::reallocateUnaligned(QArrayData*, void*, "
+                                            "long long, long long, QArrayData::AllocationOption) <null> (libQt6Core.so.6+0x1f7433)\n"
+                                            "    #2 QByteArray::reallocGrowData(long long) <null> (libQt6Core.so.6+0x1b9a42)\n";
+    const std::string AllocationPourQt = "    #2 QUrl::toString(QFlags<QUrl::ComponentFormattingOption>) const <null> "
+                                         "(libQt6Core.so.6+0x2a1b40)\n";
+    const std::string ObjetPriveQt = "    #0 operator new(unsigned long) ../../../../src/libsanitizer/tsan/"
+                                     "tsan_new_delete.cpp:64 (libtsan.so.2+0x96a3c)\n"
+                                     "    #1 QObject::QObject(QObject*) <null> (libQt6Core.so.6+0x16e2d1)\n";
     const std::string Intercepteur_Liberation = "    #0 free ../../../../src/libsanitizer/tsan/"
                                                 "tsan_interceptors_posix.cpp:706 (libtsan.so.2+0x47e82)\n";
     const auto Bloc = [](const std::string& AAllocation) {
@@ -288,6 +307,23 @@ TEST(TsanReports, EdgesOfTheRule)
          true},
         {"Qt's own code on Qt's memory, the project's code further out on both stacks",
          ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationQt))),
+         false},
+        {"Qt's own code on a payload Qt allocated on the project's direct call",
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet,
+                             Bloc(AllocationQt + Projet))),
+         true},
+        {"the same, the payload grown through the container's own functions",
+         Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationConteneur + Projet)),
+         true},
+        {"the same, the allocation shown as the other access",
+         Rapport("data race", Intercepteur + Qt + Projet, AllocationConteneur + Projet), true},
+        {"Qt's own code on a payload Qt allocated for its own code the project called",
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet,
+                             Bloc(AllocationQt + AllocationPourQt + Projet))),
+         false},
+        {"Qt's own code on a private object Qt allocated on the project's call",
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet,
+                             Bloc(ObjetPriveQt + Projet))),
          false},
         {"a lock-order inversion inside a library", Inversion(Dbus, Dbus), false},
         {"a lock-order inversion with a lock of the project's", Inversion(Dbus, Projet), true},

@@ -24,14 +24,20 @@ nothing of the project's lies wholly inside the libraries and is dismissed.
 A lock-order inversion counts unless every lock of its cycle is taken inside
 a library; every other report (a use after free, a thread leak...) counts.
 
-The benign kinds tell whose the memory is by the allocation's own frame: a
-block that Qt's compiled code allocates (its private objects, the payload
-of a QString or a QByteArray) is the library's memory even when the
-project's code called Qt; a block that the project's code allocates, or
-Qt's or the C++ runtime's inline code in the project's executables, is the
-project's. No benign kind takes in an access made on a line of the
-project's own code, nor an access to the project's memory other than its
-freeing inside a library.
+The benign kinds tell whose the memory is by the allocation's stack. A
+block that the project's code allocates, or Qt's or the C++ runtime's
+inline code in the project's executables, is the project's. So is the
+payload of a container (a QString, a QByteArray, a QList) that Qt's
+compiled code allocates on a direct call from the project's code: the frame
+just past Qt's and the C library's allocator frames (the container's own
+functions and its array data's) is the project's. Qt's code builds no
+frame pointer, so the project's frame that made the call is often lost and
+the one that called it shows there instead. Any other block Qt's compiled
+code allocates (its private objects, a payload that one of its own
+functions made) is the library's memory, even when the project's code
+called Qt further out. No benign kind takes in an access made on a line of
+the project's own code, nor an access to the project's memory other than
+its freeing inside a library.
 
 An access is judged by its own frame: the innermost one that is neither the
 sanitizer's (an interceptor such as memcpy or free) nor the C++ runtime's
@@ -83,6 +89,12 @@ QT_HEADERS = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/")
 # Frames of other headers and sources under /usr (googletest's, a header-only
 # library's): not the project's code.
 OTHER_SYSTEM_SOURCE = re.compile(r" /usr/(include|src|lib|share)/")
+# Qt's allocator frames for a container's payload, out of line in Qt or inline
+# in an executable: the array data's, and the container's own functions.
+QT_ALLOCATOR = re.compile(r"^\s+#\d+ (QArrayData::|QTypedArrayData<|QArrayDataPointer<|QtPrivate::Q\w*ArrayOps<|"
+                          r"QByteArray::|QString::|QList<)")
+# The C library's allocator frames.
+LIBC_ALLOCATOR = re.compile(r"^\s+#\d+ (malloc|calloc|realloc|reallocarray|strdup|strndup|__libc_\w*alloc)\b")
 # Qt's reference counting inlined into the caller.
 QT_COUNT = re.compile(r" /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/(qatomic|qatomic_cxx11|qbasicatomic|qrefcount)\.h:")
 ACCESS_THREAD = re.compile(r" by thread (T\d+)\b")
@@ -170,15 +182,37 @@ def holds_project_frame(stack):
     return any(project_frame(f) for f in stack)
 
 
+def allocator_frame(frame):
+    """Whether a frame is Qt's or the C library's allocator frame: the array
+    data's or a container's own function, in Qt or inline from Qt's headers;
+    malloc and its kin in the C library."""
+    name = module(frame)
+    if name.startswith("libc.so"):
+        return bool(LIBC_ALLOCATOR.match(frame))
+    return (name.startswith("libQt6") or bool(QT_HEADERS.search(frame))) and bool(QT_ALLOCATOR.match(frame))
+
+
+def allocation_caller(stack):
+    """The frame of an allocation's stack just past the sanitizer's, the C++
+    runtime's and the allocator frames: the code that asked for the block
+    (or, its own frame lost, the code that called it)."""
+    for frame in stack:
+        if not passed_over(frame) and not allocator_frame(frame):
+            return frame
+    return None
+
+
 def memory_owner(report):
     """Whose the report's memory is: "project", "library" or None when the
     report does not tell. A global or a stack is its module's. A heap block
-    is the library's when the allocation's own frame lies in a library (Qt
-    allocating its private objects and its shared data, whoever called it),
-    the project's otherwise (the project's code, Qt's or the C++ runtime's
-    inline code in the project's executables). Where the report shows no
-    allocation (a block freed since), memory touched by an access with
-    library frames only is the library's."""
+    is the project's when the frame just past the allocator frames is the
+    project's (a container's payload Qt allocates on the project's direct
+    call), or when the allocation's own frame is not a library's (the
+    project's code, Qt's or the C++ runtime's inline code in the project's
+    executables); the library's otherwise (Qt allocating its private objects
+    or a payload of its own making, whoever called it further out). Where
+    the report shows no allocation (a block freed since), memory touched by
+    an access with library frames only is the library's."""
     for line in report:
         if line.startswith("  Location is global ") or line.startswith("  Location is stack "):
             return "library" if in_library(line) else "project"
@@ -187,6 +221,8 @@ def memory_owner(report):
     if allocation is None:
         allocation = next((s for s in access_stacks(report) if s and ALLOCATION.match(s[0])), None)
     if allocation is not None:
+        if project_frame(allocation_caller(allocation) or ""):
+            return "project"
         return "library" if in_library(own_frame(allocation) or "") else "project"
     if any(libraries_only(s) for s in access_stacks(report)):
         return "library"
