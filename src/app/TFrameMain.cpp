@@ -99,8 +99,8 @@ QLabel* Etat(const QString& AName, QWidget* AParent)
 } // namespace
 
 TFrameMain::TFrameMain(QWidget* AOwner, const QStringList& AArguments, const QString& ADossierDonnees)
-    : QWidget(AOwner), FArguments(AArguments), FDossierDonnees(ADossierDonnees),
-      FJetonListes(std::make_shared<TJetonUi>(this)), FStopListes(std::make_shared<TStopSignal>())
+    : QWidget(AOwner), FJetonListes(std::make_shared<TJetonUi>(this)), FStopListes(std::make_shared<TStopSignal>()),
+      FArguments(AArguments), FDossierDonnees(ADossierDonnees)
 {
     setObjectName(QStringLiteral("FrameMain"));
     InstalleInfoBullesBrutes();

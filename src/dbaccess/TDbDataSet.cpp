@@ -26,7 +26,7 @@ inline size_t FoldUnit(char16_t AUnit)
 {
     if (AUnit >= 128) [[unlikely]]
         return FoldWide(AUnit);
-    return AUnit - 'A' < 26u ? AUnit + ('a' - 'A') : AUnit;
+    return static_cast<unsigned>(AUnit - 'A') < 26u ? AUnit + ('a' - 'A') : AUnit;
 }
 
 size_t FoldedHash(QStringView AName)

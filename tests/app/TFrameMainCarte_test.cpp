@@ -68,8 +68,9 @@ protected:
     }
     void TearDown() override
     {
-        if (Frame)
+        if (Frame) {
             EXPECT_TRUE(Attend());
+        }
         FrameMainFixture::TearDown();
     }
 
@@ -398,8 +399,9 @@ TEST_F(FrameMainCarteTest, OverlappingPicksEndOnTheLastOne)
         Frame->Map()->OnMapClick(AlesLat, AlesLng);
         QTest::qWait(10);
         Frame->Map()->OnMapClick(PrivatLat, PrivatLng);
-        if (i % 20 == 19)
+        if (i % 20 == 19) {
             ASSERT_TRUE(Attend());
+        }
     }
     ASSERT_TRUE(Attend());
     EXPECT_EQ(Texte("TextCommune"), "30340 Saint-Privat-des-Vieux");

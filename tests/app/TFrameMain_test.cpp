@@ -162,8 +162,9 @@ TEST_F(FrameMainTest, QuotesInTheLoginCannotChangeTheFilter)
     ASSERT_TRUE(AttendListes());
         EXPECT_EQ(Page() == Frame->TabSelectionExpediteur, c.Connecte);
         EXPECT_EQ(LastGuardUiMessageBoxText(), QString());
-        if (c.Connecte)
+        if (c.Connecte) {
             EXPECT_EQ(Frame->adsUtilisateur.RecordCount(), 1);
+        }
     }
 }
 

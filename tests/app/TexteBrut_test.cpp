@@ -86,8 +86,9 @@ protected:
                 QHelpEvent Aide(QEvent::ToolTip, W->rect().center(), W->mapToGlobal(W->rect().center()));
                 QApplication::sendEvent(W, &Aide);
             }
-            if (QToolTip::isVisible())
+            if (QToolTip::isVisible()) {
                 EXPECT_EQ(QToolTip::text(), InfoBulleBrute(Hostile)) << W->objectName().toStdString();
+            }
         }
         QCoreApplication::processEvents();
         return ARacine->grab().toImage();

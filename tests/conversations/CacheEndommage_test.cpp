@@ -118,9 +118,10 @@ TEST_P(CacheEndommage, IsMovedAsideAndANewCacheIsBuiltFromTheServer)
         QDir(Dossier()).entryList({QStringLiteral("conversations.sdb.endommage-*")}, QDir::Files | QDir::Dirs);
     ASSERT_FALSE(MisDeCote.filter(QRegularExpression(QStringLiteral("endommage-[0-9-]+$"))).isEmpty())
         << MisDeCote.join(' ').toStdString();
-    if (Taille >= 0)
+    if (Taille >= 0) {
         EXPECT_EQ(QFileInfo(Dossier() + MisDeCote.filter(QRegularExpression(QStringLiteral("[0-9]$"))).first()).size(),
                   Taille);
+    }
     // The sends when they could be read, each as it stood.
     EXPECT_EQ(Compte(QStringLiteral("boite_envoi")), Cas.EnvoiRepris ? 3 : 0);
     if (Cas.EnvoiRepris) {

@@ -40,7 +40,7 @@ public:
     }
 };
 
-QString Position(const QString& AMt, double ALat = 43.5, double ALong = -1.25, const QString& ALd = {})
+inline QString Position(const QString& AMt, double ALat = 43.5, double ALong = -1.25, const QString& ALd = {})
 {
     TMessageCoordonnes c;
     c.Setmt(AMt);
@@ -52,7 +52,7 @@ QString Position(const QString& AMt, double ALat = 43.5, double ALong = -1.25, c
     return TexteMessageCoordonnees(c);
 }
 
-QString Formulaire(int AIdMasque = 7)
+inline QString Formulaire(int AIdMasque = 7)
 {
     return QStringLiteral(R"(jsonms:{"champs":[{"valeur":"2","nom":"Victimes","extra":""},)"
                           R"({"valeur":"1","nom":"Blesses","extra":""}],"dateHeure":"2024-05-01T10:00:00.000Z",)"

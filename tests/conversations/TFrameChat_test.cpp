@@ -156,8 +156,9 @@ TEST_F(TFrameChatTest, ABubbleShowsWhatWasTypedAndIsAsHighAsItsDrawnLines)
         EXPECT_EQ(bulle->btAfficherSuite, nullptr);
 
         // Plain lines: the font's height plus 2 each.
-        if (c.Lignes > 0)
+        if (c.Lignes > 0) {
             EXPECT_EQ(message->height(), qCeil(c.Lignes * Ligne(14)));
+        }
         // What is drawn fits the control, and the control ends with a drawn
         // line: nothing cut off, no blank line added.
         const std::vector<int> encre = LignesEncrees(DessinComplet(*message));

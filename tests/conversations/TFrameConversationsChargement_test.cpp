@@ -52,10 +52,11 @@ TEST_P(ReglesDesAnnonces, ALoadAnnouncesOtherDevicesMessages)
             for (const char* C : Cas.Corps)
                 Attendu << NomAppareil(104) + QStringLiteral(" | ") + QString::fromUtf8(C);
         EXPECT_EQ(Annonces(), Attendu);
-        if (!Cas.Resume)
+        if (!Cas.Resume) {
             for (const TMessageServeur& M : Messages)
                 EXPECT_EQ(Ecran->NotificationCenter1->IdOf(QStringLiteral("NM%1").arg(M.Id)) != 0, M.Appareil != 101)
                     << M.Id;
+        }
     }
     EXPECT_EQ(Colonne(QStringLiteral("select group_concat(idconversation_messages) from conversation_messages "
                                      "where nonlu=1 order by 1")).value(0),
@@ -299,8 +300,9 @@ TEST_F(ChargementTest, TouchingAnUnreadBubbleTwiceReadsItOnce)
     ChargeConversation1(*Ecran, [] { return AttendChargements(); });
     ASSERT_TRUE(Ligne(1));
     EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 4);
-    if (Notifications.Actif())
+    if (Notifications.Actif()) {
         ASSERT_TRUE(WaitUntil([&] { return Ecran->NotificationCenter1->IdOf(QStringLiteral("NM1")) != 0; }, 3000));
+    }
     const uint IdNotification = Ecran->NotificationCenter1->IdOf(QStringLiteral("NM1"));
 
     Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
@@ -465,8 +467,9 @@ TEST_F(ChargementTest, FaultSoakStoresAndAnnouncesEveryMessageExactlyOnce)
     }
     for (const QString& B : Seuls)
         EXPECT_EQ(Seuls.count(B), 1u) << B.toStdString();
-    if (Notifications.Actif())
+    if (Notifications.Actif()) {
         EXPECT_EQ(static_cast<int>(Seuls.size()) + DansResumes, 200);
+    }
 }
 
 }  // namespace

@@ -125,8 +125,9 @@ TEST_F(TFrameListeChatTest, ImageColumnShowsForAPositionAndForAnAnswerToAPositio
             EXPECT_GE(frame->htMessage->x(), 33);
         }
         ASSERT_EQ(frame->Coordonnees() != nullptr, c.PositionMt != nullptr);
-        if (c.PositionMt)
+        if (c.PositionMt) {
             EXPECT_EQ(frame->Coordonnees()->mt(), QString::fromLatin1(c.PositionMt));
+        }
     }
 }
 

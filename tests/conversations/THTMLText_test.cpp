@@ -250,8 +250,9 @@ TEST_P(THTMLTextSondeTest, NoFileNameFromAMessageReachesTheFileSystem)
     if (cas.Temoin) {
         // The watch sees a bare document look the images up.
         EXPECT_FALSE(appels.isEmpty());
-        if (cas.Ratio == 2)
+        if (cas.Ratio == 2) {
             EXPECT_TRUE(appels.join(u'\n').contains(QStringLiteral("rouge@2x.png"))) << appels.join(u'\n').toStdString();
+        }
     } else {
         EXPECT_TRUE(appels.isEmpty()) << appels.join(u'\n').toStdString();
     }

@@ -160,9 +160,10 @@ TEST_F(ThreadRefreshTest, FirstPassLoadsMessagesFirstThenShowsThreeRowsNewestFir
     EXPECT_EQ(Ecran->TextQTOT->text(), QStringLiteral("4"));
     EXPECT_FALSE(Ecran->CircleQTOT->isHidden());
     EXPECT_FALSE(Ecran->IndicatorVisible());
-    if (Notifications.Actif())
+    if (Notifications.Actif()) {
         ASSERT_TRUE(WaitUntil([&] { return !Notifications.Badges().isEmpty() &&
                                        Notifications.Badges().back().Properties.value("count").toInt() == 4; }, 5000));
+    }
 }
 
 TEST_F(ThreadRefreshTest, FirstPassHandsTheMessageLoadOverBeforeTheConversationLoad)
@@ -204,8 +205,9 @@ TEST_F(ThreadRefreshTest, TerminationDuringACallThatThenSucceedsRunsNoStep)
     ASSERT_TRUE(WaitUntil([&] { return !Ecran->EstDemarre; }, 5000));
     ASSERT_TRUE(WaitUntil([&] { return Requetes(QStringLiteral("stats_conversations")) == 1; }, 2000));
     for (const auto& E : Server->Log())
-        if (E.Target.contains(QStringLiteral("/stats_conversations?")))
+        if (E.Target.contains(QStringLiteral("/stats_conversations?"))) {
             EXPECT_EQ(E.Status, 200);
+        }
     EXPECT_EQ(Totaux, 0);
     EXPECT_TRUE(Ecran->TextAlive->text().isEmpty());
     EXPECT_FALSE(Stat(1));

@@ -111,8 +111,9 @@ TEST_F(HttpClientTest, AnAnswerPastTheLimitIsRefusedAtOnceAndNeverHeld)
         } catch (const Exception& E) {
             FAIL() << E.ClassName().toStdString() << ": " << E.Message().toStdString();
         }
-        if (c.Announced)
+        if (c.Announced) {
             EXPECT_LT(Clock.elapsed(), 3000) << "refused on the header";
+        }
         // Cut off, not read to the end: little more than the limit went out
         // (what the sockets buffer on the way).
         EXPECT_LT(Peer.BytesSent(), Limit + Limit / 2);

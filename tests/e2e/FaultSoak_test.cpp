@@ -705,8 +705,9 @@ TEST_F(FaultSoak, TheProgramRidesOutEveryKindOfFaultAndEndsConsistent)
             }
     }
     EXPECT_EQ(MarquesRefuses.size(), int(Refuses.size()));
-    if (!Refuses.empty())
+    if (!Refuses.empty()) {
         EXPECT_EQ(W<QLabel>("TextEnAttente")->text(), QStringLiteral("%1 message(s) non envoyé(s)").arg(Refuses.size()));
+    }
 
     // Notifications: each message of another device announced once, on its
     // own (its text) or within a summary ("Vous avez N nouveaux messages").

@@ -538,9 +538,10 @@ TEST_F(PosteOperateur, AScreenReaderFindsEachFormEditorByItsLabelAndNoInternalPa
     QAccessibleInterface* IListe = QAccessible::queryAccessibleInterface(Ecran()->FrameMasqueDeSaisie->lbChamps);
     ASSERT_NE(IListe, nullptr);
     for (QAccessibleInterface* I : Tous)
-        if (I->role() == QAccessible::ListItem)
+        if (I->role() == QAccessible::ListItem) {
             EXPECT_FALSE(I->text(QAccessible::Name).trimmed().isEmpty())
                 << "a nameless list item in " << Nom(qobject_cast<QWidget*>(I->parent() ? I->parent()->object() : nullptr)).toStdString();
+        }
     AucunNomInterne();
 }
 
