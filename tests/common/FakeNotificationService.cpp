@@ -1,8 +1,10 @@
 #include "FakeNotificationService.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +211,20 @@ void TFakeNotificationService::SetCapabilities(const QStringList& ACapabilities)
 {
     if (FObject)
         FObject->FCapabilities = ACapabilities;
+}
+
+bool TFakeNotificationService::AttendTourDuBus(int ATimeoutMs) const
+{
+    QDBusConnection Bus = QDBusConnection::sessionBus();
+    if (!Bus.isConnected())
+        return false;
+    const QDBusMessage Appel =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    QDBusPendingCallWatcher Veilleur(Bus.asyncCall(Appel));
+    bool Repondu = false;
+    QObject::connect(&Veilleur, &QDBusPendingCallWatcher::finished, [&Repondu] { Repondu = true; });
+    return WaitUntil([&Repondu] { return Repondu; }, ATimeoutMs);
 }
 
 QVector<TFakeNotification> TFakeNotificationService::Notified() const

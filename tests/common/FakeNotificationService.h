@@ -46,6 +46,14 @@ public:
     // shown as plain text). Any time after Start.
     void SetCapabilities(const QStringList& ACapabilities);
 
+    // Runs the event loop until a call made now through the process's
+    // session bus (the connection the program calls on) to the notification
+    // service has its answer, an error when no service is registered: every
+    // call the program made there before has then been handled by the
+    // service and its answer by the program. False when it did not come
+    // within ATimeoutMs.
+    bool AttendTourDuBus(int ATimeoutMs = 5000) const;
+
     QVector<TFakeNotification> Notified() const;
     QVector<uint> Closed() const;
     QVector<TFakeBadge> Badges() const;

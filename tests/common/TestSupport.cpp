@@ -22,6 +22,45 @@ bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs)
     return true;
 }
 
+bool AttendRepos(const std::function<bool()>& AAuRepos, int AVeilleMs, int ATimeoutMs)
+{
+    QDeadlineTimer Fin(ATimeoutMs);
+    QElapsedTimer Calme;
+    Calme.start();
+    for (;;) {
+        if (!AAuRepos())
+            Calme.restart();
+        else if (Calme.elapsed() >= AVeilleMs)
+            return true;
+        if (Fin.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+bool AttendCompteStable(const std::function<qint64()>& ACompte, int AVeilleMs, int ATimeoutMs)
+{
+    qint64 Dernier = ACompte();
+    return AttendRepos(
+        [&] {
+            const qint64 Compte = ACompte();
+            const bool Stable = Compte == Dernier;
+            Dernier = Compte;
+            return Stable;
+        },
+        AVeilleMs, ATimeoutMs);
+}
+
+void LaisseTourner(int AMs)
+{
+    QDeadlineTimer Fin(AMs);
+    while (!Fin.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
 bool AttendPoolLibre(int TimeoutMs)
 {
     return WaitUntil(

@@ -38,6 +38,31 @@ inline constexpr int KLenteurSanitizer = 4;
 inline constexpr int KLenteurSanitizer = 1;
 #endif
 
+// How long a check that nothing more happens (no late duplicate, no send
+// after a cancel, no scroll) watches the program once its work has come to
+// rest: longer than the longest delay the program leaves between two steps
+// of one piece of work (the scroll to a conversation's end, 500 ms after its
+// new bubbles), with the sanitizers' slower event loop on top.
+inline constexpr int KVeilleMs = 600 + 150 * KLenteurSanitizer;
+
+// Runs the event loop until AAuRepos has held at every check for AVeilleMs
+// in a row (the program at rest: no load running, nothing in flight);
+// returns whether that came within ATimeoutMs.
+bool AttendRepos(const std::function<bool()>& AAuRepos, int AVeilleMs = KVeilleMs, int ATimeoutMs = 30000);
+
+// Runs the event loop until what ACompte counts of the program's doings
+// (notifications shown, sends received by the server, a scroll position)
+// has stayed the same for AVeilleMs in a row: a late duplicate or a late
+// step starts the watch again, and is then in the count the test checks.
+// Returns whether it settled within ATimeoutMs.
+bool AttendCompteStable(const std::function<qint64()>& ACompte, int AVeilleMs = KVeilleMs, int ATimeoutMs = 30000);
+
+// Runs the event loop for AMs while the program takes a step on its own
+// time that the test cannot see (a lock another program holds has to outlast
+// the program's busy wait); never a wait before a check that nothing
+// happened.
+void LaisseTourner(int AMs);
+
 // The UI thread's event latency while it runs: the gaps, in milliseconds,
 // between the ticks of a timer of AIntervalleMs (0: whenever the event loop
 // is free). Started by Demarre, stopped by Arrete.

@@ -64,6 +64,15 @@ public:
     QVector<TFakeNotification> Notified() const { return Actif() ? Service().Notified().mid(FNotifies) : QVector<TFakeNotification>{}; }
     QVector<uint> Closed() const { return Actif() ? Service().Closed().mid(FFermes) : QVector<uint>{}; }
     QVector<TFakeBadge> Badges() const { return Actif() ? Service().Badges().mid(FBadges) : QVector<TFakeBadge>{}; }
+    // Runs the event loop until every notification call the program made
+    // has reached the service and none has come since for KVeilleMs: a
+    // notification shown or withdrawn twice, even late, is then in what the
+    // test checks.
+    bool AttendCalme() const
+    {
+        return !Actif() || (Service().AttendTourDuBus() &&
+                            AttendCompteStable([] { return Service().Notified().size() + Service().Closed().size(); }));
+    }
 
 private:
     static TFakeNotificationService& Service() { return *TEnvironnementNotifications::Service; }
@@ -173,9 +182,9 @@ protected:
     // Waits for the loads and their final steps (and the counters' rebuild).
     static bool AttendChargements(int ATimeoutMs = 10000)
     {
-        // A final step starts RechargeStats: wait for quiet twice in a row.
+        // A final step starts RechargeStats: wait for 30 ms of quiet in a row.
         return WaitUntil([] { return !ChargementEnCours(); }, ATimeoutMs) &&
-               (WaitUntil([] { return false; }, 30), WaitUntil([] { return !ChargementEnCours(); }, ATimeoutMs));
+               AttendRepos([] { return !ChargementEnCours(); }, 30, ATimeoutMs);
     }
 
     // The counters of a conversation (copied under the lock), none when absent.

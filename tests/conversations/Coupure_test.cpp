@@ -239,13 +239,15 @@ TEST_F(CoupureTest, ALateMessageTakesItsPlaceAndTheViewKeepsTheOperatorsPlace)
     for (int k = 0; k < 12; ++k)
         Server->PostMessage(104, KConversation, QStringLiteral("rempli %1").arg(k));
     ASSERT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("rempli 11")).size() == 1u; }, 10000));
-    QTest::qWait(700);   // the scroll to the end, when there is one, comes 500 ms after the bubbles
+    // The scroll to the end, when there is one, comes 500 ms after the
+    // bubbles: the watch lasts longer.
     QScrollBar* Barre = Ecran->FrameListeChat->lbChat->verticalScrollBar();
+    ASSERT_TRUE(AttendCompteStable([&] { return Barre->value(); }));
     ASSERT_GT(Barre->maximum(), 0);
     Barre->setValue(0);
     Server->PostMessage(104, KConversation, QStringLiteral("plus tard"));
     ASSERT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("plus tard")).size() == 1u; }, 10000));
-    QTest::qWait(700);
+    ASSERT_TRUE(AttendCompteStable([&] { return Barre->value(); }));
     EXPECT_EQ(Barre->value(), 0);
 }
 

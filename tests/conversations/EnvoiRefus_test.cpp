@@ -183,7 +183,9 @@ TEST_F(EnvoiRefusTest, AnAcceptedMessageIsPostedOnceThoughTheCacheCannotStoreItF
     ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_TRUE(WaitUntil([&] { return SurServeur(QStringLiteral("une seule fois")).size() == 1u; }, 5000));
-    WaitUntil([] { return false; }, 7000);   // past one busy wait and a retry
+    // The first attempt to store it waits out its busy wait and fails; the
+    // next, 500 ms later, waits in its own until the lock goes.
+    ASSERT_TRUE(AttendLigne(QStringLiteral("database is locked"), 20000 * KLenteurSanitizer));
     sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(Autre);
     ASSERT_TRUE(WaitUntil([&] { return EnAttente() == 0 && Bulles(QStringLiteral("une seule fois")).size() == 1u; },
@@ -238,7 +240,7 @@ TEST_F(EnvoiRefusTest, StartingAConversationNeverFreezesTheWindowNorMakesItTwice
     ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("Départ de feu")) == 1; }, 5000));
     Demarre();
     ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(AttendCompteStable([&] { return Compte(QStringLiteral("Départ de feu")); }));
     EXPECT_EQ(Compte(QStringLiteral("Départ de feu")), 1);
 }
 

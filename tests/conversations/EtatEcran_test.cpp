@@ -19,10 +19,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -69,11 +71,14 @@ protected:
         const int Debut = Ecran->ThreadRefresh->NbBeat();
         return WaitUntil([&] { return Ecran->ThreadRefresh->NbBeat() >= Debut + APasses; }, 15000);
     }
-    // Picks a day in the date picker and lets it settle.
+    // Picks a day in the date picker and waits until the screen has taken
+    // it (the picker's settling wait over, the day shown).
     void ChoisitJour(const QDate& AJour)
     {
         Ecran->DatePickerConversation->setDate(AJour);
-        WaitUntil([] { return false; }, TFrameConversations::KDelaiDate + 150);
+        const QTimer* Attente = Ecran->findChild<QTimer*>(QStringLiteral("TimerDate"));
+        ASSERT_NE(Attente, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !Attente->isActive() && Ecran->JourAffiche() == AJour; }, 5000));
     }
 };
 
@@ -123,7 +128,13 @@ TEST_F(EtatEcranTest, TwoDayPicksInARowLeaveTheListOnTheLastOne)
     Faute(QStringLiteral("Conversations"), dravo::testserver::FaultKind::Delay, 1, 800);
     ChoisitJour(Aujourdhui.addDays(-1));
     ChoisitJour(Aujourdhui);
-    WaitUntil([] { return false; }, 1000);   // the slow load ends meanwhile
+    // The slow load's answer leaves the server; the load then ends.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto Log = Server->Log();
+            return std::any_of(Log.begin(), Log.end(), [](const auto& E) { return !E.Fault.isEmpty(); });
+        },
+        10000));
     ASSERT_TRUE(AttendChargements());
     EXPECT_EQ(Ecran->DatePickerConversation->date(), Aujourdhui);
     EXPECT_EQ(Ecran->JourAffiche(), Aujourdhui);
@@ -305,7 +316,8 @@ TEST_F(EtatEcranTest, ClosingDoesNotWaitForASilentServer)
     QTest::keyClicks(Ecran->MemoChat2, QStringLiteral("au moment de fermer"));
     QTest::mouseClick(Ecran->btEnvoiMessage, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return TacheEnCours(QStringLiteral("EnvoiMessage")); }, 2000));
-    WaitUntil([] { return false; }, 300);
+    // The send and a poll are both held at the server.
+    ASSERT_TRUE(WaitUntil([&] { return Server->Delayed() >= 2; }, 5000));
     QElapsedTimer Duree;
     Duree.start();
     Ecran.reset();

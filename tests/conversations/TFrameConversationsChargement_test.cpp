@@ -43,8 +43,8 @@ TEST_P(ReglesDesAnnonces, ALoadAnnouncesOtherDevicesMessages)
     ASSERT_TRUE(AttendChargements());
     if (Notifications.Actif()) {
         const int Attendues = Cas.Resume ? 1 : static_cast<int>(Cas.Corps.size());
-        WaitUntil([&] { return Notifications.Notified().size() >= Attendues; }, 3000);
-        WaitUntil([] { return false; }, 50);   // nothing more comes
+        ASSERT_TRUE(WaitUntil([&] { return Notifications.Notified().size() >= Attendues; }, 3000));
+        ASSERT_TRUE(Notifications.AttendCalme());   // nothing more comes
         QStringList Attendu;
         if (Cas.Resume)
             Attendu << QStringLiteral("Nouveaux messages | ") + QString::fromUtf8(Cas.Resume);
@@ -88,11 +88,11 @@ TEST_F(ChargementTest, OverlappingLoadsStoreAndAnnounceEachMessageOnce)
     for (int i = 0; i < 6; ++i)
         Ecran->RechargeReponse();
     ASSERT_TRUE(AttendChargements());
-    WaitUntil([&] { return Notifications.Notified().size() >= 3; }, 3000);
-    WaitUntil([] { return false; }, 100);
     EXPECT_EQ(Colonne(QStringLiteral("select group_concat(idconversation_messages) from conversation_messages")),
               QStringList{QStringLiteral("201,202,203")});
     if (Notifications.Actif()) {
+        ASSERT_TRUE(WaitUntil([&] { return Notifications.Notified().size() >= 3; }, 3000));
+        ASSERT_TRUE(Notifications.AttendCalme());
         QStringList Corps;
         for (const TFakeNotification& N : Notifications.Notified())
             Corps << N.Body;
@@ -118,8 +118,8 @@ TEST_F(ChargementTest, OverlappingBigLoadsStoreEveryMessageOnceUnderOneSummary)
                                      "from conversation_messages")),
               QStringList{QStringLiteral("1500 1500 1001 2500")});
     if (Notifications.Actif()) {
-        WaitUntil([&] { return !Notifications.Notified().isEmpty(); }, 3000);
-        WaitUntil([] { return false; }, 100);
+        ASSERT_TRUE(WaitUntil([&] { return !Notifications.Notified().isEmpty(); }, 3000));
+        ASSERT_TRUE(Notifications.AttendCalme());
         EXPECT_EQ(Annonces(), QStringList{QStringLiteral("Nouveaux messages | Vous avez 1000 nouveaux messages")});
     }
 }
@@ -151,7 +151,7 @@ TEST_F(ChargementTest, AMessageThatCannotBeStoredIsSkippedAndLoadedLater)
               QStringList{QStringLiteral("301,302,303")});
     if (Notifications.Actif()) {
         ASSERT_TRUE(WaitUntil([&] { return Notifications.Notified().size() >= 3; }, 3000));
-        WaitUntil([] { return false; }, 50);
+        ASSERT_TRUE(Notifications.AttendCalme());
         QStringList Corps;
         for (const TFakeNotification& N : Notifications.Notified())
             Corps << N.Body;
@@ -327,7 +327,7 @@ TEST_F(ChargementTest, TouchingAnUnreadBubbleTwiceReadsItOnce)
     }
     if (Notifications.Actif()) {
         ASSERT_TRUE(WaitUntil([&] { return !Notifications.Closed().isEmpty(); }, 3000));
-        WaitUntil([] { return false; }, 50);
+        ASSERT_TRUE(Notifications.AttendCalme());
         EXPECT_EQ(Notifications.Closed(), QVector<uint>{IdNotification});
     }
 
@@ -386,7 +386,7 @@ TEST_F(ChargementTest, AMessagePostedByAnotherDeviceIsShownAnnouncedThenRead)
         EXPECT_EQ(Notifications.Notified().back().Body, QStringLiteral("Renfort demandé au PC"));
     }
     EXPECT_FALSE(Bulle(Id)->FrameChat()->IndicateurNonLu->isHidden());
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(Notifications.AttendCalme());
     Ecran->show();
     const QString Chemin = Capture(*Ecran, QStringLiteral("ecran-messages-bulles"));
     EXPECT_TRUE(QFileInfo::exists(Chemin)) << Chemin.toStdString();
@@ -452,7 +452,7 @@ TEST_F(ChargementTest, FaultSoakStoresAndAnnouncesEveryMessageExactlyOnce)
     ASSERT_TRUE(AttendChargements());
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TextErreur->isHidden(); }, 3000));
     EXPECT_EQ(Ecran->LayoutData->minimumHeight(), 20);
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(Notifications.AttendCalme());
 
     // Every message once in the cache, every one announced once (alone or in a summary).
     EXPECT_EQ(Colonne(QStringLiteral("select count(distinct message) from conversation_messages where message like 'soak%'")),

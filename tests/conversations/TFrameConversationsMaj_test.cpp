@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -274,7 +275,14 @@ TEST_F(FrameConversationsMajTest, DestroyingTheScreenDuringADownloadStoresNothin
     Ecran.reset();
     // The task stops waiting for the slow answer at once.
     EXPECT_TRUE(AttendFinDesMaj(1000));
-    WaitUntil([] { return false; }, 1700);   // the answer has come meanwhile
+    // The slow answer leaves the server, to nobody.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto Log = Server->Log();
+            return std::any_of(Log.begin(), Log.end(),
+                               [](const auto& E) { return E.Target.contains(QStringLiteral("/appareils_sdis?")); });
+        },
+        10000));
     EXPECT_EQ(Compte(QStringLiteral("appareils")), 0);
     EXPECT_EQ(Compte(QStringLiteral("majlocal")), 0);
 }

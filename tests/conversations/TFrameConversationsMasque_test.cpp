@@ -121,7 +121,7 @@ TEST_F(FormMessages, CancellingSendsNothingAndKeepsTheMemo)
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMessages);
     EXPECT_EQ(Ecran->MemoChat2->toPlainText(), "brouillon");
     EXPECT_EQ(CadresDeSaisie(), 0);
-    WaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(AttendCompteStable([&] { return EnvoisCommencantPar("jsonms:").size(); }));
     EXPECT_TRUE(EnvoisCommencantPar("jsonms:").isEmpty());
 }
 

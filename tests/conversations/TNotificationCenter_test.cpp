@@ -35,7 +35,7 @@ TEST(NotificationCenter, PresentsAndWithdrawsByNameOnTheSessionBus)
     EXPECT_NE(Centre.IdOf("NM13"), 0u);
     Centre.CancelNotification("NM99");   // never shown: nothing to do
     Centre.CancelNotification("NM12");   // already withdrawn
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(Service.AttendTourDuBus());
     EXPECT_EQ(Service.Closed().size(), 1);
 
     // The same name again replaces the notification shown under it.
@@ -161,7 +161,7 @@ TEST(NotificationCenter, NoServiceOnTheBusPresentsNothingAndGoesOn)
     TNotificationCenter Centre;
     Centre.PresentNotification({"NM1", "A", "b", 1});
     Centre.PresentNotification({"NM2", "A", "b", 2});
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(Bus.AttendTourDuBus());   // both refused by the bus
     EXPECT_EQ(Centre.IdOf("NM1"), 0u);
     Centre.CancelNotification("NM1");
 }
@@ -180,7 +180,7 @@ TEST(NotificationCenter, AMissingServiceIsOneErrorLineInTheProgramsLogFile)
     TNotificationCenter Centre;
     Centre.PresentNotification({"NM1", "A", "b", 1});
     Centre.PresentNotification({"NM2", "A", "b", 2});
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(Bus.AttendTourDuBus());   // both refused by the bus
     ASSERT_TRUE(ZandrelLog()->Flush(5000));
 
     // No file named after the D-Bus error text...

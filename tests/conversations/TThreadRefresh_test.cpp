@@ -200,7 +200,7 @@ TEST_F(ThreadRefreshTest, TerminationDuringACallThatThenSucceedsRunsNoStep)
     Ecran->SetOnMajTotConversations([&](int) { ++Totaux; });
     MetToutAJour(*Ecran);
     ASSERT_TRUE(Ecran->EstDemarre);
-    WaitUntil([] { return false; }, 300);   // the call is under way
+    ASSERT_TRUE(WaitUntil([&] { return Server->Delayed() == 1; }, 5000));   // the call is under way
     Ecran->ThreadRefresh->Terminate();
     ASSERT_TRUE(WaitUntil([&] { return !Ecran->EstDemarre; }, 5000));
     ASSERT_TRUE(WaitUntil([&] { return Requetes(QStringLiteral("stats_conversations")) == 1; }, 2000));
