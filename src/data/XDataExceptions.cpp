@@ -65,3 +65,19 @@ EXDataAnswerTooLargeException::EXDataAnswerTooLargeException(const QString& AUri
       FLimit(ALimit)
 {
 }
+
+EXDataAnswerUnreadableException::EXDataAnswerUnreadableException(const QString& AUri, const QString& AReason)
+    : EXDataHttpException(QStringLiteral("The server's answer could not be decoded: ") + AReason + QStringLiteral(". Uri: ")
+                              + UriCourte(AUri),
+                          AUri)
+{
+}
+
+QString EXDataClientRequestException::PourOperateur() const
+{
+    if (FStatusCode < 500)
+        return QString();
+    return QStringLiteral("Le serveur a rencontré une erreur (%1) et n'a pas pu traiter la demande ; le détail est "
+                          "dans le journal. Nouvel essai à la prochaine demande.")
+        .arg(FStatusCode);
+}

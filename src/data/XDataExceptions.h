@@ -11,6 +11,9 @@
 // EXDataAbortedException: the caller stopped waiting (its stop signal).
 // EXDataAnswerTooLargeException: the answer announced or brought more bytes
 // than the client accepts; it was cut off.
+// EXDataAnswerUnreadableException: the server answered (its status line came)
+// but the body could not be decoded (a compressed body that is broken or
+// expands past what the client accepts).
 #pragma once
 #include "Exception.h"
 
@@ -24,6 +27,9 @@ public:
     EXDataClientRequestException(const QString& AUri, int AStatusCode, const QString& AErrorCode,
                                  const QString& AErrorMessage);
     QString ClassName() const override { return QStringLiteral("EXDataClientRequestException"); }
+    // A failure of the server itself (5xx) is said as such; a refusal (4xx)
+    // keeps the general sentence of its kind.
+    QString PourOperateur() const override;
 
     const QString& Uri() const { return FUri; }
     int StatusCode() const { return FStatusCode; }
@@ -74,4 +80,10 @@ public:
 
 private:
     qint64 FLimit;
+};
+
+class EXDataAnswerUnreadableException : public EXDataHttpException {
+public:
+    EXDataAnswerUnreadableException(const QString& AUri, const QString& AReason);
+    QString ClassName() const override { return QStringLiteral("EXDataAnswerUnreadableException"); }
 };

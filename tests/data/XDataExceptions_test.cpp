@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(UriCourteTest, APasswordNeverShowsWhateverItHolds)
@@ -36,6 +38,42 @@ TEST(UriCourteTest, ALongAddressIsCutWithItsLength)
     const QString Courte = UriCourte(Uri);
     EXPECT_EQ(Courte.left(400), Uri.left(400));
     EXPECT_TRUE(Courte.endsWith(QStringLiteral("... (1020 characters)"))) << Courte.toStdString();
+}
+
+TEST(TexteOperateurTest, EachFailureOfTheLinkIsSaidForWhatItIs)
+{
+    const QString U = QStringLiteral("http://127.0.0.1:9/dravobase/x");
+    const struct {
+        const char* Cas;
+        std::function<void()> Leve;
+        const char* Debut;
+        bool Reseau;   // the sentence may speak of reaching the server
+    } Cas[] = {
+        {"no answer", [&] { throw EXDataHttpException(QStringLiteral("refused"), U); },
+         "Le serveur ne peut pas être joint", true},
+        {"a server failure", [&] { throw EXDataClientRequestException(U, 500, {}, {}); },
+         "Le serveur a rencontré une erreur (500)", false},
+        {"a server unavailable", [&] { throw EXDataClientRequestException(U, 503, {}, {}); },
+         "Le serveur a rencontré une erreur (503)", false},
+        {"a refusal", [&] { throw EXDataClientRequestException(U, 403, {}, {}); }, "Le serveur a refusé la demande",
+         false},
+        {"an answer too large", [&] { throw EXDataAnswerTooLargeException(U, 64); },
+         "La réponse du serveur est trop grande", false},
+        {"an answer that does not decode", [&] { throw EXDataAnswerUnreadableException(U, QStringLiteral("bomb")); },
+         "La réponse du serveur n'a pas pu être décodée", false},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        try {
+            c.Leve();
+        } catch (const std::exception& E) {
+            const QString Texte = TexteOperateur(E);
+            EXPECT_TRUE(Texte.startsWith(QString::fromUtf8(c.Debut))) << Texte.toStdString();
+            EXPECT_EQ(Texte.contains(QStringLiteral("connexion réseau")) || Texte.contains(QStringLiteral("joint")),
+                      c.Reseau)
+                << Texte.toStdString();
+        }
+    }
 }
 
 } // namespace
