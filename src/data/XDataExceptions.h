@@ -18,7 +18,7 @@
 #include "Exception.h"
 
 // The address as an error's text or a log line gives it: a password in a
-// query filter is masked, and a long address (a message's text travels in
+// query filter and the content of a form message are masked, and a long address (a message's text travels in
 // it) is cut; the exceptions keep it whole (Uri()).
 QString UriCourte(const QString& AUri);
 

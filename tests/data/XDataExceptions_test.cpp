@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <QUrl>
+
 namespace {
 
 TEST(UriCourteTest, APasswordNeverShowsWhateverItHolds)
@@ -29,6 +31,33 @@ TEST(UriCourteTest, APasswordNeverShowsWhateverItHolds)
     for (const Cas& C : Lignes) {
         SCOPED_TRACE(C.Nom);
         EXPECT_EQ(UriCourte(C.Uri), C.Attendu);
+    }
+}
+
+TEST(UriCourteTest, AFormMessagesContentNeverShows)
+{
+    // A form's JSON may hold a masked field's value (an access code).
+    const QString Debut = QStringLiteral("http://127.0.0.1:9000/dravobase/DravoBaseService/nouveaumessages_conversation?"
+                                         "idAppareils=101&AMESSAGE=");
+    const QString Json = QStringLiteral("{\"champs\":[{\"valeur\":\"S\\u00E9same-Qz4711\",\"nom\":\"code\"}]}");
+    const QString Encode = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("jsonms:") + Json));
+    const struct {
+        const char* Cas;
+        QString Uri;
+        QString Attendu;
+    } Cas[] = {
+        {"encoded, last", Debut + Encode,
+         Debut + QStringLiteral("jsonms:*** (formulaire, %1 caractères)").arg(Encode.size() - 9)},
+        {"encoded, parameters after", Debut + Encode + QStringLiteral("&idreponseA=0"),
+         Debut + QStringLiteral("jsonms:*** (formulaire, %1 caractères)&idreponseA=0").arg(Encode.size() - 9)},
+        {"as typed", Debut + QStringLiteral("jsonms:") + Json,
+         Debut + QStringLiteral("jsonms:*** (formulaire, %1 caractères)").arg(Json.size())},
+        {"a plain message stays", Debut + QStringLiteral("Feu%20maitrise"), Debut + QStringLiteral("Feu%20maitrise")},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        EXPECT_EQ(UriCourte(c.Uri), c.Attendu);
+        EXPECT_FALSE(UriCourte(c.Uri).contains(QStringLiteral("Qz4711")));
     }
 }
 
