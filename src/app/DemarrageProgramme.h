@@ -47,7 +47,10 @@ private:
 // system releases it when the process ends, however it ends, so a lock file
 // left behind (by a crash, a full disk, a copy killed) never blocks a start,
 // whatever it holds. The file's content (the holder's process id, program
-// and host) is only there to be read by a person.
+// and host) is only there to be read by a person. Only a plain file of that
+// name is ever opened, locked or written: a link, a pipe or a folder there is
+// left as it is and named to the operator, and a file this account cannot
+// write is locked through a read-only descriptor.
 class TVerrouDossier {
 public:
     static inline const QString NomFichier = QStringLiteral("conversations.sdb.lock");
@@ -75,9 +78,13 @@ public:
 
 private:
     void Refuse(int AErreur, qint64 APid);
+    // The name is held by something else than a plain file (AMode: its
+    // st_mode).
+    void RefuseNature(unsigned AMode);
 
     QString FDossier;
     QString FChemin;
     int FFichier = -1;
+    bool FInscrit = false;   // the holder's line was written (emptied at the end)
     QString FMessage;
 };

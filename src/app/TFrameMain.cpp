@@ -14,6 +14,7 @@
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
 #include "UiGuard.h"
+#include "XDataExceptions.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -32,6 +33,15 @@
 using namespace uDravoServeurEntities;
 
 namespace {
+
+// The server could not be reached at all (refused, lost, no answer): not a
+// time-out, nor an answer that came but could not be used.
+bool EchecDuLien(const std::exception& E)
+{
+    return dynamic_cast<const EXDataHttpException*>(&E) && !dynamic_cast<const EXDataTimeoutException*>(&E)
+           && !dynamic_cast<const EXDataAnswerTooLargeException*>(&E)
+           && !dynamic_cast<const EXDataAnswerUnreadableException*>(&E);
+}
 
 // A text inside a quoted literal of a query filter: quotes are doubled, so
 // the text can neither end the literal nor change the filter.
@@ -320,9 +330,12 @@ void TFrameMain::LitListe(const QString& ANom, const QString& AQuery, quint64& A
             Cnx->SetStopSignal(Stop);
             *Liste = std::make_unique<std::vector<std::unique_ptr<T>>>(Cnx->ClientDravoBase().List<T>(AQuery));
         } catch (const std::exception& E) {
-            // The detail for the log; the operator gets a sentence.
+            // The detail for the log; the operator gets a sentence. None
+            // (empty) when the server could not be reached at all: the page
+            // says so in its own words.
             ZandrelLog()->SendException(ANom, E);
-            Erreur = ExceptionMessage(E);
+            if (!EchecDuLien(E))
+                Erreur = TexteOperateur(E);
         }
         RemetUi(Jeton, ANom, [Jeton, Generation, Courante, AFin, Liste, Erreur] {
             const std::shared_ptr<TJetonUi> J = Jeton.lock();
@@ -383,11 +396,14 @@ void TFrameMain::btOkClick()
     TextEtatConnexion->clear();
     LitListe<Tutilisateurs>(
         QStringLiteral("Utilisateurs"), q, FGenerationUtilisateurs,
-        [this](std::unique_ptr<std::vector<std::unique_ptr<Tutilisateurs>>> AListe, const QString&) {
+        [this](std::unique_ptr<std::vector<std::unique_ptr<Tutilisateurs>>> AListe, const QString& AErreur) {
             FConnexionEnCours = false;
             if (!AListe) {
-                TextEtatConnexion->setText(QStringLiteral("La connexion au serveur a échoué. Vérifiez la connexion "
-                                                          "puis appuyez de nouveau sur « Ok »."));
+                // What failed: the link, or the server and its answer.
+                TextEtatConnexion->setText(
+                    AErreur.isEmpty() ? QStringLiteral("La connexion au serveur a échoué. Vérifiez la connexion "
+                                                       "puis appuyez de nouveau sur « Ok ».")
+                                      : AErreur + QStringLiteral(" Appuyez de nouveau sur « Ok » pour réessayer."));
                 return;
             }
             adsUtilisateur.Close();

@@ -4,6 +4,8 @@
 #include "TRectangle.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QLocale>
 
 namespace {
@@ -26,6 +28,11 @@ QLabel* Texte(QWidget* AParent, const char* ANom, int ATaille, bool AGras)
 }
 
 } // namespace
+
+QString TexteNonLus(int ANombre)
+{
+    return ANombre > 999 ? QStringLiteral("999+") : QString::number(ANombre);
+}
 
 TFrameConversationLbi::TFrameConversationLbi(QWidget* AOwner) : QWidget(AOwner)
 {
@@ -75,7 +82,8 @@ void TFrameConversationLbi::SetNbNonLus(int AValue)
     FNbNonLus = AValue;
     CircleQ->setVisible(AValue != 0);
     TextQ->setVisible(AValue != 0);
-    TextQ->setText(QString::number(AValue));
+    TextQ->setText(TexteNonLus(AValue));
+    Dispose();
 }
 
 void TFrameConversationLbi::SetDateHeure(const QDateTime& AValue)
@@ -99,8 +107,10 @@ void TFrameConversationLbi::Dispose()
     const int l1 = Layout1->width();
     TextHeure->setGeometry(0, 0, 50, 29);
     Layout2->setGeometry(std::max(50, l1 - 50), 0, 50, 29);
-    // CircleQ: centred, 33 x 17, margins 8 above and below.
-    CircleQ->setGeometry((50 - 33) / 2, (29 - 17) / 2, 33, 17);
+    // CircleQ: centred, 33 x 17, margins 8 above and below; wider (up to
+    // Layout2's width) when the count needs it.
+    const int large = std::clamp(TextQ->fontMetrics().horizontalAdvance(TextQ->text()) + 8, 33, 50);
+    CircleQ->setGeometry((50 - large) / 2, (29 - 17) / 2, large, 17);
     TextQ->setGeometry(CircleQ->rect());
     TextDate->setGeometry(50, 0, std::max(0, l1 - 100), 29);
     TextDestinataires->setGeometry(0, std::max(0, h - 15), w, 15);

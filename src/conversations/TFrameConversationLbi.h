@@ -19,6 +19,10 @@ class QLabel;
 class TCircle;
 class TRectangle;
 
+// An unread count as a badge shows it: past 999, "999+", so that it stays
+// within its circle whatever the count.
+QString TexteNonLus(int ANombre);
+
 class TFrameConversationLbi : public QWidget {
     Q_OBJECT
 public:

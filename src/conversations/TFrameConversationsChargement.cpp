@@ -477,7 +477,7 @@ void TFrameConversations::OuvreConversation(int AIdConversation, const QString& 
     Text2->setText(ATitre);
     TextParticipants->setText(ADestinataires);
     CircleQC->setVisible(ANbNonLus > 0);
-    TextQC->setText(QString::number(ANbNonLus));
+    TextQC->setText(TexteNonLus(ANbNonLus));
     // The bubbles go: nothing may keep pointing at them.
     FrameChatCourant = nullptr;
     LastItem = nullptr;
@@ -563,7 +563,7 @@ void TFrameConversations::RechargeIndicateurNonLus(int AIdConversation)
         return;
     const int NonLus = Stat->second->nonlus();
     CircleQC->setVisible(NonLus > 0 && TabControlMain->currentWidget() == TabMessages);
-    TextQC->setText(QString::number(NonLus));
+    TextQC->setText(TexteNonLus(NonLus));
 }
 
 // ---- Bubble touches ----------------------------------------------------------------------
@@ -633,7 +633,7 @@ void TFrameConversations::OnMessageLu(TFrameChat* AFrameChat)
                 S.Setnonlus(S.nonlus() - 1);
                 S.SetMaj(true);
                 CircleQC->setVisible(S.nonlus() > 0);
-                TextQC->setText(QString::number(S.nonlus()));
+                TextQC->setText(TexteNonLus(S.nonlus()));
                 RechargeIndicateurNonLus(IdConversation);
             }
         },

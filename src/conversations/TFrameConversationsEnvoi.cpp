@@ -114,6 +114,11 @@ QString RaisonAttente(const std::exception& AErreur)
                QString::number(Refus->StatusCode()) + QStringLiteral("), nouvel essai toutes les demi-secondes");
     if (dynamic_cast<const EXDataTimeoutException*>(&AErreur))
         return QStringLiteral("le serveur ne répond pas à temps, nouvel essai en cours");
+    // An answer that came but could not be read is no failure of the link.
+    if (dynamic_cast<const EXDataAnswerTooLargeException*>(&AErreur))
+        return QStringLiteral("la réponse du serveur est trop grande pour être lue, nouvel essai en cours");
+    if (dynamic_cast<const EXDataAnswerUnreadableException*>(&AErreur))
+        return QStringLiteral("la réponse du serveur n'a pas pu être décodée, nouvel essai en cours");
     if (dynamic_cast<const EXDataHttpException*>(&AErreur))
         return QStringLiteral("le serveur ne peut pas être joint, nouvel essai en cours");
     const QString Texte = TexteOperateur(AErreur);

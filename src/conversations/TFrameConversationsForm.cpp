@@ -60,11 +60,14 @@ QFrame* Pastille(QWidget* AParent, const char* AName, const char* ATextName, int
                  QLabel*& ATexte)
 {
     auto* C = Nomme(new QFrame(AParent), AName);
-    C->setFixedSize(ALargeur, AHauteur);
+    // At least ALargeur wide, wider when the count needs it (up to "999+").
+    C->setFixedHeight(AHauteur);
+    C->setMinimumWidth(ALargeur);
+    C->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     C->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: #c62828; border-radius: %2px; }")
                          .arg(QString::fromLatin1(AName), QString::number(AHauteur / 2)));
     auto* L = new QHBoxLayout(C);
-    L->setContentsMargins(0, 0, 0, 0);
+    L->setContentsMargins(5, 0, 5, 0);
     ATexte = Texte(C, ATextName, QStringLiteral("0"));
     QFont F = ATexte->font();
     F.setBold(true);

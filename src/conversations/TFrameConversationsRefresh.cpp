@@ -105,7 +105,7 @@ void TFrameConversations::MajTotConversations(int NbN)
 {
     CircleQTOT->setVisible(NbN > 0);
     TextQTOT->setVisible(NbN > 0);
-    TextQTOT->setText(QString::number(NbN));
+    TextQTOT->setText(TexteNonLus(NbN));
     if (FOnMajTotConversations)
         FOnMajTotConversations(NbN);
     if (NotificationCenter1->AuthorizationStatus() == TAuthorizationStatus::Authorized)

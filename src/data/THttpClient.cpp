@@ -306,6 +306,11 @@ THttpResponse THttpClient::Send(THttpRequest& ARequest)
 
     if (Ex.TooLarge)
         throw EXDataAnswerTooLargeException(UriText, KMaxAnswerBytes);
+    // The server answered, but what it sent cannot be decoded: the link is
+    // not at fault.
+    if (Ex.Error >= QNetworkReply::ContentAccessDenied && Ex.Error <= QNetworkReply::UnknownContentError
+        && Ex.Status.isValid() && Ex.Status.toInt() < 400)
+        throw EXDataAnswerUnreadableException(UriText, Ex.ErrorText);
     if (Ex.Error != QNetworkReply::NoError && !IsStatusAnswer(Ex.Error, Ex.Status))
         throw EXDataHttpException(QStringLiteral("HTTP request failed: %1. Uri: %2").arg(Ex.ErrorText, UriCourte(UriText)), UriText);
 

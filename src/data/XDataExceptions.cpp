@@ -12,6 +12,16 @@ QString UriCourte(const QString& AUri)
         QRegularExpression::CaseInsensitiveOption);
     QString Texte = AUri;
     Texte.replace(Secret, QStringLiteral("\\1***\\3"));
+    // A form message's content ("jsonms:" and its JSON) may hold the value
+    // of a masked field (an access code): none of it is shown, only its
+    // length.
+    static const QRegularExpression Formulaire(QStringLiteral(R"(=jsonms(?:%3A|:)([^&]*))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpressionMatch m = Formulaire.match(Texte); m.hasMatch();
+         m = Formulaire.match(Texte, m.capturedStart() + 1)) {
+        const QString Remplace = QStringLiteral("=jsonms:*** (formulaire, %1 caractères)").arg(m.capturedLength(1));
+        Texte.replace(m.capturedStart(), m.capturedLength(), Remplace);
+    }
     constexpr qsizetype KLongueurMax = 400;
     if (Texte.size() <= KLongueurMax)
         return Texte;
@@ -64,4 +74,20 @@ EXDataAnswerTooLargeException::EXDataAnswerTooLargeException(const QString& AUri
           AUri),
       FLimit(ALimit)
 {
+}
+
+EXDataAnswerUnreadableException::EXDataAnswerUnreadableException(const QString& AUri, const QString& AReason)
+    : EXDataHttpException(QStringLiteral("The server's answer could not be decoded: ") + AReason + QStringLiteral(". Uri: ")
+                              + UriCourte(AUri),
+                          AUri)
+{
+}
+
+QString EXDataClientRequestException::PourOperateur() const
+{
+    if (FStatusCode < 500)
+        return QString();
+    return QStringLiteral("Le serveur a rencontré une erreur (%1) et n'a pas pu traiter la demande ; le détail est "
+                          "dans le journal. Nouvel essai à la prochaine demande.")
+        .arg(FStatusCode);
 }

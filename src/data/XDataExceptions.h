@@ -11,11 +11,14 @@
 // EXDataAbortedException: the caller stopped waiting (its stop signal).
 // EXDataAnswerTooLargeException: the answer announced or brought more bytes
 // than the client accepts; it was cut off.
+// EXDataAnswerUnreadableException: the server answered (its status line came)
+// but the body could not be decoded (a compressed body that is broken or
+// expands past what the client accepts).
 #pragma once
 #include "Exception.h"
 
 // The address as an error's text or a log line gives it: a password in a
-// query filter is masked, and a long address (a message's text travels in
+// query filter and the content of a form message are masked, and a long address (a message's text travels in
 // it) is cut; the exceptions keep it whole (Uri()).
 QString UriCourte(const QString& AUri);
 
@@ -24,6 +27,9 @@ public:
     EXDataClientRequestException(const QString& AUri, int AStatusCode, const QString& AErrorCode,
                                  const QString& AErrorMessage);
     QString ClassName() const override { return QStringLiteral("EXDataClientRequestException"); }
+    // A failure of the server itself (5xx) is said as such; a refusal (4xx)
+    // keeps the general sentence of its kind.
+    QString PourOperateur() const override;
 
     const QString& Uri() const { return FUri; }
     int StatusCode() const { return FStatusCode; }
@@ -74,4 +80,10 @@ public:
 
 private:
     qint64 FLimit;
+};
+
+class EXDataAnswerUnreadableException : public EXDataHttpException {
+public:
+    EXDataAnswerUnreadableException(const QString& AUri, const QString& AReason);
+    QString ClassName() const override { return QStringLiteral("EXDataAnswerUnreadableException"); }
 };

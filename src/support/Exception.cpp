@@ -26,6 +26,8 @@ QString TexteOperateur(const std::exception& E)
                               "prochaine demande.");
     if (Classe == QLatin1String("EXDataAnswerTooLargeException"))
         return QStringLiteral("La réponse du serveur est trop grande pour être lue.");
+    if (Classe == QLatin1String("EXDataAnswerUnreadableException"))
+        return QStringLiteral("La réponse du serveur n'a pas pu être décodée ; le détail est dans le journal.");
     if (Classe == QLatin1String("EXDataClientRequestException"))
         return QStringLiteral("Le serveur a refusé la demande ; le détail est dans le journal.");
     if (Classe == QLatin1String("EDatabaseError")) {

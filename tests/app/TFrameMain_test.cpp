@@ -1,4 +1,5 @@
 #include "FrameMainFixture.h"
+#include "../data/LoopbackPeer.h"
 #include "TDravoConnexion.h"
 #include "TFrameMain.h"
 #include "TModStyleDravo.h"
@@ -240,6 +241,58 @@ TEST_F(FrameMainTest, AFailedLoginIsToldInWordsWithoutThePasswordAndCanBeTriedAg
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
     ASSERT_TRUE(AttendListes());
     EXPECT_EQ(Page()->objectName(), "TabSelectionExpediteur");
+}
+
+TEST_F(FrameMainTest, AFailedLoginNamesWhatFailed)
+{
+    // A small body that expands past every limit ("deflate" coding).
+    const QByteArray Bombe = qCompress(QByteArray(24 * 1024 * 1024, '\0'), 9).mid(4);
+    const auto Reponse = [](const std::string& AEntetes, const QByteArray& ACorps) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + AEntetes
+               + "Content-Length: " + std::to_string(ACorps.size()) + "\r\nConnection: close\r\n\r\n"
+               + ACorps.toStdString();
+    };
+    const struct {
+        const char* Cas;
+        int Statut;               // a status fault of the test server (0: none)
+        std::string Pair;         // else what a peer answers
+        const char* Attendu;
+    } Cas[] = {
+        {"the server fails", 500, {}, "Le serveur a rencontré une erreur (500)"},
+        {"the server is unavailable", 503, {}, "Le serveur a rencontré une erreur (503)"},
+        {"an answer too large for the client", 0,
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4294967296\r\nConnection: close\r\n\r\n",
+         "La réponse du serveur est trop grande pour être lue."},
+        {"a compressed bomb", 0, Reponse("Content-Encoding: deflate\r\n", Bombe),
+         "La réponse du serveur n'a pas pu être décodée"},
+    };
+    Make();
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        std::unique_ptr<TLoopbackPeer> Pair;
+        if (c.Statut > 0) {
+            dravo::testserver::Fault F;
+            F.Operation = QStringLiteral("utilisateurs");
+            F.Kind = dravo::testserver::FaultKind::Status;
+            F.Status = c.Statut;
+            F.Count = 1;
+            Server->AddFault(F);
+            TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
+        } else {
+            Pair = std::make_unique<TLoopbackPeer>([&c](TLoopbackPeer::TConnection& C) { C.Send(c.Pair); });
+            TDravoConnexion::SetAdresseImposee(Pair->BaseUri());
+        }
+        LibereConnexionPartagee();
+        QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
+        ASSERT_TRUE(AttendListes(30000));
+        const QString Texte = Frame->TextEtatConnexion->text();
+        EXPECT_TRUE(Texte.startsWith(QString::fromUtf8(c.Attendu))) << Texte.toStdString();
+        EXPECT_FALSE(Texte.contains(QStringLiteral("connexion au serveur a échoué"))) << Texte.toStdString();
+        EXPECT_FALSE(Texte.contains(QStringLiteral("Vérifiez la connexion"))) << Texte.toStdString();
+        EXPECT_TRUE(Frame->btOk->isEnabled());
+        EXPECT_EQ(Page()->objectName(), "TabSelectionUtilisateur");
+    }
+    TDravoConnexion::SetAdresseImposee(Server->BaseUrl() + QStringLiteral("/dravobase"));
 }
 
 TEST_F(FrameMainTest, TheLoginWaitsForASlowServerWithoutFreezingTheWindow)

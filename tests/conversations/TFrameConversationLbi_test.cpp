@@ -49,7 +49,9 @@ TEST(TFrameConversationLbi, TheCircleHidesOnlyAtZero)
         bool Visible;
         const char* Texte;
     };
-    const Cas cas[] = {{0, false, "0"}, {1, true, "1"}, {-1, true, "-1"}, {12, true, "12"}, {0, false, "0"}};
+    const Cas cas[] = {{0, false, "0"},       {1, true, "1"},         {-1, true, "-1"},
+                       {12, true, "12"},      {999, true, "999"},     {1000, true, "999+"},
+                       {20058, true, "999+"}, {2147483647, true, "999+"}, {0, false, "0"}};
     TFrameConversationLbi frame;  // one frame through every count, as the refresh does
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.NbNonLus);
@@ -58,6 +60,9 @@ TEST(TFrameConversationLbi, TheCircleHidesOnlyAtZero)
         EXPECT_EQ(!frame.CircleQ->isHidden(), c.Visible);
         EXPECT_EQ(!frame.TextQ->isHidden(), c.Visible);
         EXPECT_EQ(frame.TextQ->text(), QString::fromLatin1(c.Texte));
+        // The count stays inside its circle, and the circle inside its place.
+        EXPECT_LE(frame.TextQ->fontMetrics().horizontalAdvance(frame.TextQ->text()), frame.TextQ->width());
+        EXPECT_TRUE(frame.Layout2->rect().contains(frame.CircleQ->geometry()));
     }
 }
 

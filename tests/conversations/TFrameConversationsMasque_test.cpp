@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -247,4 +249,33 @@ TEST_F(FormMessages, WhatIsTypedReadsAsTypedOnTheSendersAndOnAnotherDevicesScree
         EXPECT_TRUE(Donnees.contains(QStringLiteral("Adresse = ") + Valeur))
             << Valeur.toStdString() << "\nread: " << Donnees.toStdString();
     Lecteur.reset();
+}
+
+TEST_F(FormMessages, AMaskedFieldsValueNeverReachesTheLog)
+{
+    Prepare();
+    OuvreListeMasques();
+    ChoisitMasque("Point de situation");
+    ASSERT_NE(Saisie(), nullptr);
+    const QString Secret = QStringLiteral("Sésame-Qz4711 & z");
+    Remplit("Adresse", "Chemin de Rochebelle");
+    Remplit(QStringLiteral("Code d'accès"), Secret);
+    Clique("btValiderSaisieMasque");
+    // It reaches the server: it is the message's own content.
+    ASSERT_TRUE(WaitUntil([&] { return EnvoisCommencantPar("jsonms:").size() == 1; }, 15000));
+    const QJsonObject Json =
+        QJsonDocument::fromJson(EnvoisCommencantPar("jsonms:").front().mid(7).toUtf8()).object();
+    bool Envoye = false;
+    for (const QJsonValue& C : Json.value("champs").toArray())
+        Envoye |= C.toObject().value("nom") == "code" && C.toObject().value("valeur") == Secret;
+    EXPECT_TRUE(Envoye) << EnvoisCommencantPar("jsonms:").front().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !Bulles(EnvoisCommencantPar("jsonms:").front()).empty(); }, 15000));
+    // The send's request was logged (its address carries the message).
+    ASSERT_TRUE(WaitUntil([&] { return !LignesAvec(QStringLiteral("jsonms")).empty(); }, 5000));
+    // In no form the log could hold it: its plain ASCII core stays the same
+    // as typed, in a URL or in a JSON text.
+    for (const auto& L : Lignes()) {
+        EXPECT_FALSE(L.Texte.contains(QStringLiteral("Qz4711"))) << L.Texte.toStdString();
+        EXPECT_FALSE(L.Texte.contains(Secret)) << L.Texte.toStdString();
+    }
 }

@@ -276,6 +276,24 @@ TEST_F(FrameConversationsTest, MessagesHeaderShowsTheConversationOpened)
     EXPECT_EQ(Ecran->TextParticipants->text(), QStringLiteral("VSAV 1,FPT"));
 }
 
+TEST_F(FrameConversationsTest, TheTotalBadgeHoldsAnyCount)
+{
+    Ecran = NouvelEcran();
+    Ecran->resize(700, 500);
+    Ecran->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Ecran.get()));
+    for (const auto& [Nombre, Texte] : {std::pair{7, "7"}, std::pair{999, "999"}, std::pair{1000, "999+"},
+                                        std::pair{20058, "999+"}}) {
+        SCOPED_TRACE(Nombre);
+        Ecran->MajTotConversations(Nombre);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(Ecran->TextQTOT->text(), QString::fromLatin1(Texte));
+        EXPECT_LE(Ecran->TextQTOT->fontMetrics().horizontalAdvance(Ecran->TextQTOT->text()),
+                  Ecran->TextQTOT->contentsRect().width());
+        EXPECT_TRUE(Ecran->CircleQTOT->rect().contains(Ecran->TextQTOT->geometry()));
+    }
+}
+
 TEST_F(FrameConversationsTest, ScreenshotOfTheConversationList)
 {
     Ecran = NouvelEcran();

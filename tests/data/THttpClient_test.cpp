@@ -163,13 +163,16 @@ struct EncodingCase {
     bool Decodes;
 };
 
-TEST_F(HttpClientTest, ABodyThatDoesNotDecodeIsATransportFailure)
+TEST_F(HttpClientTest, ABodyThatDoesNotDecodeIsAnUnreadableAnswerNotALinkFailure)
 {
     // zlib data as the "deflate" content coding carries it.
     const QByteArray Deflated = qCompress(QByteArrayLiteral(R"({"value":[]})")).mid(4);
+    // 24 MiB of zeros in a few kilobytes.
+    const QByteArray Bomb = qCompress(QByteArray(24 * 1024 * 1024, '\0'), 9).mid(4);
     const EncodingCase Cases[] = {
         {"gzip that is not gzip", "gzip", QByteArrayLiteral("this is not gzip at all, not even close"), false},
         {"deflate that is not deflate", "deflate", QByteArrayLiteral("\x78\x9c garbage garbage garbage"), false},
+        {"a compressed bomb", "deflate", Bomb, false},
         {"deflate that decodes", "deflate", Deflated, true},
     };
     using TCall = std::function<void(TDravoConnexion&)>;
@@ -194,6 +197,10 @@ TEST_F(HttpClientTest, ABodyThatDoesNotDecodeIsATransportFailure)
             } catch (const EXDataHttpException& E) {
                 EXPECT_FALSE(e.Decodes) << E.Message().toStdString();
                 EXPECT_TRUE(E.Message().contains(Peer.BaseUri())) << E.Message().toStdString();
+                // The server answered: what it sent is at fault, not the link.
+                EXPECT_EQ(E.ClassName(), "EXDataAnswerUnreadableException");
+                EXPECT_EQ(TexteOperateur(E),
+                          QStringLiteral("La réponse du serveur n'a pas pu être décodée ; le détail est dans le journal."));
             } catch (const Exception& E) {
                 ADD_FAILURE() << E.ClassName().toStdString() << ": " << E.Message().toStdString();
             }
