@@ -1,6 +1,7 @@
 #include "THTMLText.h"
 
 #include "THtmlMessage.h"
+#include "TexteBorne.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
@@ -300,8 +301,9 @@ public:
     {
         if (AType != QAccessible::Name)
             return QAccessibleWidget::text(AType);
+        // A NUL would end the name on the accessibility bus.
         const QString nom = widget()->accessibleName();
-        return nom.isEmpty() ? static_cast<const THTMLText*>(widget())->TexteComplet() : nom;
+        return TexteAccessible(nom.isEmpty() ? static_cast<const THTMLText*>(widget())->TexteComplet() : nom);
     }
 };
 
