@@ -51,6 +51,13 @@
 //                        the open conversation; stall_max_ms until a second
 //                        after the last bubble shows; goal: 100 ms.
 //  OuvreConversation/Marques/N  the tap on a conversation holding them.
+//  Refus/N               the screen with conversation 1 open; the server
+//                        refuses a send for good with a reason of N
+//                        characters (one word); the operator taps the
+//                        "Non envoyé" bubble, then hovers it: the UI
+//                        thread's longest stall over each and the 200 ms
+//                        after it (tap_stall_max_ms, hover_stall_max_ms);
+//                        goal: 100 ms each.
 // Each has a bare twin ("DocumentsNus", "DocumentNu"): the same texts, taken
 // as plain text, laid out by bare text documents at the bubbles' width, no
 // widget, no markup reading, everything shown.
@@ -87,6 +94,10 @@
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -827,6 +838,71 @@ void ArriveeTextes(benchmark::State& state, const QStringList& ATextes)
     state.counters["shown"] = montre ? 1 : 0;
 }
 
+// The bubble of a refused send (its id is the outbox row's, negated), UI
+// thread.
+TLbiChat* BulleRefusee(TFrameConversations& AEcran)
+{
+    for (auto It = AEcran.FrameListeChat->ListeParId.cbegin(); It != AEcran.FrameListeChat->ListeParId.cend(); ++It)
+        if (It.key() < 0)
+            return It.value();
+    return nullptr;
+}
+
+void Refus(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    TEcranDemarre banc;
+    const char* erreur = nullptr;
+    if (!banc.Demarre(erreur)) {
+        state.SkipWithError(erreur);
+        return;
+    }
+    dravo::testserver::Fault refus;
+    refus.Operation = QStringLiteral("nouveaumessages_conversation");
+    refus.Kind = dravo::testserver::FaultKind::Refuse;
+    refus.Status = 400;
+    refus.Body = QByteArray(qsizetype(state.range(0)), 'r');
+    banc.Serveur.AddFault(refus);
+    OnUiThread([&] {
+        if (TLbiConversation* rangee = banc.Rangee(1))
+            banc.Ecran->LbiConversationsClick(rangee);
+    });
+    QThread::msleep(500);
+    OnUiThread([&] {
+        banc.Ecran->MemoChat2->setPlainText(QStringLiteral("message refusé"));
+        banc.Ecran->btEnvoiMessage->click();
+    });
+    if (!Attend([&] { return BulleRefusee(*banc.Ecran) != nullptr; }, 30000)) {
+        state.SkipWithError("the refused send's bubble did not show");
+        return;
+    }
+    double tape = 0;
+    double survol = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            TFrameChat* bulle = BulleRefusee(*banc.Ecran)->FrameChat();
+            const TOuverture mesureTape =
+                Ouvre(*banc.Ecran, [&] { banc.Ecran->OnMessageClick(bulle); }, 200);
+            const TOuverture mesureSurvol = Ouvre(
+                *banc.Ecran,
+                [&] {
+                    const QPoint point = bulle->rect().center();
+                    QHelpEvent aide(QEvent::ToolTip, point, bulle->mapToGlobal(point));
+                    QApplication::sendEvent(bulle, &aide);
+                },
+                200);
+            QToolTip::hideText();
+            banc.Ecran->LayoutMenu->hide();
+            state.SetIterationTime((mesureTape.TempsMs + mesureSurvol.TempsMs) * 1e-3);
+            tape = std::max(tape, mesureTape.RetardMaxMs);
+            survol = std::max(survol, mesureSurvol.RetardMaxMs);
+        });
+    }
+    state.counters["tap_stall_max_ms"] = tape;
+    state.counters["hover_stall_max_ms"] = survol;
+}
+
 void ArriveeDense(benchmark::State& state)
 {
     ArriveeTextes(state, {MessageDense(int(state.range(0)), false)});
@@ -861,3 +937,4 @@ BENCHMARK(AfficheSuiteMarques)->Name("AfficheSuite/Marques")->Arg(100000)->Arg(5
 BENCHMARK(AfficheSuiteMotsMarques)->Name("AfficheSuite/MotsMarques")->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OuvreConversationMarques)->Name("OuvreConversation/Marques")->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ArriveeMarques)->Name("Arrivee/Marques")->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Refus)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

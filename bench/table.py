@@ -232,6 +232,14 @@ MEASURES = [
          highest=True,
          project=("chat", "OuvreConversation/Marques/100/iterations:1/manual_time", "stall_max_ms"),
          bare=None, goal=("max", 100.0)),
+    # A refusal reason of 1 MB (one word)
+    dict(measure="Chat screen: tap on a \"Non envoyé\" bubble with a 1 MB reason, longest UI stall", unit="ms",
+         highest=True,
+         project=("chat", "Refus/1048576/iterations:3/manual_time", "tap_stall_max_ms"),
+         bare=None, goal=("max", 100.0)),
+    dict(measure="Chat screen: hover on that bubble, longest UI stall", unit="ms", highest=True,
+         project=("chat", "Refus/1048576/iterations:3/manual_time", "hover_stall_max_ms"),
+         bare=None, goal=("max", 100.0)),
     # The conversations screen under load (test server in process)
     dict(measure="Screen: longest UI stall, first load of 50,000 messages", unit="ms", highest=True,
          project=("ecran", "PremierChargement/50000/iterations:3/manual_time", "stall_max_ms"),
