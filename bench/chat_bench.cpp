@@ -42,6 +42,22 @@
 //                        thread's longest stall from the post until a second
 //                        after the bubble shows (stall_max_ms), the polls in
 //                        that time and in as long before (polls_*).
+//  OuvreBulle/Marques/N, AfficheSuite/Marques/N: one letter followed by N
+//                        combining acute accents (U+0301), one cluster;
+//                        AfficheSuite/MotsMarques/N: N characters of words
+//                        made of a letter and 50 such marks; goal: each stall
+//                        and each press at most 100 ms.
+//  Arrivee/Marques/N     N messages of one letter and 5,000 marks arrive in
+//                        the open conversation; stall_max_ms until a second
+//                        after the last bubble shows; goal: 100 ms.
+//  OuvreConversation/Marques/N  the tap on a conversation holding them.
+//  Refus/N               the screen with conversation 1 open; the server
+//                        refuses a send for good with a reason of N
+//                        characters (one word); the operator taps the
+//                        "Non envoyé" bubble, then hovers it: the UI
+//                        thread's longest stall over each and the 200 ms
+//                        after it (tap_stall_max_ms, hover_stall_max_ms);
+//                        goal: 100 ms each.
 // Each has a bare twin ("DocumentsNus", "DocumentNu"): the same texts, taken
 // as plain text, laid out by bare text documents at the bubbles' width, no
 // widget, no markup reading, everything shown.
@@ -78,6 +94,10 @@
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -395,6 +415,25 @@ QString MessageDense(int ATaille, bool ADansUnMot)
     return texte;
 }
 
+// ALettres letters, each followed by AMarques combining acute accents, the
+// words separated by blanks, up to ATaille characters (one word: no blank).
+QString MessageMarques(int ATaille, int AMarques)
+{
+    const QString mot = QStringLiteral("a") + QString(AMarques, QChar(0x0301)) + QLatin1Char(' ');
+    QString texte;
+    texte.reserve(ATaille + mot.size());
+    while (texte.size() < ATaille)
+        texte += mot;
+    texte.truncate(ATaille);
+    return texte;
+}
+
+// One letter and AMarques combining accents: one cluster.
+QString GrappeMarques(int AMarques)
+{
+    return QStringLiteral("a") + QString(AMarques, QChar(0x0301));
+}
+
 // A 0 ms timer on the UI thread: its worst lateness is the UI thread's
 // longest stall while it runs.
 class TBattement {
@@ -519,6 +558,21 @@ void AfficheSuiteTexte(benchmark::State& state, const QString& ATexte)
     state.counters["press_max_ms"] = pressionMax;
     state.counters["stall_max_ms"] = retardMax;
     state.counters["presses"] = pressions;
+}
+
+void OuvreBulleMarques(benchmark::State& state)
+{
+    OuvreBulleTexte(state, GrappeMarques(int(state.range(0))));
+}
+
+void AfficheSuiteMarques(benchmark::State& state)
+{
+    AfficheSuiteTexte(state, GrappeMarques(int(state.range(0))));
+}
+
+void AfficheSuiteMotsMarques(benchmark::State& state)
+{
+    AfficheSuiteTexte(state, MessageMarques(int(state.range(0)), 50));
 }
 
 void AfficheSuiteDense(benchmark::State& state)
@@ -653,12 +707,13 @@ struct TEcranDemarre {
     }
 };
 
-void OuvreConversationTexte(benchmark::State& state, const QString& ATexte)
+void OuvreConversationTextes(benchmark::State& state, const QStringList& ATextes)
 {
     if (!AvecWidgets(state))
         return;
     TEcranDemarre banc;
-    banc.Serveur.PostMessage(104, 1, ATexte);
+    for (const QString& texte : ATextes)
+        banc.Serveur.PostMessage(104, 1, texte);
     const char* erreur = nullptr;
     if (!banc.Demarre(erreur)) {
         state.SkipWithError(erreur);
@@ -698,21 +753,36 @@ void OuvreConversationTexte(benchmark::State& state, const QString& ATexte)
 
 void OuvreConversation(benchmark::State& state)
 {
-    OuvreConversationTexte(state, MessageLong(int(state.range(0))));
+    OuvreConversationTextes(state, {MessageLong(int(state.range(0)))});
 }
 
 void OuvreConversationDense(benchmark::State& state)
 {
-    OuvreConversationTexte(state, MessageDense(int(state.range(0)), false));
+    OuvreConversationTextes(state, {MessageDense(int(state.range(0)), false)});
 }
 
-// Conversation 1 open on the screen; a message of dense formatting arrives
-// in it. Time: from the post until its bubble shows.
-void ArriveeDense(benchmark::State& state)
+// ANombre messages of one letter and 5,000 marks, each its own letter (from
+// Latin Extended-A): the server takes a repeat of the same text in the same
+// second for a sender's retry.
+QStringList MessagesMarques(int ANombre)
+{
+    QStringList textes;
+    for (int i = 0; i < ANombre; ++i)
+        textes << QString(QChar(char16_t(0x0100 + i % 128))) + QString(5000, QChar(0x0301));
+    return textes;
+}
+
+void OuvreConversationMarques(benchmark::State& state)
+{
+    OuvreConversationTextes(state, MessagesMarques(int(state.range(0))));
+}
+
+// Conversation 1 open on the screen; ATextes arrive in it. Time: from the
+// first post until the last bubble shows.
+void ArriveeTextes(benchmark::State& state, const QStringList& ATextes)
 {
     if (!AvecWidgets(state))
         return;
-    const QString texte = MessageDense(int(state.range(0)), false);
     TEcranDemarre banc;
     const char* erreur = nullptr;
     if (!banc.Demarre(erreur)) {
@@ -742,7 +812,7 @@ void ArriveeDense(benchmark::State& state)
             QTimer sonde;
             sonde.setInterval(5);
             QObject::connect(&sonde, &QTimer::timeout, &boucle, [&] {
-                if (arrivee < 0 && banc.Ecran->FrameListeChat->lbChat->Count() > bullesAvant) {
+                if (arrivee < 0 && banc.Ecran->FrameListeChat->lbChat->Count() >= bullesAvant + ATextes.size()) {
                     arrivee = chrono.nsecsElapsed();
                     // A second more: the paint and the polls that follow.
                     QTimer::singleShot(1000, &boucle, &QEventLoop::quit);
@@ -750,7 +820,8 @@ void ArriveeDense(benchmark::State& state)
             });
             QTimer::singleShot(0, &boucle, [&] {
                 chrono.start();
-                banc.Serveur.PostMessage(104, 1, texte);
+                for (const QString& texte : ATextes)
+                    banc.Serveur.PostMessage(104, 1, texte);
                 sonde.start();
             });
             QTimer::singleShot(30000, &boucle, &QEventLoop::quit);
@@ -765,6 +836,81 @@ void ArriveeDense(benchmark::State& state)
     state.counters["polls_before"] = avant;
     state.counters["polls_after"] = apres;
     state.counters["shown"] = montre ? 1 : 0;
+}
+
+// The bubble of a refused send (its id is the outbox row's, negated), UI
+// thread.
+TLbiChat* BulleRefusee(TFrameConversations& AEcran)
+{
+    for (auto It = AEcran.FrameListeChat->ListeParId.cbegin(); It != AEcran.FrameListeChat->ListeParId.cend(); ++It)
+        if (It.key() < 0)
+            return It.value();
+    return nullptr;
+}
+
+void Refus(benchmark::State& state)
+{
+    if (!AvecWidgets(state))
+        return;
+    TEcranDemarre banc;
+    const char* erreur = nullptr;
+    if (!banc.Demarre(erreur)) {
+        state.SkipWithError(erreur);
+        return;
+    }
+    dravo::testserver::Fault refus;
+    refus.Operation = QStringLiteral("nouveaumessages_conversation");
+    refus.Kind = dravo::testserver::FaultKind::Refuse;
+    refus.Status = 400;
+    refus.Body = QByteArray(qsizetype(state.range(0)), 'r');
+    banc.Serveur.AddFault(refus);
+    OnUiThread([&] {
+        if (TLbiConversation* rangee = banc.Rangee(1))
+            banc.Ecran->LbiConversationsClick(rangee);
+    });
+    QThread::msleep(500);
+    OnUiThread([&] {
+        banc.Ecran->MemoChat2->setPlainText(QStringLiteral("message refusé"));
+        banc.Ecran->btEnvoiMessage->click();
+    });
+    if (!Attend([&] { return BulleRefusee(*banc.Ecran) != nullptr; }, 30000)) {
+        state.SkipWithError("the refused send's bubble did not show");
+        return;
+    }
+    double tape = 0;
+    double survol = 0;
+    for (auto _ : state) {
+        OnUiThread([&] {
+            TFrameChat* bulle = BulleRefusee(*banc.Ecran)->FrameChat();
+            const TOuverture mesureTape =
+                Ouvre(*banc.Ecran, [&] { banc.Ecran->OnMessageClick(bulle); }, 200);
+            const TOuverture mesureSurvol = Ouvre(
+                *banc.Ecran,
+                [&] {
+                    const QPoint point = bulle->rect().center();
+                    QHelpEvent aide(QEvent::ToolTip, point, bulle->mapToGlobal(point));
+                    QApplication::sendEvent(bulle, &aide);
+                },
+                200);
+            QToolTip::hideText();
+            banc.Ecran->LayoutMenu->hide();
+            state.SetIterationTime((mesureTape.TempsMs + mesureSurvol.TempsMs) * 1e-3);
+            tape = std::max(tape, mesureTape.RetardMaxMs);
+            survol = std::max(survol, mesureSurvol.RetardMaxMs);
+        });
+    }
+    state.counters["tap_stall_max_ms"] = tape;
+    state.counters["hover_stall_max_ms"] = survol;
+}
+
+void ArriveeDense(benchmark::State& state)
+{
+    ArriveeTextes(state, {MessageDense(int(state.range(0)), false)});
+}
+
+void ArriveeMarques(benchmark::State& state)
+{
+    ArriveeTextes(state, MessagesMarques(int(state.range(0))));
 }
 
 } // namespace
@@ -786,3 +932,9 @@ BENCHMARK(AfficheSuiteDense)->Name("AfficheSuite/Dense")->Arg(1000000)->UseManua
 BENCHMARK(AfficheSuiteDenseMot)->Name("AfficheSuite/DenseMot")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OuvreConversationDense)->Name("OuvreConversation/Dense")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ArriveeDense)->Name("Arrivee/Dense")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(OuvreBulleMarques)->Name("OuvreBulle/Marques")->Arg(100000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AfficheSuiteMarques)->Name("AfficheSuite/Marques")->Arg(100000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AfficheSuiteMotsMarques)->Name("AfficheSuite/MotsMarques")->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OuvreConversationMarques)->Name("OuvreConversation/Marques")->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ArriveeMarques)->Name("Arrivee/Marques")->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Refus)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

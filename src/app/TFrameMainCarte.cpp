@@ -19,6 +19,8 @@
 #include "TFrameMain.h"
 
 #include "DravoSunrise.h"
+#include "IsolatDirection.h"
+#include "TexteBorne.h"
 #include "TCoordonnees.h"
 #include "TDravoConnexion.h"
 #include "TFonctionsGPS.h"
@@ -329,19 +331,19 @@ void TFrameMain::SetLongitude(double Value)
 void TFrameMain::SetCommune(const QString& Value)
 {
     FCommune = Value;
-    TextCommune->setText(Value);
+    TextCommune->setText(TexteBorne(Value));
 }
 
 void TFrameMain::SetLieuxDit(const QString& Value)
 {
     FLieuxDit = Value;
-    TextLieuxDits->setText(Value);
+    TextLieuxDits->setText(TexteBorne(Value));
 }
 
 void TFrameMain::SetDfci(const QString& Value)
 {
     FDfci = Value;
-    TextDFCI->setText(Value);
+    TextDFCI->setText(TexteBorne(Value));
 }
 
 void TFrameMain::MarquePosition(double Lat, double Lng)
@@ -386,6 +388,11 @@ std::unique_ptr<Tcarres2x2_dfci> TFrameMain::GetDFCI(double Lat, double Lng)
 
 // ---- look-up answers (UI thread) ----
 
+namespace {
+// The longest name of a place the map page shows.
+constexpr qsizetype LongueurNomLieu = 100;
+} // namespace
+
 void TFrameMain::AfficheCommune(TReponseCommune AReponse)
 {
     CommuneCourante = std::move(AReponse.Commune);
@@ -393,9 +400,17 @@ void TFrameMain::AfficheCommune(TReponseCommune AReponse)
     if (CommuneCourante) {
         // A commune without a lieu-dit shows no lieu-dit (not " ~0 m").
         const QString ld = CommuneCourante->LieuxDit();
-        SetLieuxDit(ld.isEmpty() ? QString()
-                                 : QStringLiteral("%1 ~%2 m").arg(ld, QString::number(CommuneCourante->DistanceLieuxDit())));
+        const QString distance = QString::number(CommuneCourante->DistanceLieuxDit());
+        SetLieuxDit(ld.isEmpty() ? QString() : QStringLiteral("%1 ~%2 m").arg(ld, distance));
         SetCommune(CommuneCourante->code_postaux() + QLatin1Char(' ') + CommuneCourante->nom_commune());
+        // On screen the server's names are cut short and each kept in its
+        // own direction isolate: a right-to-left name must not carry the
+        // program's " ~0 m" along with it. What is sent stays as it was.
+        if (!ld.isEmpty())
+            TextLieuxDits->setText(
+                QStringLiteral("%1 ~%2 m").arg(IsoleSiBesoin(TexteBorne(ld, LongueurNomLieu)), distance));
+        TextCommune->setText(TexteBorne(CommuneCourante->code_postaux(), LongueurNomLieu) + QLatin1Char(' ') +
+                             IsoleSiBesoin(TexteBorne(CommuneCourante->nom_commune(), LongueurNomLieu)));
     } else {
         SetLieuxDit(QString());
         SetCommune(QString());

@@ -50,15 +50,45 @@
 
 namespace {
 
+// What a message shows as plain text, its control characters (which a
+// notification leaves out) not kept, up to AMax characters: the cut counts
+// only what the notification shows.
+class TTexteSansControles : public THtmlMessage::TLecteur {
+public:
+    explicit TTexteSansControles(qsizetype AMax) : FMax(AMax) {}
+    QString Resultat;
+    bool Texte(QStringView ATexte, const THtmlMessage::TStyle&) override
+    {
+        for (const QChar c : ATexte) {
+            if (c.category() == QChar::Other_Control && c != u'\t')
+                continue;
+            Resultat += c;
+            if (Resultat.size() >= FMax)
+                return false;
+        }
+        return true;
+    }
+    bool FinDeLigne() override
+    {
+        Resultat += u'\n';
+        return Resultat.size() < FMax;
+    }
+
+private:
+    qsizetype FMax;
+};
+
 // The body of the notification of a message: forms and positions
 // ("json..." texts, case kept) are not shown as they are stored; a plain
 // text shows what its bubble shows (its formatting tags read, not typed).
 QString CorpsNotification(const QString& AMessage)
 {
+    if (AMessage.startsWith(QLatin1String("json")))
+        return QStringLiteral("...");
     // Read only as far as a notification shows (the centre cuts it).
-    return AMessage.startsWith(QLatin1String("json"))
-               ? QStringLiteral("...")
-               : THtmlMessage::TextePlat(AMessage, TNotificationCenter::LongueurMaxCorps + 1);
+    TTexteSansControles lecteur(TNotificationCenter::LongueurMaxCorps + 1);
+    THtmlMessage::Lit(AMessage, lecteur);
+    return lecteur.Resultat;
 }
 
 // A message as the log shows it: its beginning.

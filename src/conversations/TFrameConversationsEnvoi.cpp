@@ -27,6 +27,7 @@
 #include "THTMLText.h"
 #include "THtmlMessage.h"
 #include "IsolatDirection.h"
+#include "TexteBorne.h"
 #include "TCircle.h"
 #include "TLbiChat.h"
 #include "TJetonUi.h"
@@ -101,7 +102,7 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
         return std::nullopt;
     QString Raison = QStringLiteral("refusé par le serveur (") + QString::number(Statut) + QLatin1Char(')');
     if (!Refus->ErrorMessage().isEmpty())
-        Raison += QStringLiteral(" : ") + IsoleDirection(Refus->ErrorMessage());
+        Raison += QStringLiteral(" : ") + IsoleDirection(TexteBorne(Refus->ErrorMessage()));
     return Raison;
 }
 
@@ -502,6 +503,8 @@ void TFrameConversations::CreeComposantsEnvoi()
     TextRefus->setObjectName(QStringLiteral("TextRefus"));
     TextRefus->setTextFormat(Qt::PlainText);
     TextRefus->setWordWrap(true);
+    // A long reason wraps within the menu's width: it never widens the page.
+    TextRefus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette PR = TextRefus->palette();
     PR.setColor(QPalette::WindowText, QColor(0xf4, 0xa4, 0x60));
     TextRefus->setPalette(PR);
@@ -521,6 +524,7 @@ void TFrameConversations::CreeComposantsEnvoi()
     TextEnAttente->setObjectName(QStringLiteral("TextEnAttente"));
     TextEnAttente->setTextFormat(Qt::PlainText);
     TextEnAttente->setFixedHeight(18);
+    TextEnAttente->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QFont F = TextEnAttente->font();
     F.setPixelSize(11);
     F.setItalic(true);
@@ -870,11 +874,11 @@ void TFrameConversations::RafraichitEnvois()
         const QDateTime Maintenant = QDateTime::currentDateTime();
         for (const TEnvoi& Envoi : FCache->EnvoisRefuses(FMonIdAppareil, IdConversationCourante))
             Voulues[qint32(-Envoi.IdEnvoi)] = TBulleEnvoi{Envoi, TBulleEnvoi::Refuse,
-                                                         QStringLiteral("Non envoyé : ") + Envoi.Raison};
+                                                         QStringLiteral("Non envoyé : ") + TexteBorne(Envoi.Raison)};
         for (const TEnvoi& Envoi : FCache->EnvoisEnAttente(FMonIdAppareil, IdConversationCourante)) {
             if (Envoi.Incertain) {
                 Voulues[qint32(-Envoi.IdEnvoi)] =
-                    TBulleEnvoi{Envoi, TBulleEnvoi::Incertain, QStringLiteral("En attente : ") + Envoi.Raison};
+                    TBulleEnvoi{Envoi, TBulleEnvoi::Incertain, QStringLiteral("En attente : ") + TexteBorne(Envoi.Raison)};
                 continue;
             }
             if (Envoi.DateHeure.msecsTo(Maintenant) < KAttenteMontree)
@@ -882,7 +886,7 @@ void TFrameConversations::RafraichitEnvois()
             const QString Pourquoi =
                 Envoi.IdMessage != 0
                     ? QStringLiteral("reçu par le serveur, pas encore enregistré sur ce poste")
-                    : (Raison.isEmpty() ? QStringLiteral("envoi en cours") : Raison);
+                    : (Raison.isEmpty() ? QStringLiteral("envoi en cours") : TexteBorne(Raison));
             Voulues[qint32(-Envoi.IdEnvoi)] =
                 TBulleEnvoi{Envoi, TBulleEnvoi::Attente, QStringLiteral("En attente : ") + Pourquoi};
         }
@@ -950,8 +954,8 @@ void TFrameConversations::AvertitOperateur(const QString& ATexte)
 {
     // Told without blocking: the screen goes on while the box is open.
     delete FAvis;
-    auto* Boite = new QMessageBox(QMessageBox::Information, QStringLiteral("Conversations DRAVO"), ATexte,
-                                  QMessageBox::Ok, this);
+    auto* Boite = new QMessageBox(QMessageBox::Information, QStringLiteral("Conversations DRAVO"),
+                                  TexteBorneLignes(ATexte, 1000, 15), QMessageBox::Ok, this);
     Boite->setObjectName(QStringLiteral("AvisEnvoi"));
     Boite->setTextFormat(Qt::PlainText);
     Boite->setAttribute(Qt::WA_DeleteOnClose);
@@ -1079,7 +1083,7 @@ void TFrameConversations::MajEnAttente()
     QStringList Parties;
     if (EnAttente > 0)
         Parties << QString::number(EnAttente) + QStringLiteral(" message(s) en attente") +
-                       (Raison.isEmpty() ? QString() : QStringLiteral(" : ") + Raison);
+                       (Raison.isEmpty() ? QString() : QStringLiteral(" : ") + TexteBorne(Raison));
     if (Refuses > 0)
         Parties << QString::number(Refuses) + QStringLiteral(" message(s) non envoyé(s)");
     TextEnAttente->setText(Parties.join(QStringLiteral(" · ")));

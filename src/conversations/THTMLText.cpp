@@ -1,6 +1,7 @@
 #include "THTMLText.h"
 
 #include "THtmlMessage.h"
+#include "TexteBorne.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
@@ -38,6 +39,7 @@ public:
     static constexpr int MaxRunsParLigne = 256;
     static constexpr int SeuilMotLong = 128;
     static constexpr int PasMotLong = 8;
+    static constexpr int MaxExtensionsParGrappe = 8;
 
     TConstructeur(QTextDocument& ADocument, const QTextBlockFormat& ABloc, qsizetype AMaxCaracteres, int AMaxLignes)
         : FCurseur(&ADocument), FBloc(ABloc), FMaxCaracteres(AMaxCaracteres), FMaxLignes(AMaxLignes)
@@ -48,8 +50,11 @@ public:
 
     bool Tronque = false;
 
-    bool Texte(QStringView ATexte, const THtmlMessage::TStyle& AStyle) override
+    bool Texte(QStringView APiece, const THtmlMessage::TStyle& AStyle) override
     {
+        const QStringView ATexte = MarquesBornees(APiece);
+        if (ATexte.isEmpty())
+            return true;
         const qsizetype reste = FMaxCaracteres - FCaracteres;
         if (ATexte.size() <= reste) {
             Ajoute(ATexte, AStyle);
@@ -69,6 +74,8 @@ public:
         Vide();
         FCurseur.insertBlock(FBloc);
         FRunsLigne = 0;
+        FExtensions = 0;
+        FApresLiant = false;
         FDepuisBlanc = 0;
         FDepuisCoupure = 0;
         ++FLignes;
@@ -123,6 +130,61 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // Whether the code point only extends the cluster before it: a combining
+    // mark (variation selectors included), a zero-width joiner or non-joiner,
+    // an emoji skin-tone modifier.
+    static bool Prolonge(char32_t APoint)
+    {
+        if (APoint == 0x200C || APoint == 0x200D || (APoint >= 0x1F3FB && APoint <= 0x1F3FF))
+            return true;
+        const QChar::Category categorie = QChar::category(APoint);
+        return categorie == QChar::Mark_NonSpacing || categorie == QChar::Mark_SpacingCombining ||
+               categorie == QChar::Mark_Enclosing;
+    }
+
+    // APiece without the extending characters past MaxExtensionsParGrappe in
+    // one cluster (the next letter starts a new count; a character joined by
+    // a zero-width joiner stays in the cluster). A text document shapes a
+    // cluster as one piece that no line may break, at a cost that grows
+    // faster than its length: a letter with thousands of marks froze the
+    // window, and the marks past the first few draw on top of each other
+    // anyway. Only what is shown loses them; the message stays whole.
+    QStringView MarquesBornees(QStringView APiece)
+    {
+        FFiltre.resize(0);
+        bool filtre = false;
+        qsizetype i = 0;
+        while (i < APiece.size()) {
+            qsizetype longueur = 1;
+            char32_t point = APiece[i].unicode();
+            if (APiece[i].isHighSurrogate() && i + 1 < APiece.size() && APiece[i + 1].isLowSurrogate()) {
+                point = QChar::surrogateToUcs4(APiece[i], APiece[i + 1]);
+                longueur = 2;
+            }
+            bool garde = true;
+            if (Prolonge(point)) {
+                garde = FExtensions < MaxExtensionsParGrappe;
+                if (garde) {
+                    ++FExtensions;
+                    FApresLiant = point == 0x200D;
+                }
+            } else {
+                if (!FApresLiant)
+                    FExtensions = 0;
+                FApresLiant = false;
+            }
+            if (!garde && !filtre) {
+                FFiltre.reserve(APiece.size());
+                FFiltre += APiece.first(i);
+                filtre = true;
+            }
+            if (garde && filtre)
+                FFiltre += APiece.sliced(i, longueur);
+            i += longueur;
+        }
+        return filtre ? QStringView(FFiltre) : APiece;
     }
 
     // Adds ATexte to the run being built, with the breaks a long word needs.
@@ -222,6 +284,11 @@ private:
     // zero-width space put in.
     int FDepuisBlanc = 0;
     int FDepuisCoupure = 0;
+    // Extending characters kept in the cluster being read, whether the last
+    // one kept was a zero-width joiner, and the piece without those dropped.
+    int FExtensions = 0;
+    bool FApresLiant = false;
+    QString FFiltre;
 };
 
 // What a screen reader gets of the control: static text named by the whole
@@ -234,8 +301,9 @@ public:
     {
         if (AType != QAccessible::Name)
             return QAccessibleWidget::text(AType);
+        // A NUL would end the name on the accessibility bus.
         const QString nom = widget()->accessibleName();
-        return nom.isEmpty() ? static_cast<const THTMLText*>(widget())->TexteComplet() : nom;
+        return TexteAccessible(nom.isEmpty() ? static_cast<const THTMLText*>(widget())->TexteComplet() : nom);
     }
 };
 

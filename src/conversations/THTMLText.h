@@ -29,7 +29,10 @@
 // runs are merged (pieces of one style; blanks with their neighbours) and a
 // line holds at most a few hundred of them (the rest of the line then shows
 // without formatting); a word longer than 128 characters gets a zero-width
-// break opportunity every 8 characters. Building and laying out thus cost
+// break opportunity every 8 characters; a cluster shows at most 8
+// extending characters (combining marks, joiners, skin tones), those past
+// them are not drawn (the text itself, and what a reader gets, stay whole),
+// so no cluster is long. Building and laying out thus cost
 // time in proportion to the shown text, however dense its formatting. The
 // control ignores the mouse, so a tap reaches the row underneath.
 #pragma once

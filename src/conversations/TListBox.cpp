@@ -1,6 +1,7 @@
 #include "TListBox.h"
 
 #include "TZandrelLogger.h"
+#include "TexteBorne.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -24,8 +25,9 @@ public:
 
     QString text(QAccessible::Text AText) const override
     {
+        // A NUL would end the name on the accessibility bus.
         if (AText == QAccessible::Name)
-            return Item()->TexteAccessible();
+            return TexteAccessible(Item()->TexteAccessible());
         return QAccessibleWidget::text(AText);
     }
     QStringList actionNames() const override

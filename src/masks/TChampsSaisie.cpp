@@ -16,7 +16,7 @@ QString TChampsSaisie::ValeurAsString(const QString& V, const QString& DecoAvant
         if (idtypesaisie == QLatin1String("b"))
             shown = V == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non");
         else if (!V.isEmpty())
-            shown = IsoleSiBesoin(V.toHtmlEscaped()) + unite;
+            shown = IsoleSiBesoin(V.toHtmlEscaped()) + unite.toHtmlEscaped();
         return DecoAvant + shown + DecoApres;
     }
 
@@ -29,7 +29,7 @@ QString TChampsSaisie::ValeurAsString(const QString& V, const QString& DecoAvant
     for (const QString& piece : pieces) {
         int index = -1;
         if (FListeElementsChoix.FindId(piece, index))
-            lines << prefix + DecoAvant + FListeElementsChoix.Items(index).libelle + DecoApres;
+            lines << prefix + DecoAvant + FListeElementsChoix.Items(index).libelle.toHtmlEscaped() + DecoApres;
         else
             lines << QStringLiteral("???") + piece.toHtmlEscaped();
     }

@@ -35,7 +35,8 @@ public:
     // The display text of value V of this field as message markup, each
     // shown value wrapped in DecoAvant and DecoApres. What V carries (typed
     // text, unknown choice ids) is escaped ("&", "<", ">", '"' as
-    // references); the unit and the choice labels go in as they are.
+    // references); so are the unit and the choice labels, which come from the
+    // server's form definitions and read as text, as on the entry page.
     //  - Without choice elements: for type "b", "Oui" when V is exactly "1",
     //    else "Non"; for any other type V followed directly by the unit (an
     //    empty V stays empty, without unit). The result is always

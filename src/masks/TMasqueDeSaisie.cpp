@@ -23,7 +23,10 @@ QString TMasqueDeSaisie::toJSON(int idappareils) const
 void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& data, bool FormatCourt) const
 {
     const QString crlf = QStringLiteral("\r\n");
-    Texte = nom;
+    // The form's definition comes from the server: its name, labels, units
+    // and choices are text, escaped like the values (the bubble reads the
+    // result as message markup).
+    Texte = nom.toHtmlEscaped();
     QString lines;
     try {
         for (const auto& entry : M.champs()) {
@@ -33,7 +36,7 @@ void TMasqueDeSaisie::Interprete(const TMasqueJSON& M, QString& Texte, QString& 
                     value += QLatin1Char(' ') + IsoleSiBesoin(entry->extra().toHtmlEscaped());
                 // The two-argument arg() substitutes once, so a "%1" inside a
                 // value is kept as typed.
-                lines += QStringLiteral("%1 = %2").arg(IsoleSiBesoin(champ->libelle), value) + crlf;
+                lines += QStringLiteral("%1 = %2").arg(IsoleSiBesoin(champ->libelle.toHtmlEscaped()), value) + crlf;
             } else {
                 lines += QStringLiteral("??? %1=%2").arg(IsoleSiBesoin(entry->nom().toHtmlEscaped()),
                                                            IsoleSiBesoin(entry->valeur().toHtmlEscaped())) +

@@ -24,7 +24,8 @@ public:
     // validated or not.
     QString toJSON(int idappareils) const;
 
-    // Renders payload M against this mask: Texte gets the mask's nom, data
+    // Renders payload M against this mask: Texte gets the mask's nom
+    // (escaped), data
     // one line per payload entry, each followed by CR LF:
     //   "<libelle> = <value>" for an entry whose nom names a field of the mask
     //   (value: ValeurAsString with "<b>" and "</b>", then a blank and the
@@ -33,7 +34,8 @@ public:
     // The data part is message markup: what the payload carries (values,
     // extras, the nom and valeur of unknown entries: text typed by people)
     // goes in escaped ("&", "<", ">", '"' as references), so that a bubble
-    // shows it as typed; the mask's own names and labels go in as they are.
+    // shows it as typed; the mask's name and labels, which come from the
+    // server's form definitions, are escaped the same way.
     // With FormatCourt, data has every CR LF replaced by a blank, is cut to
     // its first 20 characters (markup counted; a "<b>", a "</b>" or a
     // character reference that the cut would split is left out whole) and

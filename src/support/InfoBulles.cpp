@@ -1,5 +1,7 @@
 #include "InfoBulles.h"
 
+#include "TexteBorne.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -8,6 +10,9 @@
 #include <QToolTip>
 
 namespace {
+
+constexpr qsizetype LongueurInfoBulle = 500;
+constexpr int LignesInfoBulle = 8;
 
 class TFiltreInfoBulles : public QObject {
 public:
@@ -43,7 +48,8 @@ protected:
 
 QString InfoBulleBrute(const QString& ATexte)
 {
-    return Qt::convertFromPlainText(ATexte, Qt::WhiteSpaceNormal);
+    // A tooltip may show a server's text: a few lines at most.
+    return Qt::convertFromPlainText(TexteBorneLignes(ATexte, LongueurInfoBulle, LignesInfoBulle), Qt::WhiteSpaceNormal);
 }
 
 void InstalleInfoBullesBrutes()

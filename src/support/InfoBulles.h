@@ -16,5 +16,7 @@
 
 void InstalleInfoBullesBrutes();
 
-// ATexte as a tooltip label shows it as typed (what the filter shows).
+// ATexte as a tooltip label shows it as typed (what the filter shows): at
+// most 500 characters on 8 lines, the rest left out after "…" (a tooltip
+// may hold a server's text of any length).
 QString InfoBulleBrute(const QString& ATexte);

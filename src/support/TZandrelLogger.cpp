@@ -1,4 +1,5 @@
 #include "TZandrelLogger.h"
+#include "TexteBorne.h"
 
 #include "DataPath.h"
 #include "Exception.h"
@@ -467,12 +468,14 @@ void TZandrelLogger::SendError(const QString& Msg, const void* Obj, const TClass
         WriteObjectAt(QStringLiteral(".."), Obj, Class, NiveauLog, 1);
 }
 
+// An exception's text may carry a server's answer of any length: the log
+// keeps its beginning and its length.
 void TZandrelLogger::SendException(const QString& Msg, const std::exception& E)
 {
-    SendError(Msg + QLatin1Char(' ') + ExceptionMessage(E), logReduit);
+    SendError(Msg + QLatin1Char(' ') + TexteJournal(ExceptionMessage(E)), logReduit);
 }
 
-void TZandrelLogger::SendException(const std::exception& E) { SendError(ExceptionMessage(E), logReduit); }
+void TZandrelLogger::SendException(const std::exception& E) { SendError(TexteJournal(ExceptionMessage(E)), logReduit); }
 
 void TZandrelLogger::EnterMethod(const QString& Msg, TLogNiveau NiveauLog)
 {

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "TZandrelLogger.h"
+#include "TexteBorne.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,13 +10,17 @@
 
 namespace {
 QPointer<QMessageBox> GLastBox;
+constexpr qsizetype LongueurBoite = 1000;
+constexpr int LignesBoite = 15;
 
 void ShowFailure(const QString& AMessage, QWidget* AParent)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     QWidget* parent = AParent ? AParent->window() : QApplication::activeWindow();
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Conversations DRAVO"), AMessage,
+    // The sentence may carry a server's text: a box of a few lines at most.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Conversations DRAVO"),
+                                TexteBorneLignes(AMessage, LongueurBoite, LignesBoite),
                                 QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("MessageErreur"));
     box->setTextFormat(Qt::PlainText);

@@ -232,6 +232,45 @@ TEST_F(FrameMainCarteTest, APickShowsItsCommuneLieuDitSquareAndOutline)
     EXPECT_EQ(Envois[0].Dfci, Texte("TextDFCI"));
 }
 
+// The server's lieu-dit names on the map page: a right-to-left name sits in
+// its own direction isolate, so the program's " ~350 m" stays after it; a
+// huge name is cut short; names without direction show as written. What
+// is sent keeps the name as the server wrote it.
+TEST_F(FrameMainCarteTest, HostileLieuDitNamesKeepTheProgramsOwnLineReadable)
+{
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    const QString arabe = QStringLiteral("\u0645\u0632\u0631\u0639\u0629");
+    const QString enorme(1 << 20, QLatin1Char('L'));
+    const struct {
+        const char* Nom;
+        QString Graphie;
+        QString Affiche;
+    } cas[] = {
+        {"right-to-left name", arabe, fsi + arabe + pdi + QStringLiteral(" ~350 m")},
+        {"right-to-left override", QStringLiteral("\u202Eabc"),
+         fsi + QStringLiteral("\u202Eabc") + pdi + QStringLiteral(" ~350 m")},
+        {"a megabyte", enorme, QString(99, QLatin1Char('L')) + QChar(0x2026) + QStringLiteral(" ~350 m")},
+        {"plain", QStringLiteral("Mas Neuf"), QStringLiteral("Mas Neuf ~350 m")},
+    };
+    const double nord = 350.0 / 6371008.8 * 180.0 / M_PI;
+    const QJsonArray origine = Server->Store().Table("lieux_dits");
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        QJsonArray lieux = origine;
+        lieux.append(QJsonObject{{"idtoponymie", 99}, {"codeinsee", "30007"}, {"graphie", c.Graphie},
+                                 {"lat", AlesLat + nord}, {"lng", AlesLng}, {"idnaturetopo", 2},
+                                 {"naturetopo", "Lieu-dit habité"}});
+        Server->Store().SetTable("lieux_dits", lieux);
+        Clique(AlesLat, AlesLng);
+        EXPECT_EQ(Texte("TextLieuxDits").remove(QChar(0x200B)), c.Affiche);
+        Envois.clear();
+        QTest::mouseClick(Frame->btEnvoyerCoordonnees, Qt::LeftButton);
+        ASSERT_EQ(Envois.size(), 1u);
+        EXPECT_EQ(Envois[0].LieuxDit, c.Graphie + QStringLiteral(" ~350 m"));
+        Frame->OnCoordonneesDemandees(nullptr);
+    }
+}
+
 TEST_F(FrameMainCarteTest, CoordinatesInDegreesMinutesSecondsAndTheSunset)
 {
     const struct {

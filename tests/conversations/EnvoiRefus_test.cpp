@@ -5,14 +5,18 @@
 // asked for off the UI thread and never made twice.
 #include "EnvoiFixture.h"
 
+#include "InfoBulles.h"
 #include "UiGuard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolTip>
 
 #include <sqlite3.h>
 
@@ -28,9 +32,10 @@ class EnvoiRefusTest : public EnvoiFixture {
 protected:
     // The server answers the next ACount sends with AStatus, without
     // storing them.
-    void Refuse(int AStatus, int ACount = 1)
+    void Refuse(int AStatus, int ACount = 1, const QByteArray& ARaison = {})
     {
         dravo::testserver::Fault F;
+        F.Body = ARaison;
         F.Operation = KEnvoi;
         F.Kind = FaultKind::Refuse;
         F.Status = AStatus;
@@ -103,6 +108,70 @@ TEST_F(EnvoiRefusTest, ARefusedMessageDoesNotHoldTheOthersBackAndWaitsForTheOper
     EXPECT_EQ(BulleRefusee(), nullptr);
     EXPECT_FALSE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages where message='refusé'")), 1);
+}
+
+// A server's reason of a megabyte: the tap shows a readable beginning, the
+// list, the memo and the buttons stay on the page, the tooltip is as short,
+// and the log keeps a bounded copy. Each reason is one endless word, or
+// lines of words.
+TEST_F(EnvoiRefusTest, AMegabyteReasonIsCutAndLeavesThePageInPlace)
+{
+    struct Cas {
+        const char* Nom;
+        QByteArray Raison;
+    };
+    const Cas cas[] = {
+        {"one endless word", QByteArray(1 << 20, 'r')},
+        {"lines of words", QByteArray("motif refus\n").repeated((1 << 20) / 12)},
+    };
+    Prepare();
+    Ecran->resize(1000, 700);
+    QCoreApplication::processEvents();
+    const QRect page = Ecran->rect();
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        Refuse(400, 1, c.Raison);
+        const QString texte = QStringLiteral("refusé %1").arg(++n);
+        EnvoieTexte(texte);
+        ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000));
+        TFrameChat* bulle = BulleRefusee()->FrameChat();
+        TapeBulle(bulle->FidMessage);
+        ASSERT_FALSE(Ecran->LayoutMenu->isHidden());
+        QCoreApplication::processEvents();
+        const QString raison = Ecran->TextRefus->text();
+        EXPECT_TRUE(raison.startsWith(QStringLiteral("Non envoyé : refusé par le serveur (400)")));
+        EXPECT_TRUE(raison.endsWith(QChar(0x2026)) || raison.endsWith(QChar(0x2069)));
+        EXPECT_LT(raison.size(), 400);
+        EXPECT_FALSE(raison.contains(u'\n'));
+        for (QWidget* w : {static_cast<QWidget*>(Ecran->FrameListeChat), static_cast<QWidget*>(Ecran->MemoChat2),
+                           static_cast<QWidget*>(Ecran->btEnvoiMessage), static_cast<QWidget*>(Ecran->btRenvoyer),
+                           static_cast<QWidget*>(Ecran->btSupprimer)}) {
+            const QRect zone(w->mapTo(Ecran.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(w->isVisibleTo(Ecran.get())) << w->objectName().toStdString();
+            EXPECT_TRUE(page.contains(zone)) << w->objectName().toStdString();
+            EXPECT_GT(zone.height(), 10) << w->objectName().toStdString();
+        }
+        EXPECT_LT(Ecran->LayoutMenu->height(), page.height() / 3);
+        // Hovering the bubble shows as short a tooltip.
+        QHelpEvent survol(QEvent::ToolTip, QPoint(5, 5), bulle->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(bulle, &survol);
+        EXPECT_LT(InfoBulleBrute(bulle->toolTip()).size(), 1000);
+        if (QToolTip::isVisible()) {
+            EXPECT_LT(QToolTip::text().size(), 1000);
+        }
+        QToolTip::hideText();
+        // The send is deleted for the next case.
+        QTest::mouseClick(Ecran->btSupprimer, Qt::LeftButton);
+        QMessageBox* boite = Ecran->ConfirmationSuppression();
+        ASSERT_NE(boite, nullptr);
+        QTest::mouseClick(boite->button(QMessageBox::Yes), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Refuses() == 0 && BulleRefusee() == nullptr; }, 5000));
+    }
+    qsizetype plus = 0;
+    for (const TLigne& L : Lignes())
+        plus = std::max(plus, L.Texte.size());
+    EXPECT_LT(plus, 3000);
 }
 
 TEST_F(EnvoiRefusTest, SupprimerAsksWithoutBlockingThenDeletesOnlyWhenConfirmed)

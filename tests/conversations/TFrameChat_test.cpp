@@ -307,6 +307,8 @@ TEST_F(TFrameChatTest, ScreenReadersGetTheWholeMessageAsText)
          {"Point de regroupement",
           QStringLiteral("DFCI: KD12\nCommune: Pau\nlatitude: 43\u00b030' 0'' N\nlongitude:  1\u00b015' 0'' O")}},
         {"form: its name and its fields", formulaire, {"Masque 7", "Victimes = 2"}},
+        {"a NUL keeps what follows it", QStringLiteral("avant") + QChar(0) + QStringLiteral("après\x07" "fin"),
+         {"avant après fin"}},
     };
     qint32 id = 0;
     for (const Cas& cas_ : cas) {
@@ -317,6 +319,8 @@ TEST_F(TFrameChatTest, ScreenReadersGetTheWholeMessageAsText)
         EXPECT_TRUE(noms.contains(QStringLiteral("10:42:07")));
         for (const QString& lu : cas_.Lus)
             EXPECT_TRUE(noms.contains(lu)) << lu.toStdString() << " not in " << noms.join(" | ").toStdString();
+        for (const QString& nom : noms)
+            EXPECT_FALSE(nom.contains(QChar(0)));
         QAccessibleInterface* message = QAccessible::queryAccessibleInterface(bulle->htMessage);
         EXPECT_EQ(message->role(), QAccessible::StaticText);
     }

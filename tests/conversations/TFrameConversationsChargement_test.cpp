@@ -28,6 +28,9 @@ struct CasAnnonces {
     const char* NonLus;                                   // ids stored unread
 };
 
+// A message whose control characters alone would fill the body.
+const std::string AvecCloches = "N6 " + std::string(400, '\a') + "Evacuer";
+
 class ReglesDesAnnonces : public ChargementFixture, public ::testing::WithParamInterface<CasAnnonces> {};
 
 TEST_P(ReglesDesAnnonces, ALoadAnnouncesOtherDevicesMessages)
@@ -76,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasAnnonces{"FormsAndPositionsShowDotsCapitalsShowTheText",
                     {{104, "jsonms:{\"champs\":[]}"}, {104, "JSONMS:en clair"}, {104, "jsonmc:{}"}},
                     {"...", "JSONMS:en clair", "..."}, nullptr, "101,102,103"},
+        CasAnnonces{"ControlCharactersAreLeftOutBeforeTheCut", {{104, AvecCloches.c_str()}}, {"N6 Evacuer"}, nullptr,
+                    "101"},
         CasAnnonces{"OwnMessageIsStoredReadAndNotAnnounced",
                     {{101, "de moi"}, {104, "de lui"}},
                     {"de lui"}, nullptr, "102"}),

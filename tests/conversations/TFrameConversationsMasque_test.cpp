@@ -5,8 +5,6 @@
 #include "TFrameChampsString.h"
 #include "TFrameMasqueDeSaisie.h"
 
-#include "THtmlMessage.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -17,6 +15,9 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,23 +171,30 @@ TEST_F(FormMessages, OpeningCancellingAndOpeningAnotherLeavesOneEntryFrame)
 // typed, on both screens.
 TEST_F(FormMessages, WhatIsTypedReadsAsTypedOnTheSendersAndOnAnotherDevicesScreen)
 {
-    const QStringList Tapes = {
-        QStringLiteral("secteurs <A>, <B>, <C>"),
-        QStringLiteral("<I>italique</I> puis <U>souligné le reste"),
-        QStringLiteral("R&amp;D & co &lt;b&gt; &#233; &eacute;"),
-        QStringLiteral("x > 2 && y < 3, a<b"),
-        QStringLiteral("<b>gras</b> <STRONG>fort</STRONG> <Em>em</Em> a<bR>b <Font color=red>rouge</Font>"),
-        QStringLiteral("<img src=\"/tmp/x.png\"> <a href=\"http://127.0.0.1/\">lien</a> <span style=\"x\">s</span>"),
+    // Typed, and as the server must hold it (written out: "&", "<" and ">"
+    // all escaped, whatever the escaping function does).
+    const std::vector<std::pair<QString, QString>> Tapes = {
+        {QStringLiteral("secteurs <A>, <B>, <C>"), QStringLiteral("secteurs &lt;A&gt;, &lt;B&gt;, &lt;C&gt;")},
+        {QStringLiteral("<I>italique</I> puis <U>souligné le reste"),
+         QStringLiteral("&lt;I&gt;italique&lt;/I&gt; puis &lt;U&gt;souligné le reste")},
+        {QStringLiteral("R&amp;D & co &lt;b&gt; &#233; &eacute;"),
+         QStringLiteral("R&amp;amp;D &amp; co &amp;lt;b&amp;gt; &amp;#233; &amp;eacute;")},
+        {QStringLiteral("x > 2 && y < 3, a<b"), QStringLiteral("x &gt; 2 &amp;&amp; y &lt; 3, a&lt;b")},
+        {QStringLiteral("<b>gras</b> <STRONG>fort</STRONG> <Em>em</Em> a<bR>b <Font color=red>rouge</Font>"),
+         QStringLiteral("&lt;b&gt;gras&lt;/b&gt; &lt;STRONG&gt;fort&lt;/STRONG&gt; &lt;Em&gt;em&lt;/Em&gt; "
+                        "a&lt;bR&gt;b &lt;Font color=red&gt;rouge&lt;/Font&gt;")},
+        {QStringLiteral("<img src=\"/tmp/x.png\"> <a href=\"http://127.0.0.1/\">lien</a> <span style=\"x\">s</span>"),
+         QStringLiteral("&lt;img src=\"/tmp/x.png\"&gt; &lt;a href=\"http://127.0.0.1/\"&gt;lien&lt;/a&gt; "
+                        "&lt;span style=\"x\"&gt;s&lt;/span&gt;")},
     };
     const QStringList Valeurs = {QStringLiteral("Zone A<B>C"), QStringLiteral("R&amp;D"),
                                  QStringLiteral("<b>x</b> & <I>y")};
     Prepare();
-    for (const QString& Texte : Tapes) {
+    for (const auto& [Texte, Envoye] : Tapes) {
         SCOPED_TRACE(Texte.toStdString());
         Tape(Texte);
         Envoie();
         // The server holds it escaped; the sender's bubble shows it as typed.
-        const QString Envoye = THtmlMessage::Echappe(Texte);
         ASSERT_TRUE(WaitUntil([&] { return !Bulles(Envoye).empty(); }, 15000));
         EXPECT_EQ(SurServeur(Envoye).size(), 1u);
         EXPECT_EQ(Bulles(Envoye).front()->htMessage->TexteAffiche(), Texte);
@@ -241,10 +249,10 @@ TEST_F(FormMessages, WhatIsTypedReadsAsTypedOnTheSendersAndOnAnotherDevicesScree
         }
         return std::make_pair(R, Donnees.join(u'\n'));
     };
-    ASSERT_TRUE(WaitUntil([&] { return Messages().first.contains(Tapes.back()); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Messages().first.contains(Tapes.back().first); }, 15000));
     const auto [Lus, Donnees] = Messages();
-    for (const QString& Texte : Tapes)
-        EXPECT_TRUE(Lus.contains(Texte)) << Texte.toStdString() << "\nread: " << Lus.join(u'|').toStdString();
+    for (const auto& Cas : Tapes)
+        EXPECT_TRUE(Lus.contains(Cas.first)) << Cas.first.toStdString() << "\nread: " << Lus.join(u'|').toStdString();
     for (const QString& Valeur : Valeurs)
         EXPECT_TRUE(Donnees.contains(QStringLiteral("Adresse = ") + Valeur))
             << Valeur.toStdString() << "\nread: " << Donnees.toStdString();

@@ -2,6 +2,7 @@
 // send a request: an image, a background or a style sheet named in a message
 // is never loaded, at a device-pixel ratio of 1 or 2.
 #include "THTMLText.h"
+#include "THtmlMessage.h"
 
 #include "TChatPosition.h"
 #include "TFrameListeChat.h"
@@ -346,4 +347,72 @@ TEST(THTMLText, DenseFormattingIsMergedBoundedAndShowsEveryCharacter)
     EXPECT_EQ(controle.TexteAffiche(), mot);
     EXPECT_LE(controle.Document()->idealWidth(), controle.width() + 1);
     EXPECT_GT(controle.Hauteur(), 20 * QFontMetricsF(controle.font()).height());
+}
+
+namespace {
+
+QString Repete(const QString& AMotif, int AFois)
+{
+    QString texte;
+    for (int i = 0; i < AFois; ++i)
+        texte += AMotif;
+    return texte;
+}
+
+struct CasMarques {
+    const char* Nom;
+    QString Message;
+    QString Affiche;  // what the bubble draws
+};
+
+} // namespace
+
+// Piled-up combining marks: a cluster shows its first 8 extending
+// characters (marks, joiners, skin tones), the rest of the cluster is not
+// drawn; a letter starts a new cluster; ordinary accents, emoji sequences
+// and the whole text a reader gets are untouched; the text wraps inside the
+// control.
+TEST(THTMLText, PiledUpMarksAreBoundedPerClusterForDisplayOnly)
+{
+    const QString aigu(QChar(0x0301));
+    const QString zwj(QChar(0x200D));
+    const QString homme = QString::fromUcs4(U"\U0001F468");
+    const QString peau = QString::fromUcs4(U"\U0001F3FD");
+    const QString marqueHorsBmp = QString::fromUcs4(U"\U0001D167");
+    const std::vector<CasMarques> cas = {
+        {"LetterThen5000Marks", QStringLiteral("a") + Repete(aigu, 5000), QStringLiteral("a") + Repete(aigu, 8)},
+        {"MarksWithoutLetter", Repete(aigu, 100000), Repete(aigu, 8)},
+        {"EveryLetterItsOwnCount", Repete(QStringLiteral("e") + Repete(aigu, 20), 3) + QStringLiteral(" fin"),
+         Repete(QStringLiteral("e") + Repete(aigu, 8), 3) + QStringLiteral(" fin")},
+        {"MarksOutsideTheBasicPlane", QStringLiteral("x") + Repete(marqueHorsBmp, 50) + QStringLiteral("y"),
+         QStringLiteral("x") + Repete(marqueHorsBmp, 8) + QStringLiteral("y")},
+        {"MarksAcrossFormatting", QStringLiteral("a") + Repete(aigu, 6) + QStringLiteral("<b>") + Repete(aigu, 6) +
+                                      QStringLiteral("</b>b"),
+         QStringLiteral("a") + Repete(aigu, 8) + QStringLiteral("b")},
+        {"ZwjChainCut", Repete(homme + zwj, 40), Repete(homme + zwj, 8) + homme + Repete(homme + zwj, 8) + homme +
+                                                      Repete(homme + zwj, 8) + homme + Repete(homme + zwj, 8) +
+                                                      homme + Repete(homme + zwj, 4)},
+        {"OrdinaryText", QStringLiteral("Évacuer e\u0301\u0302 vers l'école, ") + homme + peau + zwj + homme,
+         QStringLiteral("Évacuer e\u0301\u0302 vers l'école, ") + homme + peau + zwj + homme},
+        {"EachLineItsOwnCount", QStringLiteral("a") + Repete(aigu, 10) + QStringLiteral("<br>") + Repete(aigu, 10),
+         QStringLiteral("a") + Repete(aigu, 8) + QStringLiteral("\n") + Repete(aigu, 8)},
+    };
+    for (const CasMarques& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        THTMLText controle;
+        controle.resize(300, 40);
+        controle.SetHTMLText(c.Message);
+        EXPECT_EQ(controle.TexteAffiche(), c.Affiche);
+        EXPECT_FALSE(controle.Tronque());
+        EXPECT_EQ(controle.TexteComplet(), THtmlMessage::TextePlat(c.Message));
+        EXPECT_LE(controle.Document()->idealWidth(), controle.width() + 1);
+    }
+
+    // Many clusters of piled marks in one word: it wraps.
+    THTMLText controle;
+    controle.resize(300, 40);
+    controle.SetHTMLText(Repete(QStringLiteral("a") + Repete(aigu, 50), 400));
+    EXPECT_EQ(controle.TexteAffiche(), Repete(QStringLiteral("a") + Repete(aigu, 8), 400));
+    EXPECT_LE(controle.Document()->idealWidth(), controle.width() + 1);
+    EXPECT_GT(controle.Hauteur(), 3 * QFontMetricsF(controle.font()).height());
 }

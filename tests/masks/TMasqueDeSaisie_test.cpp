@@ -152,7 +152,7 @@ TEST_F(InterpreteTest, LongFormRendersOneLinePerEntryInPayloadOrder)
                       {"dist", "12"}},
                      {"", "", "", "rue Haute", "", "", ""});
     const auto [texte, data] = Rendu(*m, false);
-    EXPECT_EQ(texte, QStringLiteral("Bilan <i>SP</i>"));
+    EXPECT_EQ(texte, QStringLiteral("Bilan &lt;i&gt;SP&lt;/i&gt;"));
     EXPECT_EQ(data, QStringLiteral("Moyens = \r\n - <b>Engin</b>\r\n???zz\r\n"
                                    "Valide = <b>Oui</b>\r\n"
                                    "Distance = <b></b>\r\n"
@@ -181,7 +181,7 @@ TEST_P(InterpreteCourtTest, ShortFormKeepsTwentyCharactersOfMarkupThenDots)
     const CourtCase& c = GetParam();
     auto m = Payload(c.Champs);
     const auto [texte, data] = Rendu(*m, true);
-    EXPECT_EQ(texte, QStringLiteral("Bilan <i>SP</i>"));
+    EXPECT_EQ(texte, QStringLiteral("Bilan &lt;i&gt;SP&lt;/i&gt;"));
     EXPECT_EQ(data, c.Expected);
 }
 
@@ -197,6 +197,44 @@ INSTANTIATE_TEST_SUITE_P(
                       CourtCase{"TypedMarkupEscaped", {{"ville", "<B>"}}, "Ville = <b>&lt;B&gt;..."},
                       CourtCase{"NeverEndsInsideAReference", {{"ville", "ABCDEFG&H"}}, "Ville = <b>ABCDEFG..."}),
     [](const ::testing::TestParamInfo<CourtCase>& info) { return std::string(info.param.Name); });
+
+// The form's definition comes from the server: its name, labels, units and
+// choice labels are text in the bubble, as on the entry page.
+TEST(Interprete, HostileDefinitionsAreText)
+{
+    struct Cas {
+        const char* Nom;
+        QString Libelle;
+        QString Unite;
+        QString Choix;  // a choice label (empty: a field without choices)
+        QString Valeur;
+        QString Attendu;
+    };
+    const Cas cas[] = {
+        {"a unit opening bold", QStringLiteral("Surface"), QStringLiteral("ha<b>"), {}, QStringLiteral("12"),
+         QStringLiteral("Surface = <b>12ha&lt;b&gt;</b>\r\n")},
+        {"a label with markup and a reference", QStringLiteral("Adresse <u>x</u> &amp;"), {}, {},
+         QStringLiteral("Pau"), QStringLiteral("Adresse &lt;u&gt;x&lt;/u&gt; &amp;amp; = <b>Pau</b>\r\n")},
+        {"a choice label with markup", QStringLiteral("Moyen"), {}, QStringLiteral("<i>FPT</i> > 2"),
+         QStringLiteral("e1"), QStringLiteral("Moyen =  <b>&lt;i&gt;FPT&lt;/i&gt; &gt; 2</b>\r\n")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TMasqueDeSaisie masque;
+        masque.nom = QStringLiteral("Bilan <b>&amp;");
+        std::vector<ElementDef> elements;
+        if (!c.Choix.isEmpty())
+            elements.push_back({"e1", c.Choix});
+        masque.ListeChampsSaisie().Add(
+            Champ(QStringLiteral("f"), c.Choix.isEmpty() ? QStringLiteral("s") : QStringLiteral("c"), c.Unite,
+                  elements, c.Libelle));
+        auto m = Payload({{QStringLiteral("f"), c.Valeur}});
+        QString texte, data;
+        masque.Interprete(*m, texte, data, false);
+        EXPECT_EQ(texte, QStringLiteral("Bilan &lt;b&gt;&amp;amp;"));
+        EXPECT_EQ(data, c.Attendu);
+    }
+}
 
 TEST(Interprete, UnknownMaskRendersEveryEntryAsUnknown)
 {

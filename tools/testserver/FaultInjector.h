@@ -29,7 +29,8 @@ struct Fault
     int Count = -1;         // requests still to hit; negative for no limit
     double Fraction = 1.0;  // share of matching requests hit
     quint32 Seed = 1;
-    QByteArray Body;        // an Answer fault's body: the request is served, then answered 200 with it
+    QByteArray Body;        // an Answer fault's body: the request is served, then answered 200 with it;
+                            // a Refuse fault's error message (UTF-8) when not empty
 
     // Reads {"operation","kind","delayMs","status","count","fraction","seed","body"};
     // kind is one of "delay", "status", "malformed", "truncated", "drop", "refuse", "answer".

@@ -312,8 +312,10 @@ void TestServer::Handle(const httplib::Request& AReq, httplib::Response& ARes)
                          "application/json; charset=utf-8");
     } else if (Applied && Applied->Kind == FaultKind::Refuse) {
         // Refused before any work: nothing of the request is done.
-        Out = Answer{Applied->Status, ErrorBody(QStringLiteral("InjectedRefusal"),
-                                                QStringLiteral("Request refused by the test server"))};
+        Out = Answer{Applied->Status,
+                     ErrorBody(QStringLiteral("InjectedRefusal"),
+                               Applied->Body.isEmpty() ? QStringLiteral("Request refused by the test server")
+                                                       : QString::fromUtf8(Applied->Body))};
         ARes.status = Out.Status;
         ARes.set_content(Out.Body.constData(), static_cast<size_t>(Out.Body.size()), Out.ContentType);
     } else {
