@@ -41,6 +41,9 @@ TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
     Text1->setText(QStringLiteral("Recherche commune"));
     btValidePhoto = BoutonValidation();
     Button2 = BoutonAnnulation();
+    // Both buttons show "Ok": a screen reader says what each one does.
+    btValidePhoto->setAccessibleName(QStringLiteral("Choisir la commune"));
+    Button2->setAccessibleName(QStringLiteral("Annuler la recherche"));
 
     Edit1 = new QLineEdit(LayoutRecherche);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -49,6 +52,7 @@ TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
 
     StringGrid1 = new QTableWidget(0, 2, LayoutRecherche);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setAccessibleName(QStringLiteral("Communes trouvées"));
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Code postal"), QStringLiteral("Nom")});
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -130,6 +130,9 @@ TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
     setObjectName(QStringLiteral("FrameRechercheLieuxDits"));
     btOk = BoutonValidation();
     Button2 = BoutonAnnulation();
+    // Both buttons show "Ok": a screen reader says what each one does.
+    btOk->setAccessibleName(QStringLiteral("Choisir le lieu-dit"));
+    Button2->setAccessibleName(QStringLiteral("Annuler la recherche"));
 
     // Open and empty from the start; each post is final at once.
     TableLieuxDits = new TDbMemTable(this);
@@ -151,6 +154,7 @@ TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
 
     ListView1 = new QListWidget(LayoutRecherche);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Lieux-dits"));
     ListView1->setItemDelegate(new TDelegueDetail(ListView1));
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->installEventFilter(this);

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "UiGuard.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -465,4 +466,33 @@ TEST_F(FrameRechercheTest, ARowWithoutAPositionIsGreyedAndCannotBeChosen)
     QTest::mouseClick(l->ListView1->viewport(), Qt::LeftButton, {}, l->ListView1->visualItemRect(clavieres).center());
     ASSERT_EQ(Reponses.size(), 1u);
     EXPECT_EQ(Reponses[0], TReponse(44.139, 4.093, true));
+}
+
+TEST_F(FrameRechercheTest, AScreenReaderHearsWhatEachButtonDoesAndTheResultsName)
+{
+    const auto Nom = [](QWidget* AWidget) {
+        QAccessibleInterface* I = QAccessible::queryAccessibleInterface(AWidget);
+        return I ? I->text(QAccessible::Name) : QString();
+    };
+    auto* c = Commune();
+    auto* l = Lieux();
+    const struct {
+        const char* Quoi;
+        QWidget* Widget;
+        const char* Lu;
+    } Cas[] = {
+        {"commune: validating button", c->btValidePhoto, "Choisir la commune"},
+        {"commune: cancelling button", c->Button2, "Annuler la recherche"},
+        {"commune: results", c->StringGrid1, "Communes trouvées"},
+        {"lieu-dit: validating button", l->btOk, "Choisir le lieu-dit"},
+        {"lieu-dit: cancelling button", l->Button2, "Annuler la recherche"},
+        {"lieu-dit: results", l->ListView1, "Lieux-dits"},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Quoi);
+        EXPECT_EQ(Nom(C.Widget), QString::fromUtf8(C.Lu));
+    }
+    // The buttons still show "Ok".
+    for (QPushButton* B : {c->btValidePhoto, c->Button2, l->btOk, l->Button2})
+        EXPECT_EQ(B->text(), "Ok");
 }

@@ -2,6 +2,7 @@
 // page: recipients, the start button, the server call.
 #include "EnvoiFixture.h"
 
+#include "EtatLu.h"
 #include "UiGuard.h"
 
 #include <QGroupBox>
@@ -118,6 +119,12 @@ TEST_F(NavigationTest, RecipientsAreOtherDevicesInListOrderAndGateTheStartButton
         }
         EXPECT_EQ(Ecran->Destinataires(), QString::fromLatin1(S.Destinataires));
         EXPECT_EQ(Ecran->btDemarrerConversation->isEnabled(), S.Demarrer);
+        // A screen reader is told each row's tick.
+        const QStringList Coches = Ecran->Destinataires().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int i = 0; i < Liste.count(); ++i) {
+            const QString Id = QString::number(Liste.item(i)->data(TFrameConversations::RoleTag).toInt());
+            EXPECT_EQ(CocheLue(&Liste, i), Coches.contains(Id) ? "checked" : "not checked") << Id.toStdString();
+        }
     }
     // The check mark picture follows the state.
     EXPECT_EQ(Ligne(Liste, 12)->icon().pixmap(32).toImage(),

@@ -1,6 +1,7 @@
 // The mask entry screen driven like an operator: search, validation, cancel,
 // widths, the multiple-choice picker, the eye button, and the errors that an
 // unknown type code raises.
+#include "EtatLu.h"
 #include "MasksTestSupport.h"
 #include "TEditOnBoard.h"
 #include "TFrameChampsBoolean.h"
@@ -618,6 +619,15 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
         lv->scrollToItem(lv->item(r));
         QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->item(r)).center());
     };
+    // The ticks as a screen reader is told them, one per row.
+    auto cochesLues = [lv] {
+        QStringList l;
+        for (int r = 0; r < lv->count(); ++r)
+            l << CocheLue(lv, r);
+        return l;
+    };
+    const QString non = QStringLiteral("not checked");
+    const QString oui = QStringLiteral("checked");
 
     QTest::mouseClick(editeur->ListEditor, Qt::LeftButton);
     EXPECT_EQ(tabs->currentWidget(), Composant("TabChoixMultiples"));
@@ -625,6 +635,7 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
     EXPECT_EQ(lv->item(1)->text(), "Engin");
     EXPECT_EQ(lv->item(1)->data(TFrameMasqueDeSaisie::RoleTag).toInt(), 1);
     EXPECT_EQ(coches(), QStringList{"e2"});
+    EXPECT_EQ(cochesLues(), (QStringList{non, oui, non, non, non}));
 
     // Cancelling changes nothing.
     cliqueLigne(4);
@@ -636,6 +647,7 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
     EXPECT_EQ(coches(), QStringList{"e2"});
     cliqueLigne(4);
     EXPECT_EQ(coches(), (QStringList{"e2", "e5"}));
+    EXPECT_EQ(cochesLues(), (QStringList{non, oui, non, non, oui}));
     EXPECT_TRUE(Composant("btValiderSelection")->isEnabled());
     Clique("btValiderSelection");
     EXPECT_EQ(tabs->currentWidget(), Composant("TabListe"));
@@ -650,6 +662,7 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
     cliqueLigne(1);
     cliqueLigne(4);
     EXPECT_TRUE(coches().isEmpty());
+    EXPECT_EQ(cochesLues(), QStringList(5, non));
     EXPECT_FALSE(Composant("btValiderSelection")->isEnabled());
     Clique("btAnnulerSelection");
 
