@@ -29,8 +29,7 @@ TFrameRechercheCommune* TFrameRechercheCommune::RechercheCommunes(QWidget* AOwne
     auto* f = new TFrameRechercheCommune(AOwner);
     f->FCnx = GetConnexion(TInstanceOwnership::Entities, true);
     f->FProcResult = std::move(AProcResult);
-    f->Montre();
-    f->Edit1->setFocus();
+    f->Montre(f->Edit1);
     return f;
 }
 
@@ -58,6 +57,9 @@ TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setShowGrid(true);
+    // Tab leaves the grid (arrows move among its rows).
+    StringGrid1->setTabKeyNavigation(false);
+    SetResultats(StringGrid1);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setSectionsMovable(true);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -119,7 +119,7 @@ TFrameRechercheLieuxDits* TFrameRechercheLieuxDits::RechercheLieuxDits(QWidget* 
     f->FProcResult = std::move(AProcResult);
     f->CodeInsee = ACodeInsee;
     f->Text1->setText(Titre + ANomcommune);
-    f->Montre();
+    f->Montre(f->ListView1Recherche);
     f->Timer2->start();
     return f;
 }
@@ -158,6 +158,7 @@ TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
     ListView1->setItemDelegate(new TDelegueDetail(ListView1));
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->installEventFilter(this);
+    SetResultats(ListView1);
     Contenu()->addWidget(ListView1, 1);
 
     AniIndicator1 = new TAniIndicator(ListView1);

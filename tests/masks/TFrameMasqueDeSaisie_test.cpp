@@ -14,6 +14,7 @@
 #include "TListeChamps.h"
 #include "TListEditor.h"
 #include "TMasqueDeSaisie.h"
+#include "TestSupport.h"
 #include "UiGuard.h"
 
 #include <QAccessible>
@@ -514,6 +515,49 @@ TEST_F(MasqueDeSaisie, FailureOnTheThirdRowThenSuccessWritesEveryField)
     EXPECT_EQ(Masque.ListeChampsSaisie().Items(0).valeur(), "Durand");
     EXPECT_EQ(Masque.ListeChampsSaisie().Items(2).valeur(), Editeur<TFrameChampsHeure>("Heure")->Value());
     EXPECT_EQ(Masque.ListeChampsSaisie().Items(3).valeur(), "e2");
+}
+
+TEST_F(MasqueDeSaisie, OnceTheValidationBoxIsReadTheRefusedFieldHasTheFocus)
+{
+    struct Cas {
+        const char* Cas;
+        const char* Type;
+        bool Obligatoire;
+        const char* Tape;   // into the refused field, nullptr: left empty
+    };
+    const Cas cas[] = {
+        {"mandatory text left empty", "s", true, nullptr},
+        {"2.5 in an integer", "i", false, "2.5"},
+        {"mandatory time left empty", "h", true, nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Cas);
+        Masque.ListeChampsSaisie().Clear();
+        Ajoute("nom", "s", "Nom");
+        // Below the first screenful: the list scrolls to it.
+        for (int i = 0; i < 12; ++i)
+            Ajoute(QStringLiteral("n%1").arg(i), "s", QStringLiteral("Note %1").arg(i));
+        Ajoute("refuse", c.Type, "Refusé", c.Obligatoire);
+        Ouvre();
+        Ecran->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Ecran.get()));
+        TFrameChampsBase* refuse = Ecran->ListFrames().last();
+        if (c.Tape)
+            Tape(refuse->findChild<QLineEdit*>(QStringLiteral("Edit1")), QString::fromUtf8(c.Tape));
+        auto* valider = Composant<QToolButton>("btValiderSaisieMasque");
+        valider->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(valider, Qt::Key_Space);
+        ASSERT_EQ(MessageAffiche(), "Le champ Refusé n'est pas renseigné ou non valide");
+        QMessageBox* box = Ecran->MessageValidation();
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !box || !box->isVisible(); }, 2000));
+        QWidget* focus = Ecran->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(refuse->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_EQ(focus->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        EXPECT_TRUE(WaitUntil([&] { return !focus->visibleRegion().isEmpty(); }, 2000)) << "scrolled out of sight";
+        Ecran.reset();
+    }
 }
 
 TEST_F(MasqueDeSaisie, EmptyMaskShowsOnlyEmptyRowsAndValidatesAtOnce)
