@@ -3,7 +3,10 @@
 #include "TModStyleDravo.h"
 #include "UiGuard.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -104,10 +107,13 @@ TFrameRecherche::TFrameRecherche(QWidget* AOwner, const QString& ANomValidation)
     }
 }
 
-void TFrameRecherche::Montre()
+void TFrameRecherche::Montre(QWidget* AFocus)
 {
+    FFocusAvant = QApplication::focusWidget();
     raise();
     show();
+    if (AFocus)
+        AFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameRecherche::Repond(double ALatitude, double ALongitude, bool AChoisi)
@@ -115,6 +121,10 @@ void TFrameRecherche::Repond(double ALatitude, double ALongitude, bool AChoisi)
     if (FRepondu)
         return;
     FRepondu = true;
+    // Back where the operator was before the search (the disabled controls
+    // would otherwise pass it to whatever follows them, behind the veil).
+    if (FFocusAvant && FFocusAvant->isVisible() && FFocusAvant->isEnabled())
+        FFocusAvant->setFocus(Qt::OtherFocusReason);
     FValidation->setEnabled(false);
     FAnnulation->setEnabled(false);
     FigeChoix();
@@ -150,6 +160,60 @@ void TFrameRecherche::resizeEvent(QResizeEvent* Event)
 {
     QWidget::resizeEvent(Event);
     FrameResize();
+}
+
+bool TFrameRecherche::event(QEvent* Event)
+{
+    // Escape belongs to the overlay while the focus is in it, before any
+    // shortcut of the page behind.
+    if (Event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
+void TFrameRecherche::keyPressEvent(QKeyEvent* Event)
+{
+    const int Touche = Event->key();
+    const bool SansModificateur = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (Touche == Qt::Key_Escape && SansModificateur) {
+        GuardUi(QStringLiteral("Button2Click"), [this] { Annule(); }, this);
+        return;
+    }
+    // The results ignore Return: it chooses their current row.
+    if ((Touche == Qt::Key_Return || Touche == Qt::Key_Enter) && SansModificateur && FResultats
+        && FResultats->hasFocus()) {
+        if (!FRepondu)
+            GuardUi(QStringLiteral("ChoisitCourant"), [this] { ChoisitCourant(); }, this);
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+bool TFrameRecherche::focusNextPrevChild(bool ANext)
+{
+    // Tab and Shift+Tab go round the panel's controls only.
+    const auto Arret = [this](QWidget* W) {
+        return LayoutRecherche->isAncestorOf(W) && (W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+               && W->isVisible() && W->isEnabled() && !W->focusProxy();
+    };
+    QWidget* Depart = QApplication::focusWidget();
+    if (!Depart || !isAncestorOf(Depart))
+        Depart = LayoutRecherche;
+    QWidget* W = Depart;
+    for (int Garde = 0; Garde < 1000; ++Garde) {
+        W = ANext ? W->nextInFocusChain() : W->previousInFocusChain();
+        if (!W || W == Depart)
+            break;
+        if (Arret(W)) {
+            W->setFocus(ANext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    // Nothing left to reach in it (it has answered): the owner's order.
+    return QWidget::focusNextPrevChild(ANext);
 }
 
 bool TFrameRecherche::eventFilter(QObject* Watched, QEvent* Event)

@@ -5,12 +5,19 @@
 //
 // An overlay answers once: the first choice or cancel calls the callback and
 // starts the removal; from then on its buttons and lists no longer answer.
+//
+// From the keyboard: the overlay takes the focus when it opens and keeps Tab
+// among its own controls (what it veils is out of reach, as for the mouse);
+// Return on the results chooses the current one, Escape cancels; once it has
+// answered, the focus goes back where it was when the overlay opened.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractItemView;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -51,8 +58,13 @@ protected:
     // ANomValidation: the designer name of the validating button.
     TFrameRecherche(QWidget* AOwner, const QString& ANomValidation);
 
-    // Shows the overlay above everything its owner shows.
-    void Montre();
+    // Shows the overlay above everything its owner shows and gives the
+    // focus to AFocus (the first control the operator uses).
+    void Montre(QWidget* AFocus);
+    // The results view: Return on it chooses its current row.
+    void SetResultats(QAbstractItemView* AResultats) { FResultats = AResultats; }
+    // The choice of the current row (the validating button's action).
+    virtual void ChoisitCourant() = 0;
     // Where the overlay puts its own components, between title and buttons.
     QVBoxLayout* Contenu() const { return FContenu; }
     QPushButton* BoutonValidation() const { return FValidation; }
@@ -68,6 +80,9 @@ protected:
 
     void resizeEvent(QResizeEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    bool focusNextPrevChild(bool ANext) override;
 
 private:
     void PlacePanneau();
@@ -75,6 +90,8 @@ private:
     QVBoxLayout* FContenu = nullptr;
     QPushButton* FValidation = nullptr;
     QPushButton* FAnnulation = nullptr;
+    QAbstractItemView* FResultats = nullptr;
+    QPointer<QWidget> FFocusAvant;   // the focus when the overlay opened
     int FLargeurPanneau = LargeurPanneau;
     bool FRepondu = false;
 };

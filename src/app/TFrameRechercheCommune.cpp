@@ -29,8 +29,7 @@ TFrameRechercheCommune* TFrameRechercheCommune::RechercheCommunes(QWidget* AOwne
     auto* f = new TFrameRechercheCommune(AOwner);
     f->FCnx = GetConnexion(TInstanceOwnership::Entities, true);
     f->FProcResult = std::move(AProcResult);
-    f->Montre();
-    f->Edit1->setFocus();
+    f->Montre(f->Edit1);
     return f;
 }
 
@@ -41,6 +40,9 @@ TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
     Text1->setText(QStringLiteral("Recherche commune"));
     btValidePhoto = BoutonValidation();
     Button2 = BoutonAnnulation();
+    // Both buttons show "Ok": a screen reader says what each one does.
+    btValidePhoto->setAccessibleName(QStringLiteral("Choisir la commune"));
+    Button2->setAccessibleName(QStringLiteral("Annuler la recherche"));
 
     Edit1 = new QLineEdit(LayoutRecherche);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -49,11 +51,15 @@ TFrameRechercheCommune::TFrameRechercheCommune(QWidget* AOwner)
 
     StringGrid1 = new QTableWidget(0, 2, LayoutRecherche);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setAccessibleName(QStringLiteral("Communes trouvées"));
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Code postal"), QStringLiteral("Nom")});
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setShowGrid(true);
+    // Tab leaves the grid (arrows move among its rows).
+    StringGrid1->setTabKeyNavigation(false);
+    SetResultats(StringGrid1);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setSectionsMovable(true);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -46,6 +46,7 @@ public:
 
 protected:
     void FigeChoix() override;
+    void ChoisitCourant() override { Choisit(); }
 
 private:
     explicit TFrameRechercheCommune(QWidget* AOwner);

@@ -119,7 +119,7 @@ TFrameRechercheLieuxDits* TFrameRechercheLieuxDits::RechercheLieuxDits(QWidget* 
     f->FProcResult = std::move(AProcResult);
     f->CodeInsee = ACodeInsee;
     f->Text1->setText(Titre + ANomcommune);
-    f->Montre();
+    f->Montre(f->ListView1Recherche);
     f->Timer2->start();
     return f;
 }
@@ -130,6 +130,9 @@ TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
     setObjectName(QStringLiteral("FrameRechercheLieuxDits"));
     btOk = BoutonValidation();
     Button2 = BoutonAnnulation();
+    // Both buttons show "Ok": a screen reader says what each one does.
+    btOk->setAccessibleName(QStringLiteral("Choisir le lieu-dit"));
+    Button2->setAccessibleName(QStringLiteral("Annuler la recherche"));
 
     // Open and empty from the start; each post is final at once.
     TableLieuxDits = new TDbMemTable(this);
@@ -151,9 +154,11 @@ TFrameRechercheLieuxDits::TFrameRechercheLieuxDits(QWidget* AOwner)
 
     ListView1 = new QListWidget(LayoutRecherche);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Lieux-dits"));
     ListView1->setItemDelegate(new TDelegueDetail(ListView1));
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->installEventFilter(this);
+    SetResultats(ListView1);
     Contenu()->addWidget(ListView1, 1);
 
     AniIndicator1 = new TAniIndicator(ListView1);

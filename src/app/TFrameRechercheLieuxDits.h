@@ -71,6 +71,7 @@ public:
 
 protected:
     void FigeChoix() override;
+    void ChoisitCourant() override { Choisit(); }
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:

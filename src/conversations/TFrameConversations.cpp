@@ -2,6 +2,8 @@
 // and its small display handlers.
 #include "TFrameConversations.h"
 
+#include "TDelegueLigneDetail.h"
+
 #include "UiGuard.h"
 
 #include "DataPath.h"
@@ -309,6 +311,7 @@ void TFrameConversations::AffecteImage(QListWidgetItem* AItem)
 {
     const QLabel* Image = AItem->data(RoleCoche).toBool() ? ImageChecked : ImageUnchecked;
     AItem->setIcon(QIcon(Image->pixmap()));
+    TDelegueLigneDetail::MarqueCoche(AItem, AItem->data(RoleCoche).toBool());
 }
 
 void TFrameConversations::adsAlerteslatitudeGetText(const TDbField& Sender, QString& Text, bool DisplayText)

@@ -536,6 +536,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
+    // Escape that no control of the screen used closes the open drawer.
+    void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
     void CreeComposants();

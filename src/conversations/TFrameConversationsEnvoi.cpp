@@ -37,9 +37,12 @@
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
+#include "TListBox.h"
 #include "UiGuard.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -711,6 +714,20 @@ void TFrameConversations::MontreMultiView1(bool AVisible)
     DonneFocusALaPage(TabSelection);
 }
 
+void TFrameConversations::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier && MultiView1->isVisible()) {
+        const QWidget* Focus = QApplication::focusWidget();
+        const bool DansLeTiroir = Focus && MultiView1->isAncestorOf(Focus);
+        MontreMultiView1(false);
+        // Back on the button that opened it, when the operator was in it.
+        if (DansLeTiroir || !QApplication::focusWidget())
+            btMultiView1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget::keyPressEvent(AEvent);
+}
+
 void TFrameConversations::PlaceMultiView1()
 {
     const int Largeur = TabControlMultiView1->currentWidget() == TabSelection
@@ -777,6 +794,10 @@ void TFrameConversations::btEnvoiMessageClick()
         throw;
     }
     ModifieSaisie(false, false);
+    // The operator goes on writing: the memo, not the control after the
+    // send button that the emptied memo disabled.
+    if (MemoChat2->isVisible())
+        MemoChat2->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameConversations::EnvoiMessage()
@@ -973,11 +994,12 @@ void TFrameConversations::btRenvoyerClick()
     const TEnvoi Cle = Bulle->second.Envoi;
     // What the message is now, not when its bubble was drawn.
     std::optional<TEnvoi> Envoi;
+    qint64 IdRenvoi = 0;   // its outbox row once sent again
     {
         std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
         Envoi = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
         if (Envoi && (Envoi->Refuse || Envoi->Incertain)) {
-            FCache->Renvoie(Envoi->IdEnvoi);
+            IdRenvoi = FCache->Renvoie(Envoi->IdEnvoi);
             std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
             FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
         }
@@ -986,6 +1008,16 @@ void TFrameConversations::btRenvoyerClick()
         AvertitOperateur(QStringLiteral("Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé."));
     RafraichitEnvois();
     LanceEnvois();
+    // The menu is gone with its button: the focus goes to the message's
+    // bubble (waiting now), or to the bubbles when it shows none yet.
+    QWidget* Suite = IdRenvoi > 0 ? FrameListeChat->ListeParId.value(qint32(-IdRenvoi), nullptr) : nullptr;
+    TListBox* Bulles = FrameListeChat->lbChat;
+    if (!Suite && Bulles->Count() > 0)
+        Suite = Bulles->ListItems(Bulles->Count() - 1);
+    if (Suite)
+        Suite->setFocus(Qt::OtherFocusReason);
+    else
+        MemoChat2->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameConversations::btSupprimerClick()

@@ -217,6 +217,7 @@ void TFrameConversations::CreePageMessages()
     DateEdit1 = Nomme(new QDateEdit(LayoutEnteteMessages), "DateEdit1");
     DateEdit1->setCalendarPopup(true);
     NommeFlechesCalendrier(DateEdit1->calendarWidget());
+    OuvreCalendrierAuClavier(DateEdit1);
     connect(DateEdit1, &QDateEdit::dateChanged, this, [this] { DateEdit1Change(); });
     LE->addWidget(DateEdit1);
     LayoutEnteteMessages->hide();
@@ -395,6 +396,7 @@ void TFrameConversations::CreePageListeConversations()
     DatePickerConversation->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     DatePickerConversation->calendarWidget()->setMinimumSize(200, 180);
     NommeFlechesCalendrier(DatePickerConversation->calendarWidget());
+    OuvreCalendrierAuClavier(DatePickerConversation);
     DatePickerConversation->setAccessibleName(QStringLiteral("Date des conversations"));
     LO->addWidget(DatePickerConversation);
     LO->addStretch(1);

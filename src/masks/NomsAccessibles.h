@@ -6,9 +6,15 @@
 #include <QString>
 
 class QCalendarWidget;
+class QDateTimeEdit;
 class QLineEdit;
 
 // AEdit's clear button (setClearButtonEnabled(true) first), named ANom.
 void NommeBoutonEffacer(QLineEdit* AEdit, const QString& ANom = QStringLiteral("Effacer la recherche"));
 // The "previous month" and "next month" arrows of ACalendrier.
 void NommeFlechesCalendrier(QCalendarWidget* ACalendrier);
+
+// AEdit's calendar pop-up opens from the keyboard as a drop-down list's
+// does: Alt+Down or F4 (Qt opens it only for the mouse). Its arrows then
+// move the day, Return takes it, Escape closes it.
+void OuvreCalendrierAuClavier(QDateTimeEdit* AEdit);

@@ -1,6 +1,7 @@
 #include "TDelegueLigneDetail.h"
 
 #include <QIcon>
+#include <QListWidgetItem>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -32,7 +33,7 @@ void TDelegueLigneDetail::paint(QPainter* APainter, const QStyleOptionViewItem& 
     initStyleOption(&fond, AIndex);
     fond.text.clear();
     fond.icon = QIcon();
-    fond.features &= ~QStyleOptionViewItem::HasDecoration;
+    fond.features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator);
     const QWidget* w = AOption.widget;
     if (QStyle* style = w ? w->style() : nullptr)
         style->drawControl(QStyle::CE_ItemViewItem, &fond, APainter, w);
@@ -60,6 +61,19 @@ void TDelegueLigneDetail::paint(QPainter* APainter, const QStyleOptionViewItem& 
                        AOption.fontMetrics.elidedText(AIndex.data(FRoleDetail).toString(), Qt::ElideRight,
                                                       detail.width()));
     APainter->restore();
+}
+
+void TDelegueLigneDetail::MarqueCoche(QListWidgetItem* AItem, bool ACoche)
+{
+    AItem->setFlags(AItem->flags() | Qt::ItemIsUserCheckable);
+    AItem->setCheckState(ACoche ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TDelegueLigneDetail::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)
+{
+    // The tick changes through the list's click only (its owner keeps the
+    // picture and its own state together).
+    return false;
 }
 
 QSize TDelegueLigneDetail::sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const

@@ -6,10 +6,17 @@
 //
 // The picture is the item's Qt::DecorationRole pixmap, the text its
 // Qt::DisplayRole, the detail the role given to the constructor.
+//
+// The tick of a row is its picture; the row also carries it as its check
+// state (MarqueCoche), so that a screen reader says "checked" or "not
+// checked". The delegate draws no check box of its own and never toggles
+// the state: the list's click does, through its owner.
 #pragma once
 
 #include <QColor>
 #include <QStyledItemDelegate>
+
+class QListWidgetItem;
 
 class TDelegueLigneDetail : public QStyledItemDelegate {
 public:
@@ -24,7 +31,13 @@ public:
     // Where the detail is drawn in a row of AOption.rect.
     static QRect RectDetail(const QRect& ARow);
 
+    // Tells AItem's tick to the accessibility tree: a checkable row, checked
+    // or not.
+    static void MarqueCoche(QListWidgetItem* AItem, bool ACoche);
+
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+    bool editorEvent(QEvent* AEvent, QAbstractItemModel* AModel, const QStyleOptionViewItem& AOption,
+                     const QModelIndex& AIndex) override;
     QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
 
 private:

@@ -284,6 +284,7 @@ void TFrameMasqueDeSaisie::btValiderSaisieMasqueClick()
 {
     for (TFrameChampsBase* f : FListFrames) {
         if (!f->ValideValue()) {
+            FChampRefuse = f;
             MontreMessage(QStringLiteral("Le champ %1 n'est pas renseigné ou non valide").arg(f->Champ()->libelle));
             return;
         }
@@ -307,6 +308,22 @@ void TFrameMasqueDeSaisie::btVisibiliteClick()
     btVisibilite->setIcon(QIcon(ImageList1.at(FTousVisibles ? 1 : 0)));
 }
 
+void TFrameMasqueDeSaisie::DonneFocusAuChampRefuse()
+{
+    TFrameChampsBase* Champ = FChampRefuse;
+    FChampRefuse = nullptr;
+    if (!Champ || !Champ->isVisible())
+        return;
+    lbChamps->ensureWidgetVisible(Champ);
+    // Its first control Tab stops at, in the focus order.
+    for (QWidget* W = Champ->nextInFocusChain(); W && W != Champ && Champ->isAncestorOf(W); W = W->nextInFocusChain())
+        if ((W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && W->isVisible() && W->isEnabled()) {
+            activateWindow();
+            W->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 void TFrameMasqueDeSaisie::MontreMessage(const QString& AMessage)
 {
     // A box that does not block: the screen stays usable behind it, and a
@@ -318,6 +335,8 @@ void TFrameMasqueDeSaisie::MontreMessage(const QString& AMessage)
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
+        // Read, the box hands the operator over to the field to mend.
+        connect(box, &QMessageBox::finished, this, [this] { DonneFocusAuChampRefuse(); });
         FMessageValidation = box;
     }
     FMessageValidation->setText(AMessage);

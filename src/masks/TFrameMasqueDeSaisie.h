@@ -143,6 +143,7 @@ private:
     void btAnnulerSaisieMasqueClick();
     void btVisibiliteClick();
     void MontreMessage(const QString& AMessage);
+    void DonneFocusAuChampRefuse();
     // Picker.
     void RemplitChoix();
     void lvChoixItemClick(QListWidgetItem* AItem);
@@ -160,6 +161,8 @@ private:
     TNotifyEvent FOnValidationSaisie;
     TNotifyEvent FOnAnnulationSaisie;
     QPointer<QMessageBox> FMessageValidation;
+    // The field a validation refused: it takes the focus when the box closes.
+    QPointer<TFrameChampsBase> FChampRefuse;
     // The unknown-field failure last raised by a rebuild (empty: none).
     QString FErreurChamps;
 };

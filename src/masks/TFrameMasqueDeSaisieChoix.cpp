@@ -121,6 +121,7 @@ void TFrameMasqueDeSaisie::RemplitChoix()
         item->setData(RoleDetail, e->idelementschoix);
         item->setData(Qt::DecorationRole, (coche ? ImageChecked : ImageUnchecked)->pixmap());
         item->setData(Qt::AccessibleTextRole, e->libelle);
+        TDelegueLigneDetail::MarqueCoche(item, coche);
     }
 }
 
@@ -131,6 +132,7 @@ void TFrameMasqueDeSaisie::lvChoixItemClick(QListWidgetItem* AItem)
     const bool coche = !AItem->data(RoleCoche).toBool();
     AItem->setData(RoleCoche, coche);
     AItem->setData(Qt::DecorationRole, (coche ? ImageChecked : ImageUnchecked)->pixmap());
+    TDelegueLigneDetail::MarqueCoche(AItem, coche);
     bool un = false;
     for (int r = 0; r < lvChoix->count() && !un; ++r)
         un = lvChoix->item(r)->data(RoleCoche).toBool();

@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 #include "UiGuard.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <tuple>
 
 using dravo::testserver::Fault;
@@ -465,4 +468,137 @@ TEST_F(FrameRechercheTest, ARowWithoutAPositionIsGreyedAndCannotBeChosen)
     QTest::mouseClick(l->ListView1->viewport(), Qt::LeftButton, {}, l->ListView1->visualItemRect(clavieres).center());
     ASSERT_EQ(Reponses.size(), 1u);
     EXPECT_EQ(Reponses[0], TReponse(44.139, 4.093, true));
+}
+
+TEST_F(FrameRechercheTest, AScreenReaderHearsWhatEachButtonDoesAndTheResultsName)
+{
+    const auto Nom = [](QWidget* AWidget) {
+        QAccessibleInterface* I = QAccessible::queryAccessibleInterface(AWidget);
+        return I ? I->text(QAccessible::Name) : QString();
+    };
+    auto* c = Commune();
+    auto* l = Lieux();
+    const struct {
+        const char* Quoi;
+        QWidget* Widget;
+        const char* Lu;
+    } Cas[] = {
+        {"commune: validating button", c->btValidePhoto, "Choisir la commune"},
+        {"commune: cancelling button", c->Button2, "Annuler la recherche"},
+        {"commune: results", c->StringGrid1, "Communes trouvées"},
+        {"lieu-dit: validating button", l->btOk, "Choisir le lieu-dit"},
+        {"lieu-dit: cancelling button", l->Button2, "Annuler la recherche"},
+        {"lieu-dit: results", l->ListView1, "Lieux-dits"},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Quoi);
+        EXPECT_EQ(Nom(C.Widget), QString::fromUtf8(C.Lu));
+    }
+    // The buttons still show "Ok".
+    for (QPushButton* B : {c->btValidePhoto, c->Button2, l->btOk, l->Button2})
+        EXPECT_EQ(B->text(), "Ok");
+}
+
+// ---- From the keyboard -----------------------------------------------------------------
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& AText, std::ostream* AOs)
+{
+    *AOs << '"' << AText.toStdString() << '"';
+}
+
+namespace {
+
+// The widget that has the keyboard focus, named for messages.
+QString Focus()
+{
+    QWidget* W = QApplication::focusWidget();
+    return W ? W->objectName() : QStringLiteral("(none)");
+}
+// One key to the widget that has the focus, as the operator presses it.
+void Touche(int AKey, Qt::KeyboardModifiers AMods = Qt::NoModifier)
+{
+    QWidget* W = QApplication::focusWidget();
+    ASSERT_NE(W, nullptr);
+    QTest::keyClick(W, Qt::Key(AKey), AMods);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(FrameRechercheTest, TheKeyboardAloneSearchesChoosesAndCancelsWithTheFocusKeptInTheOverlay)
+{
+    // The map button the operator opened the search from.
+    auto* Bouton = new QPushButton(QStringLiteral("Rechercher"), Owner.get());
+    Bouton->setObjectName(QStringLiteral("Ouvreur"));
+    Bouton->show();
+    Owner->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Owner.get()));
+    Bouton->setFocus();
+
+    // Commune: the edit has the focus; Return searches.
+    auto* c = Commune();
+    ASSERT_EQ(Focus(), "Edit1");
+    c->Edit1->insert(QStringLiteral("Saint"));
+    Touche(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([c] { return c->StringGrid1->isEnabled() && c->StringGrid1->rowCount() == 4; }, 10000));
+    // Tab goes round the overlay's controls, one stop each (the grid is one,
+    // its cells are not), never behind the veil; Shift+Tab goes back.
+    const QStringList Tour{"StringGrid1", "btValidePhoto", "Button2", "Edit1", "StringGrid1"};
+    for (const QString& Attendu : Tour) {
+        Touche(Qt::Key_Tab);
+        ASSERT_EQ(Focus(), Attendu);
+    }
+    Touche(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), "Edit1");
+    Touche(Qt::Key_Tab);
+    // Arrows move among the rows; Return chooses the current one.
+    ASSERT_EQ(Focus(), "StringGrid1");
+    Touche(Qt::Key_Down);
+    EXPECT_EQ(c->StringGrid1->currentRow(), 1);
+    Touche(Qt::Key_Return);
+    ASSERT_EQ(Reponses.size(), 1u);
+    EXPECT_EQ(Reponses[0], TReponse(44.148, 4.135, true));   // Saint-Privat-des-Vieux
+    // Answered: the focus is back on the button, not on what the overlay hides.
+    EXPECT_EQ(Focus(), "Ouvreur");
+
+    // Lieu-dit: the search box has the focus; Tab reaches the list once it
+    // is loaded, Return chooses.
+    Reponses.clear();
+    auto* l = Lieux();
+    EXPECT_EQ(Focus(), "ListView1Recherche");
+    ASSERT_TRUE(Charge(l));
+    Touche(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), "ListView1");
+    Touche(Qt::Key_Down);
+    Touche(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), "btOk");
+    Touche(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Focus(), "ListView1");
+    Touche(Qt::Key_Return);
+    ASSERT_EQ(Reponses.size(), 1u);
+    EXPECT_EQ(Reponses[0], TReponse(44.117, 4.092, true));   // Les Prés Saint-Jean
+    EXPECT_EQ(Focus(), "Ouvreur");
+
+    // Escape cancels, wherever the focus is in the overlay.
+    const struct {
+        const char* Overlay;
+        int Tabs;   // from the first control
+    } Cas[] = {{"commune", 0}, {"commune", 2}, {"lieux-dits", 0}, {"lieux-dits", 3}};
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(std::string(C.Overlay) + ", Tab x" + std::to_string(C.Tabs));
+        Reponses.clear();
+        Bouton->setFocus();
+        if (QByteArray(C.Overlay) == "commune") {
+            Commune();
+        } else {
+            ASSERT_TRUE(Charge(Lieux()));
+        }
+        for (int i = 0; i < C.Tabs; ++i)
+            Touche(Qt::Key_Tab);
+        Touche(Qt::Key_Escape);
+        ASSERT_EQ(Reponses.size(), 1u) << Focus().toStdString();
+        EXPECT_EQ(Reponses[0], TReponse(0.0, 0.0, false));
+        EXPECT_EQ(Focus(), "Ouvreur");
+    }
 }

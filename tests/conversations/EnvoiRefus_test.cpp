@@ -102,7 +102,15 @@ TEST_F(EnvoiRefusTest, ARefusedMessageDoesNotHoldTheOthersBackAndWaitsForTheOper
     EXPECT_FALSE(Ecran->btSupprimer->isHidden());
     EXPECT_TRUE(Ecran->btReponseA->isHidden());
     Capture(*Ecran, QStringLiteral("envoi-refuse"));
-    QTest::mouseClick(Ecran->btRenvoyer, Qt::LeftButton);
+    // Pressed from the keyboard: with its menu gone, the focus is on the
+    // bubbles, not lost behind a hidden button.
+    Ecran->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Ecran.get()));
+    Ecran->btRenvoyer->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Ecran->btRenvoyer, Qt::Key_Space);
+    EXPECT_TRUE(Ecran->LayoutMenu->isHidden());
+    EXPECT_NE(qobject_cast<TLbiChat*>(QApplication::focusWidget()), nullptr)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
     ASSERT_TRUE(WaitUntil([&] { return Bulles(QStringLiteral("refusé")).size() == 1u && EnAttente() == 0; }, 10000));
     EXPECT_EQ(SurServeur(QStringLiteral("refusé")).size(), 1u);
     EXPECT_EQ(BulleRefusee(), nullptr);

@@ -6,6 +6,7 @@
 #include "TFonctionsGPS.h"
 #include "TMessageDecode.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QProcess>
@@ -212,6 +213,60 @@ TEST_F(EnvoiTest, TheDrawerOffersQuickMessagesAndThePositionRequest)
     EXPECT_FALSE(Ecran->MultiView1->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Demandes, 1);
     EXPECT_EQ(Requetes(KEnvoi), 0);   // nothing was sent
+}
+
+TEST_F(EnvoiTest, FromTheKeyboardTheFocusLandsWhereTheOperatorGoesOn)
+{
+    Prepare();
+    Ecran->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Ecran.get()));
+    const auto Focus = [] { return QApplication::focusWidget(); };
+    const auto Touche = [&](int AKey) {
+        ASSERT_NE(Focus(), nullptr);
+        QTest::keyClick(Focus(), Qt::Key(AKey));
+        QCoreApplication::processEvents();
+    };
+
+    // "Envoyer" pressed from the keyboard: the memo, emptied, has the focus
+    // again for the next message.
+    Ecran->MemoChat2->setFocus(Qt::TabFocusReason);
+    Tape(QStringLiteral("premier"));
+    Touche(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), Ecran->btEnvoiMessage);
+    Touche(Qt::Key_Space);
+    EXPECT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty());
+    EXPECT_EQ(Focus(), Ecran->MemoChat2);
+
+    // Escape closes the drawer, on either of its pages; from inside it the
+    // focus goes back to its button, from the memo it stays there.
+    const struct {
+        const char* Cas;
+        bool MessagesCourts;   // on its quick-message page
+        bool DepuisLeMemo;
+        QWidget* Ensuite;
+    } Cas[] = {
+        {"from its entry page", false, false, Ecran->btMultiView1},
+        {"from its quick messages", true, false, Ecran->btMultiView1},
+        {"with the focus on the memo", false, true, Ecran->MemoChat2},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Cas);
+        Ecran->btMultiView1->setFocus(Qt::TabFocusReason);
+        Touche(Qt::Key_Space);
+        ASSERT_TRUE(Ecran->MultiView1->isVisible());
+        ASSERT_TRUE(Ecran->MultiView1->isAncestorOf(Focus()));
+        if (C.MessagesCourts) {
+            Ecran->btMessages_raccourcis->setFocus(Qt::TabFocusReason);
+            Touche(Qt::Key_Space);
+            ASSERT_EQ(Ecran->TabControlMultiView1->currentWidget(), Ecran->TabMessagesCourts);
+        }
+        if (C.DepuisLeMemo)
+            Ecran->MemoChat2->setFocus(Qt::MouseFocusReason);
+        Touche(Qt::Key_Escape);
+        EXPECT_FALSE(Ecran->MultiView1->isVisible());
+        EXPECT_EQ(Focus(), C.Ensuite);
+    }
+    EXPECT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty());   // no quick message was taken
 }
 
 TEST_F(EnvoiTest, ThePositionOfATappedPositionMessageIsShownOnTheMap)

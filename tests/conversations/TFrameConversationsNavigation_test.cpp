@@ -2,8 +2,12 @@
 // page: recipients, the start button, the server call.
 #include "EnvoiFixture.h"
 
+#include "EtatLu.h"
 #include "UiGuard.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,6 +83,43 @@ TEST_F(NavigationTest, TheBackButtonShowsTheListOrEndsTheScreenFromTheList)
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
 }
 
+TEST_F(NavigationTest, TheCalendarOpensFromTheKeyboardAndItsKeysPickTheDay)
+{
+    Prepare();
+    Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
+    Ecran->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Ecran.get()));
+    QDateEdit* Date = Ecran->DatePickerConversation;
+    QCalendarWidget* Calendrier = Date->calendarWidget();
+    const QDate Avant = Date->date();
+    // The arrows move the day shown (the edit follows at once, as with the
+    // mouse); Return or Escape closes the calendar.
+    const struct {
+        const char* Cas;
+        int Touche;
+        Qt::KeyboardModifiers Mods;
+        int Fleche;
+        int Fin;
+        QDate Attendue;
+    } Cas[] = {
+        {"Alt+Down, Left, Return", Qt::Key_Down, Qt::AltModifier, Qt::Key_Left, Qt::Key_Return, Avant.addDays(-1)},
+        {"F4, Right, Escape", Qt::Key_F4, Qt::NoModifier, Qt::Key_Right, Qt::Key_Escape, Avant},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Cas);
+        Date->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Date, Qt::Key(C.Touche), C.Mods);
+        ASSERT_TRUE(Calendrier->isVisible());
+        QWidget* Focus = QApplication::focusWidget();
+        ASSERT_NE(Focus, nullptr);
+        ASSERT_TRUE(Focus == Calendrier || Calendrier->isAncestorOf(Focus)) << Focus->objectName().toStdString();
+        QTest::keyClick(Focus, Qt::Key(C.Fleche));
+        QTest::keyClick(Focus, Qt::Key(C.Fin));
+        EXPECT_TRUE(WaitUntil([&] { return !Calendrier->isVisible(); }, 2000));
+        EXPECT_EQ(Date->date(), C.Attendue);
+    }
+}
+
 TEST_F(NavigationTest, RecipientsAreOtherDevicesInListOrderAndGateTheStartButton)
 {
     Prepare();
@@ -118,6 +159,12 @@ TEST_F(NavigationTest, RecipientsAreOtherDevicesInListOrderAndGateTheStartButton
         }
         EXPECT_EQ(Ecran->Destinataires(), QString::fromLatin1(S.Destinataires));
         EXPECT_EQ(Ecran->btDemarrerConversation->isEnabled(), S.Demarrer);
+        // A screen reader is told each row's tick.
+        const QStringList Coches = Ecran->Destinataires().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int i = 0; i < Liste.count(); ++i) {
+            const QString Id = QString::number(Liste.item(i)->data(TFrameConversations::RoleTag).toInt());
+            EXPECT_EQ(CocheLue(&Liste, i), Coches.contains(Id) ? "checked" : "not checked") << Id.toStdString();
+        }
     }
     // The check mark picture follows the state.
     EXPECT_EQ(Ligne(Liste, 12)->icon().pixmap(32).toImage(),

@@ -7,11 +7,16 @@
 #include "OperatorDayFixture.h"
 
 #include "Contraste.h"
+#include "TCoordonnees.h"
 #include "TDelegueLigneDetail.h"
 #include "TFrameChampsBase.h"
 #include "TFrameChampsString.h"
 #include "TFrameMasqueDeSaisie.h"
 #include "TListeChamps.h"
+#include "TFrameCarteDravo.h"
+#include "TTileMap.h"
+#include "TFrameRechercheCommune.h"
+#include "TFrameRechercheLieuxDits.h"
 #include "TMapButton.h"
 
 #include <QAccessible>
@@ -22,6 +27,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -360,6 +366,62 @@ TEST_F(PosteOperateur, TheMapButtonsAreReachedWithTab)
         EXPECT_FALSE(NomLu(B).isEmpty());
     }
     EXPECT_GE(Atteints, 4);
+
+    // The commune search, keys only: opened on the focus, Return searches,
+    // Tab reaches the results and leaves them, Return chooses.
+    TFrameCarteDravo* Carte = Main()->FrameCarteDravo;
+    ASSERT_TRUE(TabJusqua(Carte->btRecherche)) << Arrets().toStdString();
+    Touche(Qt::Key_Return);
+    auto* Commune = Main()->findChild<TFrameRechercheCommune*>();
+    ASSERT_NE(Commune, nullptr);
+    ASSERT_EQ(Focus(), Commune->Edit1) << Nom(Focus()).toStdString();
+    QTest::keyClicks(Commune->Edit1, QStringLiteral("Al"));
+    Commune->Edit1->insert(QStringLiteral("ès"));   // as an input method enters it
+    Touche(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return Commune->StringGrid1->isEnabled() && Commune->StringGrid1->rowCount() == 2; },
+                          10000 * KLent));
+    ASSERT_TRUE(TabJusqua(Commune->StringGrid1)) << Arrets().toStdString();
+    // Tab leaves the grid for the next control, and the controls it reaches
+    // are the overlay's: nothing behind the veil.
+    Touche(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), Commune->btValidePhoto) << Nom(Focus()).toStdString();
+    for (int i = 0; i < 6; ++i) {
+        Touche(Qt::Key_Tab);
+        EXPECT_TRUE(Commune->isAncestorOf(Focus())) << Nom(Focus()).toStdString();
+    }
+    ASSERT_TRUE(TabJusqua(Commune->StringGrid1)) << Arrets().toStdString();
+    Touche(Qt::Key_Return);   // Alès, the current row
+    EXPECT_DOUBLE_EQ(Main()->Map()->Latitude(), 44.125);
+    EXPECT_EQ(Focus(), Carte->btRecherche) << Nom(Focus()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Carte->btLieuxDits->isEnabled(); }, 10000 * KLent));
+
+    // The lieu-dit search: its search box has the focus, Tab reaches the
+    // list once loaded, Down and Return choose; Escape cancels a second one.
+    ASSERT_TRUE(TabJusqua(Carte->btLieuxDits)) << Arrets().toStdString();
+    Touche(Qt::Key_Return);
+    auto* Lieux = Main()->findChild<TFrameRechercheLieuxDits*>();
+    ASSERT_NE(Lieux, nullptr);
+    EXPECT_EQ(Focus(), Lieux->ListView1Recherche) << Nom(Focus()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Lieux->ListView1->isEnabled() && Lieux->ListView1->count() > 0; },
+                          10000 * KLent));
+    ASSERT_TRUE(TabJusqua(Lieux->ListView1)) << Arrets().toStdString();
+    for (int i = 0; i < 10 && Lieux->ListView1->currentItem()->text() != QStringLiteral("Tamaris"); ++i)
+        Touche(Qt::Key_Down);
+    Touche(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(Main()->PositionCourante->Latitude(), 44.123);
+    // Back on the map page (its lieu-dit button waits for the new place's
+    // commune), never left in the overlay that goes.
+    EXPECT_TRUE(Main()->TabCarte->isAncestorOf(Focus()) && !Lieux->isAncestorOf(Focus())) << Nom(Focus()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->findChild<TFrameRechercheLieuxDits*>() == nullptr; }, 5000 * KLent));
+    ASSERT_TRUE(WaitUntil([&] { return Carte->btLieuxDits->isEnabled(); }, 10000 * KLent));
+    ASSERT_TRUE(TabJusqua(Carte->btLieuxDits)) << Arrets().toStdString();
+    Touche(Qt::Key_Return);
+    Lieux = Main()->findChild<TFrameRechercheLieuxDits*>();
+    ASSERT_NE(Lieux, nullptr);
+    Touche(Qt::Key_Escape);
+    EXPECT_TRUE(Lieux->Repondu());
+    EXPECT_DOUBLE_EQ(Main()->PositionCourante->Latitude(), 44.123);
+    EXPECT_EQ(Focus(), Carte->btLieuxDits) << Nom(Focus()).toStdString();
 }
 
 // ---- Contrast of the texts of each page ----------------------------------------

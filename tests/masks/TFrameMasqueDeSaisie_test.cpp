@@ -1,6 +1,7 @@
 // The mask entry screen driven like an operator: search, validation, cancel,
 // widths, the multiple-choice picker, the eye button, and the errors that an
 // unknown type code raises.
+#include "EtatLu.h"
 #include "MasksTestSupport.h"
 #include "TEditOnBoard.h"
 #include "TFrameChampsBoolean.h"
@@ -13,6 +14,7 @@
 #include "TListeChamps.h"
 #include "TListEditor.h"
 #include "TMasqueDeSaisie.h"
+#include "TestSupport.h"
 #include "UiGuard.h"
 
 #include <QAccessible>
@@ -515,6 +517,49 @@ TEST_F(MasqueDeSaisie, FailureOnTheThirdRowThenSuccessWritesEveryField)
     EXPECT_EQ(Masque.ListeChampsSaisie().Items(3).valeur(), "e2");
 }
 
+TEST_F(MasqueDeSaisie, OnceTheValidationBoxIsReadTheRefusedFieldHasTheFocus)
+{
+    struct Cas {
+        const char* Cas;
+        const char* Type;
+        bool Obligatoire;
+        const char* Tape;   // into the refused field, nullptr: left empty
+    };
+    const Cas cas[] = {
+        {"mandatory text left empty", "s", true, nullptr},
+        {"2.5 in an integer", "i", false, "2.5"},
+        {"mandatory time left empty", "h", true, nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Cas);
+        Masque.ListeChampsSaisie().Clear();
+        Ajoute("nom", "s", "Nom");
+        // Below the first screenful: the list scrolls to it.
+        for (int i = 0; i < 12; ++i)
+            Ajoute(QStringLiteral("n%1").arg(i), "s", QStringLiteral("Note %1").arg(i));
+        Ajoute("refuse", c.Type, "Refusé", c.Obligatoire);
+        Ouvre();
+        Ecran->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Ecran.get()));
+        TFrameChampsBase* refuse = Ecran->ListFrames().last();
+        if (c.Tape)
+            Tape(refuse->findChild<QLineEdit*>(QStringLiteral("Edit1")), QString::fromUtf8(c.Tape));
+        auto* valider = Composant<QToolButton>("btValiderSaisieMasque");
+        valider->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(valider, Qt::Key_Space);
+        ASSERT_EQ(MessageAffiche(), "Le champ Refusé n'est pas renseigné ou non valide");
+        QMessageBox* box = Ecran->MessageValidation();
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !box || !box->isVisible(); }, 2000));
+        QWidget* focus = Ecran->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(refuse->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_EQ(focus->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        EXPECT_TRUE(WaitUntil([&] { return !focus->visibleRegion().isEmpty(); }, 2000)) << "scrolled out of sight";
+        Ecran.reset();
+    }
+}
+
 TEST_F(MasqueDeSaisie, EmptyMaskShowsOnlyEmptyRowsAndValidatesAtOnce)
 {
     Ouvre();
@@ -618,6 +663,15 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
         lv->scrollToItem(lv->item(r));
         QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->item(r)).center());
     };
+    // The ticks as a screen reader is told them, one per row.
+    auto cochesLues = [lv] {
+        QStringList l;
+        for (int r = 0; r < lv->count(); ++r)
+            l << CocheLue(lv, r);
+        return l;
+    };
+    const QString non = QStringLiteral("not checked");
+    const QString oui = QStringLiteral("checked");
 
     QTest::mouseClick(editeur->ListEditor, Qt::LeftButton);
     EXPECT_EQ(tabs->currentWidget(), Composant("TabChoixMultiples"));
@@ -625,6 +679,7 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
     EXPECT_EQ(lv->item(1)->text(), "Engin");
     EXPECT_EQ(lv->item(1)->data(TFrameMasqueDeSaisie::RoleTag).toInt(), 1);
     EXPECT_EQ(coches(), QStringList{"e2"});
+    EXPECT_EQ(cochesLues(), (QStringList{non, oui, non, non, non}));
 
     // Cancelling changes nothing.
     cliqueLigne(4);
@@ -636,6 +691,7 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
     EXPECT_EQ(coches(), QStringList{"e2"});
     cliqueLigne(4);
     EXPECT_EQ(coches(), (QStringList{"e2", "e5"}));
+    EXPECT_EQ(cochesLues(), (QStringList{non, oui, non, non, oui}));
     EXPECT_TRUE(Composant("btValiderSelection")->isEnabled());
     Clique("btValiderSelection");
     EXPECT_EQ(tabs->currentWidget(), Composant("TabListe"));
@@ -650,6 +706,7 @@ TEST_F(MasqueDeSaisie, PickerTicksTheChosenElementsAndSetsTheValue)
     cliqueLigne(1);
     cliqueLigne(4);
     EXPECT_TRUE(coches().isEmpty());
+    EXPECT_EQ(cochesLues(), QStringList(5, non));
     EXPECT_FALSE(Composant("btValiderSelection")->isEnabled());
     Clique("btAnnulerSelection");
 
