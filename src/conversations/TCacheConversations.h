@@ -252,6 +252,11 @@ public:
 
     // ---- Outbox (TBoiteEnvoi) ------------------------------------------------------
     qint64 AjouteEnvoi(const TEnvoi& AEnvoi);
+    // AjouteEnvoi bounded in time, for a caller that must not wait (the UI
+    // thread at "Envoyer"): waits at most AAttenteMs for the store's lock
+    // (nothing when another user holds it longer) and as long for the file's
+    // write lock (another program holding it: EDatabaseError, busy).
+    std::optional<qint64> EssaieAjouteEnvoi(const TEnvoi& AEnvoi, int AAttenteMs);
     // The oldest send of AIdAppareil for the lane after row AApres (pending
     // or accepted; not refused, not uncertain).
     std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil, qint64 AApres = 0);

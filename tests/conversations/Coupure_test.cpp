@@ -324,7 +324,10 @@ TEST_F(CoupureTest, SupprimerConfirmedAfterRenvoyerActsOnTheMessageAsItIsThen)
     // "Renvoyer" chosen; then the deletion confirmed. Returns the box.
     const auto SupprimerPuisRenvoyer = [&](const QString& ATexte) -> QMessageBox* {
         EnvoieTexte(ATexte);
-        EXPECT_TRUE(WaitUntil([&] { return BulleBoite() != nullptr; }, 10000));
+        // (a waiting bubble may come first, when a post fails before the refusal)
+        EXPECT_TRUE(WaitUntil(
+            [&] { return BulleBoite() && BulleBoite()->FrameChat()->TextDroite->text() == QStringLiteral("Non envoyé"); },
+            10000));
         if (!BulleBoite())
             return nullptr;
         TapeBulle(BulleBoite()->FrameChat()->FidMessage);
