@@ -790,6 +790,12 @@ std::optional<qint64> TCacheConversations::EssaieAjouteEnvoi(const TEnvoi& AEnvo
     return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
 }
 
+void TCacheConversations::MarquePoste(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarquePoste(*FSqliteConnexion, AIdEnvoi);
+}
+
 std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil, qint64 AApres)
 {
     const TAcces Guard(*this);

@@ -257,6 +257,9 @@ public:
     // (nothing when another user holds it longer) and as long for the file's
     // write lock (another program holding it: EDatabaseError, busy).
     std::optional<qint64> EssaieAjouteEnvoi(const TEnvoi& AEnvoi, int AAttenteMs);
+    // Records that send AIdEnvoi has been posted at least once: from then on
+    // the server may hold it whatever the post's outcome seemed.
+    void MarquePoste(qint64 AIdEnvoi);
     // The oldest send of AIdAppareil for the lane after row AApres (pending
     // or accepted; not refused, not uncertain).
     std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil, qint64 AApres = 0);

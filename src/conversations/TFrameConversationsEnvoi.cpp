@@ -285,6 +285,12 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
         std::shared_ptr<TDravoConnexion> Cnx;
         TPostEnCours Post(E);
         const bool Repondu = JusquaReussite(C, AJournal, &AAttente, [&] {
+            // Recorded before the first post: from then on the server may
+            // hold the message, and deleting it says so.
+            if (!AEnvoi.Poste) {
+                C.Cache->MarquePoste(AEnvoi.IdEnvoi);
+                AEnvoi.Poste = true;
+            }
             // The operator may have deleted it meanwhile, or a load met it.
             std::optional<TEnvoi> Ligne;
             const bool Pris = Post.Prend(AEnvoi.IdEnvoi, [&] {
@@ -1140,10 +1146,20 @@ void TFrameConversations::btSupprimerClick()
     // The press that made the message names it whatever row it has when the
     // operator confirms ("Renvoyer" meanwhile gives it a new one).
     const TEnvoi Cle = Bulle->second.Envoi;
+    // A message posted at least once without a clear answer (a time-out, an
+    // unreadable answer) may be on the server already: deleting it here does
+    // not take it back, and a load that brings it shows it as sent.
+    std::optional<TEnvoi> Actuel;
+    if (Cle.IdEnvoi != 0)
+        Actuel = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
+    const bool PeutEtreRecu = Actuel && !Actuel->Refuse && (Actuel->Poste || Actuel->Incertain);
+    const QString Question =
+        PeutEtreRecu ? QStringLiteral("Supprimer ce message en attente ? Il est peut-être déjà reçu par le serveur : "
+                                      "dans ce cas il restera dans la conversation, comme envoyé.")
+                     : QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré.");
     // Asked without blocking: the screen goes on while the box is open.
     delete FConfirmation;
-    auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"),
-                                  QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré."),
+    auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"), Question,
                                   QMessageBox::Yes | QMessageBox::No, this);
     Boite->setObjectName(QStringLiteral("ConfirmationSuppression"));
     Boite->setTextFormat(Qt::PlainText);
