@@ -26,7 +26,8 @@ std::unique_ptr<TDbQuery> Requete(TDbConnection& AConnexion, const QString& ASql
 namespace {
 
 const QString KColonnes = QStringLiteral(
-    "idenvoi, idappareils, idconversation, reponsea, message, dateheure, idmessage, refuse, raison, incertain");
+    "idenvoi, idappareils, idconversation, reponsea, message, dateheure, idmessage, refuse, raison, incertain,"
+    " poste");
 
 TEnvoi LitEnvoi(const TDbQuery& Q)
 {
@@ -41,6 +42,7 @@ TEnvoi LitEnvoi(const TDbQuery& Q)
     E.Refuse = Q.Fields(7).AsInteger() != 0;
     E.Raison = Q.Fields(8).AsString();
     E.Incertain = Q.Fields(9).AsInteger() != 0;
+    E.Poste = Q.Fields(10).AsInteger() != 0;
     return E;
 }
 
@@ -77,7 +79,8 @@ void CreeTable(TDbConnection& AConnexion)
                                        " idmessage integer not null default 0,"
                                        " refuse integer not null default 0,"
                                        " raison text not null default '',"
-                                       " incertain integer not null default 0)"))
+                                       " incertain integer not null default 0,"
+                                       " poste integer not null default 0)"))
         ->ExecSQL();
     // An outbox made by an earlier version lacks the later columns.
     auto Colonnes = Requete(AConnexion, QStringLiteral("select name from pragma_table_info('boite_envoi')"));
@@ -89,7 +92,8 @@ void CreeTable(TDbConnection& AConnexion)
         {"idmessage", "alter table boite_envoi add column idmessage integer not null default 0"},
         {"refuse", "alter table boite_envoi add column refuse integer not null default 0"},
         {"raison", "alter table boite_envoi add column raison text not null default ''"},
-        {"incertain", "alter table boite_envoi add column incertain integer not null default 0"}};
+        {"incertain", "alter table boite_envoi add column incertain integer not null default 0"},
+        {"poste", "alter table boite_envoi add column poste integer not null default 0"}};
     for (const auto& [Nom, Sql] : Ajouts)
         if (!Presentes.contains(QString::fromLatin1(Nom)))
             Requete(AConnexion, QString::fromLatin1(Sql))->ExecSQL();
@@ -184,6 +188,13 @@ int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, q
     return int(Faits.size());
 }
 
+void MarquePoste(TDbConnection& AConnexion, qint64 AIdEnvoi)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("update boite_envoi set poste = 1 where idenvoi = :idenvoi"));
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->ExecSQL();
+}
+
 void MarqueIncertain(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison)
 {
     auto Q = Requete(AConnexion,
@@ -242,11 +253,11 @@ void MarqueRefuse(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARa
 
 qint64 Renvoie(TDbConnection& AConnexion, qint64 AIdEnvoi)
 {
-    // A new row keeps the send's text, answer and date-time, and goes after
-    // every send pending now.
+    // A new row keeps the send's text, answer, date-time and whether it was
+    // ever posted, and goes after every send pending now.
     auto Q = Requete(AConnexion, QStringLiteral("insert into boite_envoi"
-                                                " (idappareils, idconversation, reponsea, message, dateheure)"
-                                                " select idappareils, idconversation, reponsea, message, dateheure"
+                                                " (idappareils, idconversation, reponsea, message, dateheure, poste)"
+                                                " select idappareils, idconversation, reponsea, message, dateheure, poste"
                                                 " from boite_envoi where idenvoi = :idenvoi"
                                                 " and (refuse <> 0 or incertain <> 0)"));
     Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);

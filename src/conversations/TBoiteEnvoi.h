@@ -52,6 +52,9 @@ struct TEnvoi {
     // server. It is never posted again by itself; a load that brings it
     // completes it, or the operator sends it again or deletes it.
     bool Incertain = false;
+    // Posted at least once: the server may hold it, whatever the post's
+    // outcome seemed (a time-out, a lost answer).
+    bool Poste = false;
 };
 
 namespace TBoiteEnvoi {
@@ -79,6 +82,8 @@ std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qin
 // leaves the outbox. Returns the rows removed.
 int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
              const QString& ATexte, const QDateTime& ADateHeure);
+// Records that a send has been posted at least once.
+void MarquePoste(TDbConnection& AConnexion, qint64 AIdEnvoi);
 // Marks a send uncertain, with the reason.
 void MarqueIncertain(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
 // Removes a send (nothing when it is gone already).

@@ -23,6 +23,7 @@
 #include "TZandrelLogger.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -765,6 +766,34 @@ qint64 TCacheConversations::AjouteEnvoi(const TEnvoi& AEnvoi)
 {
     const TAcces Guard(*this);
     return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
+}
+
+std::optional<qint64> TCacheConversations::EssaieAjouteEnvoi(const TEnvoi& AEnvoi, int AAttenteMs)
+{
+    QElapsedTimer Duree;
+    Duree.start();
+    std::unique_lock<std::recursive_mutex> Verrou(ProtectionBaseSqlite, std::defer_lock);
+    // Said while it waits: a long store lets it through between two batches.
+    ++FAttentes;
+    while (!Verrou.try_lock() && Duree.elapsed() < AAttenteMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --FAttentes;
+    if (!Verrou.owns_lock())
+        return std::nullopt;
+    // The file's write lock is waited for only what is left of the bound.
+    struct TAttenteFichier {
+        TDbConnection& C;
+        const int Avant;
+        TAttenteFichier(TDbConnection& AC, int AMs) : C(AC), Avant(AC.BusyTimeout()) { C.SetBusyTimeout(AMs); }
+        ~TAttenteFichier() { C.SetBusyTimeout(Avant); }
+    } Attente(*FSqliteConnexion, std::max(0, AAttenteMs - int(Duree.elapsed())));
+    return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
+}
+
+void TCacheConversations::MarquePoste(qint64 AIdEnvoi)
+{
+    const TAcces Guard(*this);
+    TBoiteEnvoi::MarquePoste(*FSqliteConnexion, AIdEnvoi);
 }
 
 std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil, qint64 AApres)

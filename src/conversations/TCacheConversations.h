@@ -252,6 +252,14 @@ public:
 
     // ---- Outbox (TBoiteEnvoi) ------------------------------------------------------
     qint64 AjouteEnvoi(const TEnvoi& AEnvoi);
+    // AjouteEnvoi bounded in time, for a caller that must not wait (the UI
+    // thread at "Envoyer"): waits at most AAttenteMs for the store's lock
+    // (nothing when another user holds it longer) and as long for the file's
+    // write lock (another program holding it: EDatabaseError, busy).
+    std::optional<qint64> EssaieAjouteEnvoi(const TEnvoi& AEnvoi, int AAttenteMs);
+    // Records that send AIdEnvoi has been posted at least once: from then on
+    // the server may hold it whatever the post's outcome seemed.
+    void MarquePoste(qint64 AIdEnvoi);
     // The oldest send of AIdAppareil for the lane after row AApres (pending
     // or accepted; not refused, not uncertain).
     std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil, qint64 AApres = 0);

@@ -10,6 +10,7 @@
 // All of it stays valid for as long as a task still runs.
 #pragma once
 
+#include "TBoiteEnvoi.h"
 #include "TStat.h"
 #include "TTacheUnique.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +92,13 @@ struct TEtatTaches {
     std::mutex VerrouEnvoi;
     qint64 EnvoiEnCours = 0;
     QString RaisonAttente;
+    // Sends pressed while the outbox could not take them at once (another
+    // program holds the cache for writing): kept here in their order, shown
+    // as waiting, until the send lane has written them to the outbox (it
+    // writes and takes them out under VerrouEnvoi, so whoever holds the lock
+    // sees each either here or in the outbox). While any waits here, later
+    // presses queue behind it. Their IdEnvoi is 0.
+    std::deque<TEnvoi> EnvoisAEcrire;
 
     // ---- One task of each kind at a time ---------------------------------------
     TTacheUnique ChargeConversations;

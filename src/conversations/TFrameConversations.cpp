@@ -107,6 +107,9 @@ TFrameConversations::~TFrameConversations()
     // alone; retry loops, their sleeps and their server waits end now.
     FJeton.reset();
     FStop->Stop();
+    // Messages typed while another program held the cache, not yet in the
+    // outbox: one last bounded attempt, so that the next start sends them.
+    EcritEnvoisRestants();
     // The components go after this body, moving the focus as they go: none
     // of their handlers may reach the half-destroyed screen.
     DetacheSaisie();

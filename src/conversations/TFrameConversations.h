@@ -54,6 +54,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -335,8 +336,15 @@ public:
     // the id -idenvoi; a tap shows why, with "Supprimer" (and "Renvoyer"
     // when the server refused it or its answer could not be used).
     void RafraichitEnvois();
-    // How long a send waits before its conversation shows it as waiting.
+    // How long a send waits before its bubble says "En attente" and offers
+    // its actions (tests shorten it). A send whose post has failed, or that
+    // waits for the cache, shows at once as a grey bubble with the reason.
     static constexpr int KAttenteMontree = 60000;
+    int AttenteMontree() const { return FAttenteMontree; }
+    void SetAttenteMontree(int AMs) { FAttenteMontree = AMs; }
+    // The longest the UI thread waits for the cache at "Envoyer"; past it
+    // the send waits in memory for the send lane to write it.
+    static constexpr int KAttenteEcritureUi = 15;
     // The sender text of a bubble: for this device's messages its id and
     // name, whoever stored the message; for another device's, its name.
     QString TexteExpediteur(qint32 AIdAppareil, const QString& ANom) const;
@@ -567,14 +575,16 @@ private:
     void MajEnAttente();
     void LanceEnvois();
     // An outbox bubble: the send, what state it shows, and why.
+    // EnCours: waiting less than AttenteMontree (no actions yet); Attente:
+    // longer ("En attente", "Supprimer").
     struct TBulleEnvoi {
-        enum TSorte { Refuse, Attente, Incertain };
+        enum TSorte { Refuse, Attente, Incertain, EnCours };
         TEnvoi Envoi;
         TSorte Sorte = Attente;
         QString Pourquoi;
     };
-    // The bubble of ABulle in the list (when not there yet).
-    void AjouteBulleEnvoi(const TBulleEnvoi& ABulle);
+    // The bubble of ABulle in the list under id AId (when not there yet).
+    void AjouteBulleEnvoi(const TBulleEnvoi& ABulle, qint32 AId);
     // Takes bubble AIdMessage out of the list.
     void RetireBulle(qint32 AIdMessage);
     // Deletes the send the operator confirmed, unless it is being posted or
@@ -582,8 +592,22 @@ private:
     void SupprimeEnvoiConfirme(const TEnvoi& ACle);
     // A notice that does not block the screen.
     void AvertitOperateur(const QString& ATexte);
-    // The outbox bubbles shown, by bubble id (-idenvoi).
+    // The outbox bubbles shown, by bubble id (-idenvoi; for a send not yet
+    // written to the outbox, an id of FClesProvisoires).
     std::map<qint32, TBulleEnvoi> FBullesEnvoi;
+    // Bubble ids of the sends not yet in the outbox, by their press
+    // (milliseconds since the epoch): counted up from the lowest qint32,
+    // far below any -idenvoi.
+    std::map<qint64, qint32> FClesProvisoires;
+    qint32 FProchaineCle = std::numeric_limits<qint32>::min();
+    // Sends still waiting in memory for the outbox, of this device.
+    int EnvoisAEcrire() const;
+    // Writes the sends still in memory to the outbox when the screen goes
+    // (one bounded attempt; those it cannot write are logged as lost).
+    void EcritEnvoisRestants();
+    int FAttenteMontree = KAttenteMontree;
+    // Runs RafraichitEnvois when the first early bubble reaches AttenteMontree.
+    QTimer* FTimerAttente = nullptr;
     QPointer<QMessageBox> FConfirmation;
     QPointer<QMessageBox> FAvis;
 

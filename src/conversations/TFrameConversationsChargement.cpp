@@ -619,8 +619,10 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             const bool DeLaBoite = Trouve && IdMessageCourant < 0 && Envoi != FBullesEnvoi.end();
             TextRefus->setText(DeLaBoite ? Envoi->second.Pourquoi : QString());
             TextRefus->setVisible(DeLaBoite);
-            btRenvoyer->setVisible(DeLaBoite && Envoi->second.Sorte != TBulleEnvoi::Attente);
-            btSupprimer->setVisible(DeLaBoite);
+            // A send that has waited less than AttenteMontree offers nothing yet.
+            const bool Actions = DeLaBoite && Envoi->second.Sorte != TBulleEnvoi::EnCours;
+            btRenvoyer->setVisible(Actions && Envoi->second.Sorte != TBulleEnvoi::Attente);
+            btSupprimer->setVisible(Actions);
             LayoutMenu->setVisible(Trouve && (Autre || Position || DeLaBoite));
             btReponseA->setVisible(Autre);
             btVoirPosition->setVisible(Trouve && Position);

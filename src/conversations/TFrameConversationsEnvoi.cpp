@@ -3,7 +3,11 @@
 // messages and the position request, the bubble menu, and the send lane.
 //
 // Sending. A send is first written to the outbox (TBoiteEnvoi) on the UI
-// thread, then the memo is cleared. One pool task at a time, "EnvoiMessage",
+// thread, then the memo is cleared. That write waits for the cache a few
+// milliseconds at most: when another program holds the cache, the send waits
+// in memory (TEtatTaches::EnvoisAEcrire), shown as a waiting bubble with the
+// reason, and the send lane writes it to the outbox as soon as the cache is
+// free, before it takes the outbox's next send. One pool task at a time, "EnvoiMessage",
 // takes the outbox's sends of this device oldest first; for each it calls the
 // server every 500 ms until it is accepted (each attempt with the date-time
 // of the press, so a repeat after a lost answer is one message on the
@@ -16,6 +20,7 @@
 // the lane: it only has the cache make the short outbox writes.
 #include "TFrameConversations.h"
 
+#include "EDatabaseError.h"
 #include "Exception.h"
 #include "FocusPage.h"
 #include "TBoiteEnvoi.h"
@@ -53,6 +58,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,6 +131,10 @@ QString RaisonAttente(const std::exception& AErreur)
         return QStringLiteral("la réponse du serveur n'a pas pu être décodée, nouvel essai en cours");
     if (dynamic_cast<const EXDataHttpException*>(&AErreur))
         return QStringLiteral("le serveur ne peut pas être joint, nouvel essai en cours");
+    if (const auto* Base = dynamic_cast<const EDatabaseError*>(&AErreur))
+        if (Base->Message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+            Base->Message().contains(QLatin1String("database is busy"), Qt::CaseInsensitive))
+            return QStringLiteral("le cache local est occupé par un autre programme, envoi dès qu'il sera libéré");
     const QString Texte = TexteOperateur(AErreur);
     return Texte.left(1).toLower() + Texte.mid(1);
 }
@@ -140,11 +150,12 @@ public:
 private:
     void Publie(const QString& ARaison)
     {
-        if (ARaison == FDerniere)
-            return;
-        FDerniere = ARaison;
         {
+            // Compared with the sentence shown now: the UI thread sets it
+            // too (a press the cache could not take at once).
             std::lock_guard<std::mutex> Guard(C.Etat->VerrouEnvoi);
+            if (C.Etat->RaisonAttente == ARaison)
+                return;
             C.Etat->RaisonAttente = ARaison;
         }
         RemetUi(
@@ -156,7 +167,6 @@ private:
             C.Logger);
     }
     const TContexteTache& C;
-    QString FDerniere;
 };
 
 // Runs AEtape until it succeeds or the screen stops, 500 ms between
@@ -201,6 +211,10 @@ bool JusquaReussite(const TContexteTache& C, TJournalEssais& AJournal, TAttente*
 // Storing an accepted message is tried this many times by the lane, then
 // left to the loads (they complete the entry when they bring the message).
 constexpr int KEssaisStockage = 6;
+
+// The longest the lane waits for the cache at each attempt to write a send
+// kept in memory: it holds VerrouEnvoi meanwhile, which the UI thread takes.
+constexpr int KAttenteEcritureTache = 10;
 
 // The outbox row a post is under way for: set before the post, cleared once
 // its outcome is recorded (or the attempt failed), on every path.
@@ -280,6 +294,12 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
         std::shared_ptr<TDravoConnexion> Cnx;
         TPostEnCours Post(E);
         const bool Repondu = JusquaReussite(C, AJournal, &AAttente, [&] {
+            // Recorded before the first post: from then on the server may
+            // hold the message, and deleting it says so.
+            if (!AEnvoi.Poste) {
+                C.Cache->MarquePoste(AEnvoi.IdEnvoi);
+                AEnvoi.Poste = true;
+            }
             // The operator may have deleted it meanwhile, or a load met it.
             std::optional<TEnvoi> Ligne;
             const bool Pris = Post.Prend(AEnvoi.IdEnvoi, [&] {
@@ -385,6 +405,43 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
     return Issue;
 }
 
+// Writes the sends kept in memory to the outbox, in their order. Each
+// attempt holds VerrouEnvoi and waits for the cache KAttenteEcritureTache at
+// most, so that neither the UI thread nor "Supprimer" waits for a held
+// cache; the failures are retried every 500 ms and told like the posts'.
+// False when the screen stopped first (what is left stays in memory).
+bool EcritEnvoisEnMemoire(const TContexteTache& C, TJournalEssais& AJournal, TAttente& AAttente)
+{
+    TEtatTaches& E = *C.Etat;
+    for (;;) {
+        bool Vide = false;
+        bool Ecrit = false;
+        const bool Fait = JusquaReussite(C, AJournal, &AAttente, [&] {
+            std::lock_guard<std::mutex> Guard(E.VerrouEnvoi);
+            if (E.EnvoisAEcrire.empty()) {
+                Vide = true;
+                return;
+            }
+            if (!C.Cache->EssaieAjouteEnvoi(E.EnvoisAEcrire.front(), KAttenteEcritureTache))
+                throw EDatabaseError(QStringLiteral("database is busy: the cache stayed in use"));
+            E.EnvoisAEcrire.pop_front();
+            Ecrit = true;
+        });
+        if (!Fait)
+            return false;
+        if (Vide)
+            return true;
+        if (Ecrit)
+            RemetUi(
+                C.Jeton, QString(),
+                [Jeton = C.Jeton] {
+                    if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
+                        Ecran->RafraichitEnvois();
+                },
+                C.Logger);
+    }
+}
+
 // The send lane: the outbox's sends of this device, oldest first, one at a
 // time, until none is left or the screen stops. An accepted send whose
 // storing keeps failing is passed over (the loads complete it); the lane
@@ -396,6 +453,8 @@ void TacheEnvoi(const TContexteTache& C)
     TAttente Attente(C);
     qint64 Apres = 0;
     while (!C.Stop->Stopped()) {
+        if (!EcritEnvoisEnMemoire(C, Journal, Attente))
+            break;
         std::optional<TEnvoi> Envoi;
         if (!JusquaReussite(C, Journal, &Attente, [&] { Envoi = C.Cache->PremierEnvoi(C.MonIdAppareil, Apres); }))
             break;
@@ -538,6 +597,12 @@ void TFrameConversations::CreeComposantsEnvoi()
     TextEnAttente->setContentsMargins(6, 0, 6, 0);
     TextEnAttente->hide();
     LayoutSaisie->layout()->addWidget(TextEnAttente);
+
+    FTimerAttente = new QTimer(this);
+    FTimerAttente->setObjectName(QStringLiteral("TimerAttente"));
+    FTimerAttente->setSingleShot(true);
+    connect(FTimerAttente, &QTimer::timeout, this,
+            [this] { GuardUi(QStringLiteral("RafraichitEnvois"), [this] { RafraichitEnvois(); }, this); });
 }
 
 void TFrameConversations::LieEnvoi()
@@ -815,16 +880,66 @@ void TFrameConversations::EnvoiMessage()
     // hold every later send back.
     if (Envoi.IdConversation <= 0)
         throw EOperateur(QStringLiteral("Aucune conversation n'est ouverte : le message n'est pas envoyé."));
-    // Kept before the memo is cleared: from now on the message survives a
-    // lost network, a closed program or a crash.
-    Envoi.IdEnvoi = FCache->AjouteEnvoi(Envoi);
+    // Kept in the outbox before the memo is cleared: from now on the message
+    // survives a lost network, a closed program or a crash. The window waits
+    // for the cache a few milliseconds at most: past that (another program
+    // holds it) the message waits in memory, shown as waiting, and the send
+    // lane writes it as soon as the cache is free. Behind a message waiting
+    // in memory a new one waits too: the outbox keeps the order of presses.
+    QString Raison;
+    {
+        std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+        if (FEtat->EnvoisAEcrire.empty()) {
+            try {
+                if (const std::optional<qint64> Id = FCache->EssaieAjouteEnvoi(Envoi, KAttenteEcritureUi))
+                    Envoi.IdEnvoi = *Id;
+            } catch (const std::exception& Erreur) {
+                FLogger->SendException(QStringLiteral("envoimessage boîte d'envoi"), Erreur);
+                Raison = RaisonAttente(Erreur);
+            }
+        }
+        if (Envoi.IdEnvoi == 0) {
+            FEtat->EnvoisAEcrire.push_back(Envoi);
+            if (!Raison.isEmpty())
+                FEtat->RaisonAttente = Raison;
+        }
+    }
     MemoChat2->clear();
     // The answer went with this message: its preview goes too.
     if (Envoi.reponsea != 0)
         EffaceReponse();
     idReponseA = 0;
-    MajEnAttente();
+    RafraichitEnvois();
     LanceEnvois();
+}
+
+int TFrameConversations::EnvoisAEcrire() const
+{
+    std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+    return int(std::count_if(FEtat->EnvoisAEcrire.cbegin(), FEtat->EnvoisAEcrire.cend(),
+                             [this](const TEnvoi& E) { return E.IdAppareil == FMonIdAppareil; }));
+}
+
+void TFrameConversations::EcritEnvoisRestants()
+{
+    // The lane writes under VerrouEnvoi: once it is held here, a message is
+    // either written or still in memory, never both.
+    std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+    int Perdus = 0;
+    for (const TEnvoi& Envoi : FEtat->EnvoisAEcrire) {
+        try {
+            if (!FCache->EssaieAjouteEnvoi(Envoi, 1000))
+                ++Perdus;
+        } catch (const std::exception& Erreur) {
+            FLogger->SendException(QStringLiteral("envoimessage boîte d'envoi"), Erreur);
+            ++Perdus;
+        }
+    }
+    FEtat->EnvoisAEcrire.clear();
+    if (Perdus > 0)
+        FLogger->SendError(QString::number(Perdus) +
+                           QStringLiteral(" message(s) tapé(s) pendant que le cache était occupé n'ont pas pu être "
+                                          "gardés à la fermeture"));
 }
 
 void TFrameConversations::ReprendEnvois()
@@ -862,6 +977,10 @@ void TFrameConversations::FinEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, cons
     MajEnAttente();
     // Its waiting bubble, if it had one, gives way to the message.
     RetireBulle(qint32(-AEnvoi.IdEnvoi));
+    if (const auto Cle = FClesProvisoires.find(AEnvoi.DateHeure.toMSecsSinceEpoch()); Cle != FClesProvisoires.end()) {
+        RetireBulle(Cle->second);
+        FClesProvisoires.erase(Cle);
+    }
     // The own bubble joins the list only when the list shows that
     // conversation (and does not show the message yet); otherwise the stored
     // message shows when it is opened.
@@ -882,17 +1001,35 @@ void TFrameConversations::FinRefus(const TEnvoi&)
 void TFrameConversations::RafraichitEnvois()
 {
     MajEnAttente();
-    // The outbox's bubbles of the open conversation: refused sends, and
-    // sends that have waited longer than KAttenteMontree (or whose answer
-    // was unusable), each with why.
+    // The outbox's bubbles of the open conversation: refused sends; sends
+    // that wait, once the lane has failed to send (its reason non-empty) or
+    // while they wait in memory for the cache, at once and grey, then after
+    // AttenteMontree with "En attente" and "Supprimer"; sends whose answer
+    // was unusable. Each with why.
     std::map<qint32, TBulleEnvoi> Voulues;
+    qint64 ProchainPassage = -1;
     if (IdConversationCourante > 0 && TabControlMain->currentWidget() == TabMessages) {
         QString Raison;
+        std::vector<TEnvoi> EnMemoire;
         {
             std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
             Raison = FEtat->RaisonAttente;
+            for (const TEnvoi& Envoi : FEtat->EnvoisAEcrire)
+                if (Envoi.IdAppareil == FMonIdAppareil)
+                    EnMemoire.push_back(Envoi);
         }
         const QDateTime Maintenant = QDateTime::currentDateTime();
+        // A waiting send's bubble: early (no actions yet) or "En attente".
+        const auto Attend = [&](qint32 AId, const TEnvoi& AEnvoi, const QString& APourquoi) {
+            const qint64 Attendu = AEnvoi.DateHeure.msecsTo(Maintenant);
+            const bool Long = Attendu >= FAttenteMontree;
+            if (!Long) {
+                const qint64 Reste = FAttenteMontree - Attendu;
+                ProchainPassage = ProchainPassage < 0 ? Reste : std::min(ProchainPassage, Reste);
+            }
+            Voulues[AId] = TBulleEnvoi{AEnvoi, Long ? TBulleEnvoi::Attente : TBulleEnvoi::EnCours,
+                                       QStringLiteral("En attente : ") + APourquoi};
+        };
         for (const TEnvoi& Envoi : FCache->EnvoisRefuses(FMonIdAppareil, IdConversationCourante))
             Voulues[qint32(-Envoi.IdEnvoi)] = TBulleEnvoi{Envoi, TBulleEnvoi::Refuse,
                                                          QStringLiteral("Non envoyé : ") + TexteBorne(Envoi.Raison)};
@@ -902,15 +1039,27 @@ void TFrameConversations::RafraichitEnvois()
                     TBulleEnvoi{Envoi, TBulleEnvoi::Incertain, QStringLiteral("En attente : ") + TexteBorne(Envoi.Raison)};
                 continue;
             }
-            if (Envoi.DateHeure.msecsTo(Maintenant) < KAttenteMontree)
+            // Accepted by the server and not stored yet, or waiting for a
+            // lane that goes well: shown only after AttenteMontree.
+            const bool Echoue = Envoi.IdMessage == 0 && !Raison.isEmpty();
+            if (!Echoue && Envoi.DateHeure.msecsTo(Maintenant) < FAttenteMontree)
                 continue;
-            const QString Pourquoi =
-                Envoi.IdMessage != 0
-                    ? QStringLiteral("reçu par le serveur, pas encore enregistré sur ce poste")
-                    : (Raison.isEmpty() ? QStringLiteral("envoi en cours") : TexteBorne(Raison));
-            Voulues[qint32(-Envoi.IdEnvoi)] =
-                TBulleEnvoi{Envoi, TBulleEnvoi::Attente, QStringLiteral("En attente : ") + Pourquoi};
+            Attend(qint32(-Envoi.IdEnvoi), Envoi,
+                   Envoi.IdMessage != 0
+                       ? QStringLiteral("reçu par le serveur, pas encore enregistré sur ce poste")
+                       : (Raison.isEmpty() ? QStringLiteral("envoi en cours") : TexteBorne(Raison)));
         }
+        // Sends still waiting in memory for the outbox, under ids of their own.
+        std::map<qint64, qint32> Cles;
+        for (const TEnvoi& Envoi : EnMemoire) {
+            const qint64 Presse = Envoi.DateHeure.toMSecsSinceEpoch();
+            const auto Cle = FClesProvisoires.find(Presse);
+            Cles[Presse] = Cle != FClesProvisoires.end() ? Cle->second : FProchaineCle++;
+            if (Envoi.IdConversation == IdConversationCourante)
+                Attend(Cles[Presse], Envoi,
+                       Raison.isEmpty() ? QStringLiteral("enregistrement sur ce poste en cours") : Raison);
+        }
+        FClesProvisoires = std::move(Cles);
     }
     // Bubbles of sends that left the outbox (stored, deleted, sent again)
     // or whose state changed go; the others come or stay.
@@ -926,13 +1075,18 @@ void TFrameConversations::RafraichitEnvois()
     for (const qint32 Id : ARetirer)
         RetireBulle(Id);
     for (const auto& [Id, Bulle] : Voulues)
-        AjouteBulleEnvoi(Bulle);
+        AjouteBulleEnvoi(Bulle, Id);
+    // An early bubble gets its "En attente" and its actions on time.
+    if (ProchainPassage >= 0)
+        FTimerAttente->start(int(std::min<qint64>(ProchainPassage, FAttenteMontree)) + 20);
+    else
+        FTimerAttente->stop();
 }
 
-void TFrameConversations::AjouteBulleEnvoi(const TBulleEnvoi& ABulle)
+void TFrameConversations::AjouteBulleEnvoi(const TBulleEnvoi& ABulle, qint32 AId)
 {
     const TEnvoi& Envoi = ABulle.Envoi;
-    const qint32 Id = qint32(-Envoi.IdEnvoi);
+    const qint32 Id = AId;
     FBullesEnvoi[Id] = ABulle;
     if (TLbiChat* Rangee = FrameListeChat->ListeParId.value(Id, nullptr)) {
         Rangee->FrameChat()->setToolTip(ABulle.Pourquoi);
@@ -944,9 +1098,13 @@ void TFrameConversations::AjouteBulleEnvoi(const TBulleEnvoi& ABulle)
         TexteReponseA = Repondu->Message;
         NomReponseA = Repondu->Nom;
     }
+    // An early bubble shows the time of the press, as a sent one would; its
+    // grey and its reason say that it waits.
+    const QString Etat = ABulle.Sorte == TBulleEnvoi::Refuse    ? QStringLiteral("Non envoyé")
+                         : ABulle.Sorte == TBulleEnvoi::EnCours ? HeureLongue(Envoi.DateHeure)
+                                                                : QStringLiteral("En attente");
     TLbiChat* Rangee = FrameListeChat->AjouteChat(
-        false, TexteExpediteur(FMonIdAppareil, FNomAppareil),
-        ABulle.Sorte == TBulleEnvoi::Refuse ? QStringLiteral("Non envoyé") : QStringLiteral("En attente"), Envoi.Texte,
+        false, TexteExpediteur(FMonIdAppareil, FNomAppareil), Etat, Envoi.Texte,
         TexteReponseA, NomReponseA, TChatPosition::cpRight, Id, Envoi.IdConversation, Envoi.reponsea, false,
         Envoi.DateHeure);
     // Grey: not a message of the conversation, a message that did not go.
@@ -1029,10 +1187,20 @@ void TFrameConversations::btSupprimerClick()
     // The press that made the message names it whatever row it has when the
     // operator confirms ("Renvoyer" meanwhile gives it a new one).
     const TEnvoi Cle = Bulle->second.Envoi;
+    // A message posted at least once without a clear answer (a time-out, an
+    // unreadable answer) may be on the server already: deleting it here does
+    // not take it back, and a load that brings it shows it as sent.
+    std::optional<TEnvoi> Actuel;
+    if (Cle.IdEnvoi != 0)
+        Actuel = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
+    const bool PeutEtreRecu = Actuel && !Actuel->Refuse && (Actuel->Poste || Actuel->Incertain);
+    const QString Question =
+        PeutEtreRecu ? QStringLiteral("Supprimer ce message en attente ? Il est peut-être déjà reçu par le serveur : "
+                                      "dans ce cas il restera dans la conversation, comme envoyé.")
+                     : QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré.");
     // Asked without blocking: the screen goes on while the box is open.
     delete FConfirmation;
-    auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"),
-                                  QStringLiteral("Supprimer ce message non envoyé ? Il ne pourra pas être récupéré."),
+    auto* Boite = new QMessageBox(QMessageBox::Question, QStringLiteral("Conversations DRAVO"), Question,
                                   QMessageBox::Yes | QMessageBox::No, this);
     Boite->setObjectName(QStringLiteral("ConfirmationSuppression"));
     Boite->setTextFormat(Qt::PlainText);
@@ -1062,8 +1230,16 @@ void TFrameConversations::SupprimeEnvoiConfirme(const TEnvoi& ACle)
     QString Refus;
     {
         std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
-        const std::optional<TEnvoi> Envoi = FCache->TrouveEnvoi(ACle.IdAppareil, ACle.DateHeure);
-        if (!Envoi)
+        // Still in memory, waiting for the cache: it only leaves memory.
+        auto& EnMemoire = FEtat->EnvoisAEcrire;
+        const auto Memoire = std::find_if(EnMemoire.begin(), EnMemoire.end(), [&](const TEnvoi& E) {
+            return E.IdAppareil == ACle.IdAppareil && E.DateHeure == ACle.DateHeure;
+        });
+        const std::optional<TEnvoi> Envoi =
+            Memoire != EnMemoire.end() ? std::nullopt : FCache->TrouveEnvoi(ACle.IdAppareil, ACle.DateHeure);
+        if (Memoire != EnMemoire.end())
+            EnMemoire.erase(Memoire);
+        else if (!Envoi)
             Refus = QStringLiteral("Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé.");
         else if (Envoi->IdEnvoi == FEtat->EnvoiEnCours)
             Refus = QStringLiteral("Ce message est en cours d'envoi : il n'a pas été supprimé. S'il n'arrive pas, "
@@ -1105,7 +1281,7 @@ void TFrameConversations::MajEnAttente()
 {
     // Waiting and refused messages are counted apart: the first will go by
     // themselves, the second need the operator. The waiting ones say why.
-    const int EnAttente = EnvoisEnAttente();
+    const int EnAttente = EnvoisEnAttente() + EnvoisAEcrire();
     const int Refuses = EnvoisRefuses();
     QString Raison;
     {

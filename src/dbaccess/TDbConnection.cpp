@@ -7,8 +7,6 @@
 
 namespace {
 
-const int BusyTimeoutMs = 5000;
-
 bool IsPragmaName(const QString& AName)
 {
     if (AName.isEmpty())
@@ -26,6 +24,13 @@ TDbConnection::TDbConnection(QObject* AOwner) : QObject(AOwner) {}
 TDbConnection::~TDbConnection()
 {
     Close();
+}
+
+void TDbConnection::SetBusyTimeout(int AMs)
+{
+    FBusyTimeout = AMs;
+    if (FDb)
+        sqlite3_busy_timeout(FDb, AMs);
 }
 
 QString TDbConnection::ParamValue(const QString& AName) const
@@ -80,7 +85,7 @@ void TDbConnection::Open()
     FDb = Db;
     FStatements.Attach(FDb);
     sqlite3_extended_result_codes(FDb, 1);
-    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    sqlite3_busy_timeout(FDb, FBusyTimeout);
 
     try {
         if (Utf16)

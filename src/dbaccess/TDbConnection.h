@@ -69,6 +69,12 @@ public:
 
     // The engine handle, opening the connection first when needed.
     sqlite3* Handle();
+    // How long a statement waits for another connection's write lock before
+    // it fails as busy (KBusyTimeoutMs unless changed); applies at once when
+    // open, and to the next opening.
+    static constexpr int KBusyTimeoutMs = 5000;
+    int BusyTimeout() const { return FBusyTimeout; }
+    void SetBusyTimeout(int AMs);
     // The statements kept for reuse on this connection.
     TStatementCache& StatementCache() { return FStatements; }
 
@@ -77,5 +83,6 @@ private:
 
     QStringList FParams;
     sqlite3* FDb = nullptr;
+    int FBusyTimeout = KBusyTimeoutMs;
     TStatementCache FStatements;
 };

@@ -326,7 +326,10 @@ TEST_F(CoupureTest, SupprimerConfirmedAfterRenvoyerActsOnTheMessageAsItIsThen)
     // "Renvoyer" chosen; then the deletion confirmed. Returns the box.
     const auto SupprimerPuisRenvoyer = [&](const QString& ATexte) -> QMessageBox* {
         EnvoieTexte(ATexte);
-        EXPECT_TRUE(WaitUntil([&] { return BulleBoite() != nullptr; }, 10000));
+        // (a waiting bubble may come first, when a post fails before the refusal)
+        EXPECT_TRUE(WaitUntil(
+            [&] { return BulleBoite() && BulleBoite()->FrameChat()->TextDroite->text() == QStringLiteral("Non envoyé"); },
+            10000));
         if (!BulleBoite())
             return nullptr;
         TapeBulle(BulleBoite()->FrameChat()->FidMessage);
@@ -380,6 +383,42 @@ TEST_F(CoupureTest, SupprimerConfirmedAfterRenvoyerActsOnTheMessageAsItIsThen)
         << Ecran->AvisEnvoi()->text().toStdString();
     EXPECT_EQ(SurServeur(QStringLiteral("à garder")).size(), 1u);
     EXPECT_EQ(Bulles(QStringLiteral("à garder")).size(), 1u);
+}
+
+TEST_F(CoupureTest, DeletingAMessageTheServerMayHoldSaysSoAndALoadThatBringsItShowsItSent)
+{
+    PrepareVivant();
+    Ecran->SetAttenteMontree(300);
+    // The loads fail for now: the message comes back only after the deletion.
+    Faute(KMessages, FaultKind::Drop);
+    // The first post is stored by the server after the client has stopped
+    // waiting for it; the next ones fail.
+    Faute(KEnvoi, FaultKind::Delay, 1, 2500);
+    FauteEnvoi(FaultKind::Drop);
+    const QString Texte = QStringLiteral("Secteur nord dégagé");
+    EnvoieTexte(Texte);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return BulleBoite() && BulleBoite()->FrameChat()->TextDroite->text() == QStringLiteral("En attente"); },
+        10000));
+    ASSERT_TRUE(WaitUntil([&] { return SurServeur(Texte).size() == 1u; }, 10000));
+
+    TapeBulle(BulleBoite()->FrameChat()->FidMessage);
+    QTest::mouseClick(Ecran->btSupprimer, Qt::LeftButton);
+    QMessageBox* Boite = Ecran->ConfirmationSuppression();
+    ASSERT_NE(Boite, nullptr);
+    EXPECT_TRUE(Boite->text().contains(QStringLiteral("peut-être déjà reçu"))) << Boite->text().toStdString();
+    EXPECT_FALSE(Boite->text().contains(QStringLiteral("non envoyé"))) << Boite->text().toStdString();
+    QTest::mouseClick(Boite->button(QMessageBox::Yes), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return EnAttente() == 0 && BulleBoite() == nullptr; }, 2000));
+
+    // The server answers again: the load brings it, and it shows as sent.
+    Server->ClearFaults();
+    ASSERT_TRUE(WaitUntil([&] { return Bulles(Texte).size() == 1u; }, 10000));
+    TFrameChat* Envoye = Bulles(Texte).front();
+    EXPECT_NE(Envoye->TextDroite->text(), QStringLiteral("En attente"));
+    EXPECT_NE(Envoye->Couleur(), QColor(0xA9, 0xA9, 0xA9));
+    EXPECT_EQ(BulleBoite(), nullptr);
+    EXPECT_EQ(SurServeur(Texte).size(), 1u);
 }
 
 }  // namespace

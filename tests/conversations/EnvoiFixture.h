@@ -184,13 +184,22 @@ protected:
         return R;
     }
 
-    // Bubbles of the list whose text is ATexte.
+    // Bubbles of messages (not of the outbox) whose text is ATexte.
     std::vector<TFrameChat*> Bulles(const QString& ATexte) const
     {
         std::vector<TFrameChat*> R;
-        for (TLbiChat* L : Ecran->FrameListeChat->ListeParId)
-            if (L->FrameChat()->Texte() == ATexte)
-                R.push_back(L->FrameChat());
+        for (auto It = Ecran->FrameListeChat->ListeParId.cbegin(); It != Ecran->FrameListeChat->ListeParId.cend(); ++It)
+            if (It.key() > 0 && It.value()->FrameChat()->Texte() == ATexte)
+                R.push_back(It.value()->FrameChat());
+        return R;
+    }
+    // Bubbles of the outbox (sends waiting or refused) whose text is ATexte.
+    std::vector<TFrameChat*> BullesBoite(const QString& ATexte) const
+    {
+        std::vector<TFrameChat*> R;
+        for (auto It = Ecran->FrameListeChat->ListeParId.cbegin(); It != Ecran->FrameListeChat->ListeParId.cend(); ++It)
+            if (It.key() < 0 && It.value()->FrameChat()->Texte() == ATexte)
+                R.push_back(It.value()->FrameChat());
         return R;
     }
 

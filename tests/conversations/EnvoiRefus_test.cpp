@@ -199,6 +199,8 @@ TEST_F(EnvoiRefusTest, SupprimerAsksWithoutBlockingThenDeletesOnlyWhenConfirmed)
     // "Garder": nothing changes.
     QMessageBox* Boite = Demande();
     ASSERT_NE(Boite, nullptr);
+    // Refused for good: the server does not hold it, and the box says so.
+    EXPECT_TRUE(Boite->text().contains(QStringLiteral("non envoyé"))) << Boite->text().toStdString();
     QTest::mouseClick(Boite->button(QMessageBox::No), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return Ecran->ConfirmationSuppression() == nullptr; }, 2000));
     EXPECT_EQ(Refuses(), 1);

@@ -5,6 +5,7 @@
 
 #include "TFonctionsGPS.h"
 #include "TMessageDecode.h"
+#include "UiGuard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <iostream>
@@ -347,6 +350,101 @@ TEST_F(EnvoiTest, WithTheServerDownTheMessageWaitsIsRetriedTwiceASecondThenShows
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages where message='Renfort demandé'")), 1);
     AttendCalme();
     EXPECT_EQ(Bulles(Texte).size(), 1u);
+}
+
+TEST_F(EnvoiTest, AMessageWhoseFirstPostFailsShowsAtOnceAsAGreyWaitingBubble)
+{
+    Prepare();
+    // "En attente" and its action come after this wait (a minute in the program).
+    Ecran->SetAttenteMontree(3000 * KFacteurLenteur);
+    Faute(KEnvoi, FaultKind::Drop);
+    const QString Texte = QStringLiteral("Point de situation : feu fixé");
+    Tape(Texte);
+    Envoie();
+    EXPECT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty());
+
+    // Once the first post has failed: the text in a grey bubble of its own,
+    // with the strip's reason; not a message of the conversation.
+    const auto Prefixe = QStringLiteral("1 message(s) en attente : ");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return BullesBoite(Texte).size() == 1u && Ecran->TextEnAttente->text().startsWith(Prefixe); }, 10000));
+    TFrameChat* Bulle = BullesBoite(Texte).front();
+    const QString Raison = Ecran->TextEnAttente->text().mid(Prefixe.size());
+    EXPECT_TRUE(Raison.startsWith(QStringLiteral("le serveur ne peut pas être joint"))) << Raison.toStdString();
+    EXPECT_EQ(Bulle->toolTip(), QStringLiteral("En attente : ") + Raison);
+    EXPECT_EQ(Bulle->Couleur(), QColor(0xA9, 0xA9, 0xA9));
+    EXPECT_NE(Bulle->TextDroite->text(), QStringLiteral("En attente"));
+    EXPECT_TRUE(Bulles(Texte).empty());
+    // A tap tells why; nothing is offered yet.
+    TapeBulle(Bulle->FidMessage);
+    EXPECT_FALSE(Ecran->LayoutMenu->isHidden());
+    EXPECT_EQ(Ecran->TextRefus->text(), Bulle->toolTip());
+    EXPECT_TRUE(Ecran->btSupprimer->isHidden());
+    EXPECT_TRUE(Ecran->btRenvoyer->isHidden());
+
+    // After the wait: "En attente", and "Supprimer" on a tap.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return BullesBoite(Texte).size() == 1u &&
+                   BullesBoite(Texte).front()->TextDroite->text() == QStringLiteral("En attente");
+        },
+        10000 * KFacteurLenteur));
+    TapeBulle(BullesBoite(Texte).front()->FidMessage);
+    EXPECT_FALSE(Ecran->btSupprimer->isHidden());
+    EXPECT_TRUE(Ecran->btRenvoyer->isHidden());
+
+    // The server back: the message in its place, once, its waiting bubble gone.
+    Server->ClearFaults();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return EnAttente() == 0 && Bulles(Texte).size() == 1u && BullesBoite(Texte).empty(); }, 10000));
+    EXPECT_EQ(SurServeur(Texte).size(), 1u);
+    EXPECT_FALSE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
+}
+
+TEST_F(EnvoiTest, EnvoyerOnACacheHeldByAnotherProgramNeverFreezesTheWindowAndSendsOnceItIsFreed)
+{
+    Prepare();
+    // Another program holds the cache for writing, longer than its busy wait (5 s).
+    sqlite3* Autre = nullptr;
+    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList Textes = {QStringLiteral("Demande de renfort"), QStringLiteral("Deux CCF en route")};
+    qint64 PlusLong = 0;
+    for (const QString& T : Textes) {
+        Tape(T);
+        QElapsedTimer Duree;
+        Duree.start();
+        Envoie();
+        PlusLong = std::max(PlusLong, Duree.elapsed());
+    }
+    std::cout << "Envoyer on a held cache: longest press " << PlusLong << " ms" << std::endl;
+    // The window waited for none of them (a wait for the cache would last its 5 s).
+    EXPECT_LT(PlusLong, 1000 * KFacteurLenteur);
+    EXPECT_EQ(LastGuardUiMessageBox(), nullptr);
+    // Each text stays on screen as a waiting bubble, and the strip says why.
+    EXPECT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty());
+    for (const QString& T : Textes)
+        EXPECT_EQ(BullesBoite(T).size(), 1u) << T.toStdString();
+    EXPECT_EQ(Ecran->TextEnAttente->text(),
+              QStringLiteral("2 message(s) en attente : le cache local est occupé par un autre programme, envoi dès "
+                             "qu'il sera libéré"));
+
+    // The retry that sentence announces happens: the lane keeps trying
+    // while the cache is held, and sends nothing meanwhile.
+    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 2));
+    EXPECT_EQ(Requetes(KEnvoi), 0);
+    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(Autre);
+
+    // Freed: both go, in their order, each once, and show as sent.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return EnAttente() == 0 && Bulles(Textes[0]).size() == 1u && Bulles(Textes[1]).size() == 1u &&
+                   BullesBoite(Textes[0]).empty() && BullesBoite(Textes[1]).empty();
+        },
+        15000));
+    EXPECT_EQ(OrdreSurServeur(Textes), Textes);
+    EXPECT_FALSE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
 }
 
 TEST_F(EnvoiTest, AnAnswerLostToATimeOutIsRepeatedWithTheSameDateAndStoredOnce)
