@@ -145,11 +145,21 @@ void RondeConversations(const TContexteTache& C)
             C.Logger);
     } catch (const std::exception& Erreur) {
         C.Logger->SendException(QStringLiteral("Charge conversations"), Erreur);
+        // The server did not answer: the list shows what the cache holds of
+        // the day (at the start, before any poll has answered, it is all the
+        // operator has).
+        std::shared_ptr<std::vector<TLigneConversation>> Lignes;
+        try {
+            Lignes = std::make_shared<std::vector<TLigneConversation>>(C.Cache->Conversations(Jour));
+        } catch (const std::exception& ErreurCache) {
+            C.Logger->SendException(QStringLiteral("Charge conversations"), ErreurCache);
+        }
         RemetUi(
             C.Jeton, QStringLiteral("Charge Messages"),
-            [Jeton = C.Jeton, Jour] {
+            [Jeton = C.Jeton, Jour, Lignes] {
                 if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
-                    Ecran->FinChargeConversations(Jour, {}, false);
+                    Ecran->FinChargeConversations(Jour, Lignes ? *Lignes : std::vector<TLigneConversation>(),
+                                                  Lignes != nullptr);
             },
             C.Logger);
     }

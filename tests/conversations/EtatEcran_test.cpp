@@ -434,17 +434,18 @@ TEST_F(EtatEcranTest, AStartStepThatCannotWriteTheCacheIsShownAndRetriedUntilItC
     Ecran->SetPauseRefresh(20);
     Ecran->Go();
     // Past the cache's busy wait the step fails: the strip says why, in words.
-    ASSERT_TRUE(WaitUntil([&] { return !Ecran->TextErreur->text().isEmpty(); }, 15000));
-    EXPECT_TRUE(Ecran->TextErreur->isVisibleTo(Ecran.get()));
-    EXPECT_TRUE(Ecran->TextErreur->text().startsWith(QStringLiteral("Le cache local est occupé")))
+    // (The screen runs meanwhile: the sentence also says what it waits for.)
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextErreur->text().contains(QStringLiteral("Le cache local est occupé")); },
+                          15000))
         << Ecran->TextErreur->text().toStdString();
+    EXPECT_TRUE(Ecran->TextErreur->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Ecran->LayoutData->minimumHeight(), 80);
     EXPECT_FALSE(LignesAvec(QStringLiteral("RechargeMAJ")).empty());
 
     // Once the other program lets go, the step succeeds and the start goes on.
     sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(Autre);
-    ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0 || Ecran->OkDemarre; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
     EXPECT_TRUE(Ecran->TextErreur->isHidden());
     EXPECT_GT(Compte(QStringLiteral("majdistant")), 0);
 }
