@@ -418,7 +418,8 @@ public:
     // Appends the row of conversation ALigne to lbConversations.
     void AjouteLbiConversations(const TLigneConversation& ALigne);
     // Opens the conversation of ALbi: it becomes the open conversation (a
-    // date picked just before settles first).
+    // date picked just before that has not settled is dropped: the row is
+    // one of the day shown, which the polls keep following).
     void LbiConversationsClick(TLbiConversation* ALbi);
     // Opens conversation AIdConversation on the messages page.
     void OuvreConversation(int AIdConversation, const QString& ATitre, const QString& ADestinataires,

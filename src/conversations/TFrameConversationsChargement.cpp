@@ -41,6 +41,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -452,29 +453,17 @@ void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
 {
     if (!ALbi)
         return;
-    // The row's values: a date picked just before the tap settles first and
-    // rebuilds the rows (this one with them); the tap, the operator's last
-    // act, then opens its conversation.
-    const int Id = ALbi->idConversation();
-    const QString Titre = ALbi->Titre();
-    const QString Destinataires = ALbi->Destinataires();
-    const int NbNonLus = ALbi->NbNonLus();
-    if (!FTimerDate->isActive()) {
-        OuvreConversation(Id, Titre, Destinataires, NbNonLus);
-        return;
+    // The tapped row is one of the day shown, and the polls follow that day.
+    // A date picked just before the tap that has not settled yet is dropped
+    // (the picker goes back to the day shown): the tap, the operator's last
+    // act, opens a conversation of the list the operator saw, and the polls
+    // go on over its day so that it receives, whatever day was picked.
+    if (FTimerDate->isActive()) {
+        FTimerDate->stop();
+        const QSignalBlocker Bloque(DatePickerConversation);
+        DatePickerConversation->setDate(FJour);
     }
-    // Settling the date frees the rows, the tapped one too: not inside its
-    // own tap.
-    FTimerDate->stop();
-    QTimer::singleShot(0, this, [this, Id, Titre, Destinataires, NbNonLus] {
-        GuardUi(
-            QStringLiteral("LbiConversationsClick"),
-            [&] {
-                DatePickerConversationDateSelected();
-                OuvreConversation(Id, Titre, Destinataires, NbNonLus);
-            },
-            this);
-    });
+    OuvreConversation(ALbi->idConversation(), ALbi->Titre(), ALbi->Destinataires(), ALbi->NbNonLus());
 }
 
 void TFrameConversations::OuvreConversation(int AIdConversation, const QString& ATitre,
