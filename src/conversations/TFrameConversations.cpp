@@ -180,7 +180,24 @@ void TFrameConversations::Go()
         // Sends left pending by an earlier run go now, while the update runs.
         FEnvoisPermis = true;
         ReprendEnvois();
-        RechargeMAJ([this] { ChargeInfos(); });
+        // The screen starts on what the cache holds: its conversations show,
+        // the polls and the sends run, and nothing waits for the reference
+        // data, which is fetched meanwhile (retried while the server does not
+        // give it). Its update page comes when the stamps arrive.
+        FListesEnCache = false;
+        try {
+            for (const TLigneMaj& Ligne : FCache->Maj())
+                FListesEnCache = FListesEnCache || Ligne.HLoc.isValid();
+        } catch (const std::exception& E) {
+            FLogger->SendException(QStringLiteral("Go"), E);
+        }
+        Demarre();
+        RechargeMAJ([this] {
+            FTamponsRecus = true;
+            FAttenteTampons.clear();
+            MasqueErreur();
+            ChargeInfos();
+        });
     });
 }
 
@@ -201,7 +218,11 @@ void TFrameConversations::Demarre()
             NotificationCenter1->RequestPermission();
         }
     }
-    TabControlMain->setCurrentWidget(TabListeConversations);
+    // The update page gives way to the list; any other page the operator
+    // is on stays.
+    FMajDifferee = false;
+    if (TabControlMain->currentWidget() == TabMaj)
+        TabControlMain->setCurrentWidget(TabListeConversations);
 }
 
 void TFrameConversations::NotificationCenterPermissionRequestResult(bool AGranted)
@@ -221,6 +242,9 @@ void TFrameConversations::SuiteDuDemarrage()
     FJour = DatePickerConversation->date();
     FEtat->Jour = FJour.toJulianDay();
     DemarreRefresh();
+    // What the cache holds of the day shows whether or not the server
+    // answers (a failed load shows the cache's rows); the polls bring the rest.
+    RechargeConversations();
     ReprendEnvois();
 }
 
@@ -245,6 +269,11 @@ void TFrameConversations::AfficheErreur(const QString& AMessage)
 
 void TFrameConversations::MasqueErreur()
 {
+    // A step that succeeds does not end the wait for the reference data.
+    if (!FAttenteTampons.isEmpty()) {
+        AfficheErreur(FAttenteTampons);
+        return;
+    }
     LayoutData->setFixedHeight(20);
     TextErreur->hide();
 }

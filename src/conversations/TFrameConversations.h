@@ -215,11 +215,17 @@ public:
 
     // ---- Start and stop ----------------------------------------------------
     // Starts the screen: wipes the cache when it served another device, then
-    // fetches the server's update stamps and goes on with the update.
+    // starts the screen on what the cache holds (conversations shown, polls
+    // and sends running) while the server's update stamps are fetched
+    // (retried until they come); the update goes on from them.
     void Go();
     // End of the reference-data update: frees the pending list, starts the
-    // screen once (notification permission), shows the conversation list.
+    // screen once (notification permission), shows the conversation list
+    // when the update page was shown.
     void Demarre();
+    // The server's update stamps have arrived and the update list was made
+    // from them.
+    bool TamponsRecus() const { return FTamponsRecus; }
     void NotificationCenterPermissionRequestResult(bool AGranted);
     // Opens the quick messages, masks and devices; starts the refresh.
     void SuiteDuDemarrage();
@@ -420,7 +426,8 @@ public:
     // Appends the row of conversation ALigne to lbConversations.
     void AjouteLbiConversations(const TLigneConversation& ALigne);
     // Opens the conversation of ALbi: it becomes the open conversation (a
-    // date picked just before settles first).
+    // date picked just before that has not settled is dropped: the row is
+    // one of the day shown, which the polls keep following).
     void LbiConversationsClick(TLbiConversation* ALbi);
     // Opens conversation AIdConversation on the messages page.
     void OuvreConversation(int AIdConversation, const QString& ATitre, const QString& ADestinataires,
@@ -458,9 +465,15 @@ public:
     // thread.
     void VerifieAppareil(TProc AProc);
     // Fetches the server's stamps into majdistant (task "Maj", retried every
-    // 500 ms), then runs AProc on the UI thread.
+    // 500 ms, each failure shown by AttenteTampons), then runs AProc on the
+    // UI thread.
     void RechargeMAJ(TProc AProc);
-    // Lists the tables whose server stamp is newer than the local one.
+    // A failed attempt at the stamps (UI thread): the strip says what the
+    // screen waits for, and keeps saying it until the stamps arrive.
+    void AttenteTampons(const QString& AErreur);
+    // Lists the tables whose server stamp is newer than the local one, and
+    // shows the update page when some are (once the operator is back on the
+    // conversation list when another page is open).
     void ChargeInfos();
     // Runs the next step of the list (or Demarre after the last one).
     void MajSuivante();
@@ -530,7 +543,8 @@ public:
     // Final steps of the loads (UI thread): the rows of day AJour (dropped
     // when another day is shown), the notifications of a message load (or
     // its summary for ANombre messages) and the bubbles of the open
-    // conversation when AConversations holds it.
+    // conversation when AConversations holds it. AReussi false: no rows
+    // could be read (neither from the server nor from the cache).
     void FinChargeConversations(const QDate& AJour, const std::vector<TLigneConversation>& ALignes, bool AReussi);
     void FinChargeMessages(const std::vector<TNotification>& ANotifications, int ANombre,
                            const std::set<int>& AConversations);
@@ -538,7 +552,8 @@ public:
     void FinRechargeStats();
     // ---- Status strip --------------------------------------------------------------
     // Shows AMessage in the red error text (strip 80 high) until a step
-    // succeeds; MasqueErreur hides it (strip 20 high).
+    // succeeds; MasqueErreur hides it (strip 20 high), or shows what the
+    // screen still waits for (AttenteTampons) while it waits.
     void AfficheErreur(const QString& AMessage);
     void MasqueErreur();
 
@@ -623,6 +638,14 @@ private:
     // number and stops quietly.
     quint64 FGenerationMaj = 0;
     bool FRefreshDemarre = false;
+    // The stamps have arrived (TamponsRecus); until then, what the strip
+    // says the screen waits for (empty before the first failed attempt).
+    bool FTamponsRecus = false;
+    QString FAttenteTampons;
+    // The cache held reference lists of this device when the screen started.
+    bool FListesEnCache = false;
+    // An update page to show once the operator is back on the conversation list.
+    bool FMajDifferee = false;
     // Go has made the cache this device's: its pending sends may go.
     bool FEnvoisPermis = false;
     QString FCacheReconstruit;

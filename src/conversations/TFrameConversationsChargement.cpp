@@ -41,6 +41,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -175,11 +176,21 @@ void RondeConversations(const TContexteTache& C)
             C.Logger);
     } catch (const std::exception& Erreur) {
         C.Logger->SendException(QStringLiteral("Charge conversations"), Erreur);
+        // The server did not answer: the list shows what the cache holds of
+        // the day (at the start, before any poll has answered, it is all the
+        // operator has).
+        std::shared_ptr<std::vector<TLigneConversation>> Lignes;
+        try {
+            Lignes = std::make_shared<std::vector<TLigneConversation>>(C.Cache->Conversations(Jour));
+        } catch (const std::exception& ErreurCache) {
+            C.Logger->SendException(QStringLiteral("Charge conversations"), ErreurCache);
+        }
         RemetUi(
             C.Jeton, QStringLiteral("Charge Messages"),
-            [Jeton = C.Jeton, Jour] {
+            [Jeton = C.Jeton, Jour, Lignes] {
                 if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
-                    Ecran->FinChargeConversations(Jour, {}, false);
+                    Ecran->FinChargeConversations(Jour, Lignes ? *Lignes : std::vector<TLigneConversation>(),
+                                                  Lignes != nullptr);
             },
             C.Logger);
     }
@@ -472,29 +483,17 @@ void TFrameConversations::LbiConversationsClick(TLbiConversation* ALbi)
 {
     if (!ALbi)
         return;
-    // The row's values: a date picked just before the tap settles first and
-    // rebuilds the rows (this one with them); the tap, the operator's last
-    // act, then opens its conversation.
-    const int Id = ALbi->idConversation();
-    const QString Titre = ALbi->Titre();
-    const QString Destinataires = ALbi->Destinataires();
-    const int NbNonLus = ALbi->NbNonLus();
-    if (!FTimerDate->isActive()) {
-        OuvreConversation(Id, Titre, Destinataires, NbNonLus);
-        return;
+    // The tapped row is one of the day shown, and the polls follow that day.
+    // A date picked just before the tap that has not settled yet is dropped
+    // (the picker goes back to the day shown): the tap, the operator's last
+    // act, opens a conversation of the list the operator saw, and the polls
+    // go on over its day so that it receives, whatever day was picked.
+    if (FTimerDate->isActive()) {
+        FTimerDate->stop();
+        const QSignalBlocker Bloque(DatePickerConversation);
+        DatePickerConversation->setDate(FJour);
     }
-    // Settling the date frees the rows, the tapped one too: not inside its
-    // own tap.
-    FTimerDate->stop();
-    QTimer::singleShot(0, this, [this, Id, Titre, Destinataires, NbNonLus] {
-        GuardUi(
-            QStringLiteral("LbiConversationsClick"),
-            [&] {
-                DatePickerConversationDateSelected();
-                OuvreConversation(Id, Titre, Destinataires, NbNonLus);
-            },
-            this);
-    });
+    OuvreConversation(ALbi->idConversation(), ALbi->Titre(), ALbi->Destinataires(), ALbi->NbNonLus());
 }
 
 void TFrameConversations::OuvreConversation(int AIdConversation, const QString& ATitre,

@@ -1057,7 +1057,7 @@ void TFrameConversations::RafraichitEnvois()
             Cles[Presse] = Cle != FClesProvisoires.end() ? Cle->second : FProchaineCle++;
             if (Envoi.IdConversation == IdConversationCourante)
                 Attend(Cles[Presse], Envoi,
-                       Raison.isEmpty() ? QStringLiteral("enregistrement sur ce poste en cours") : Raison);
+                       Raison.isEmpty() ? QStringLiteral("enregistrement sur ce poste en cours") : TexteBorne(Raison));
         }
         FClesProvisoires = std::move(Cles);
     }

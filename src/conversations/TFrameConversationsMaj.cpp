@@ -59,14 +59,19 @@ bool Essaie(TJournalEssais& AJournal, QString& AErreur, F&& AEssai)
     return false;
 }
 
-// Shows a failed step of the start in the screen's error strip.
-void MontreErreur(const TContexteTache& C, const QString& AErreur)
+// What the screen does with a failed step's text (UI thread).
+using TMontreEchec = void (TFrameConversations::*)(const QString&);
+
+// Shows a failed step of the start in the screen's error strip (through
+// AMontre).
+void MontreErreur(const TContexteTache& C, const QString& AErreur,
+                  TMontreEchec AMontre = &TFrameConversations::AfficheErreur)
 {
     RemetUi(
         C.Jeton, QString(),
-        [Jeton = C.Jeton, AErreur] {
+        [Jeton = C.Jeton, AErreur, AMontre] {
             if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
-                Ecran->AfficheErreur(AErreur);
+                (Ecran->*AMontre)(AErreur);
         },
         C.Logger);
 }
@@ -77,13 +82,13 @@ namespace {
 
 // A step of the start run as task ATache: AEtape is tried every 500 ms
 // until it succeeds (its failures logged under AJournal, the first in full,
-// and shown in the error strip) or the screen stops; then AProc runs on the
-// UI thread.
+// and shown in the error strip through AMontre) or the screen stops; then
+// AProc runs on the UI thread.
 template <class F>
 void EtapeDemarrage(const TContexteTache& C, const QString& ATache, const QString& AJournal, F AEtape,
-                    std::function<void()> AProc)
+                    std::function<void()> AProc, TMontreEchec AMontre = &TFrameConversations::AfficheErreur)
 {
-    TaskRun(ATache, [C, AJournal, AEtape, AProc]() mutable {
+    TaskRun(ATache, [C, AJournal, AEtape, AProc, AMontre]() mutable {
         TJournalEssais Journal(C.Logger, AJournal);
         while (!C.Stop->Stopped()) {
             QString Erreur;
@@ -99,7 +104,7 @@ void EtapeDemarrage(const TContexteTache& C, const QString& ATache, const QStrin
                     C.Logger);
                 return;
             }
-            MontreErreur(C, Erreur);
+            MontreErreur(C, Erreur, AMontre);
             if (C.Stop->WaitFor(500))
                 return;
         }
@@ -129,7 +134,23 @@ void TFrameConversations::RechargeMAJ(TProc AProc)
             const TListeArray<Tmaj_conversations> Liste = Cnx->DravoBaseService().MajConversations(C.MonIdSdis);
             C.Cache->EnregistreMajDistant(Liste);
         },
-        std::move(AProc));
+        std::move(AProc), &TFrameConversations::AttenteTampons);
+}
+
+void TFrameConversations::AttenteTampons(const QString& AErreur)
+{
+    if (FTamponsRecus)
+        return;
+    // The screen runs meanwhile: the sentence says what waits, and what the
+    // operator has in the meantime.
+    FAttenteTampons =
+        (FListesEnCache
+             ? QStringLiteral("Les listes du serveur (appareils, masques de saisie, messages courts) n'ont pas pu "
+                              "être vérifiées : celles déjà reçues servent en attendant ; nouvel essai en cours.")
+             : QStringLiteral("En attente des listes du serveur (appareils, masques de saisie, messages courts) : "
+                              "nouvel essai en cours. Les conversations s'affichent dès que le serveur les envoie.")) +
+        QLatin1Char(' ') + AErreur;
+    AfficheErreur(FAttenteTampons);
 }
 
 void TFrameConversations::ChargeInfos()
@@ -165,7 +186,13 @@ void TFrameConversations::ChargeInfos()
         Demarre();
         return;
     }
-    TabControlMain->setCurrentWidget(TabMaj);
+    // The screen may have started before the stamps came: a conversation,
+    // a new conversation or a form the operator is in stays open, and the
+    // update page comes when the operator is back on the list.
+    QWidget* Page = TabControlMain->currentWidget();
+    FMajDifferee = Page != TabListeConversations && Page != TabMaj;
+    if (!FMajDifferee)
+        TabControlMain->setCurrentWidget(TabMaj);
     IndexMaj = -1;
     btMaj->setEnabled(true);
 }

@@ -220,6 +220,12 @@ void TFrameConversations::FinCreation(bool AReussie, bool AIncertaine, const QSt
 void TFrameConversations::TabControlMainChange()
 {
     QWidget* Page = TabControlMain->currentWidget();
+    // An update list that came while another page was open.
+    if (Page == TabListeConversations && FMajDifferee && ListeMajProc) {
+        FMajDifferee = false;
+        TabControlMain->setCurrentWidget(TabMaj);
+        return;
+    }
     TextNom->setVisible(Page == TabListeConversations || Page == TabMessages || Page == TabDestinataires);
     btRetourListe->setVisible(Page == TabMessages || Page == TabDestinataires ||
                               (Page == TabListeConversations && static_cast<bool>(FOnFin)));

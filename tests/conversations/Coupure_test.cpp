@@ -312,7 +312,7 @@ TEST_F(CoupureTest, AFirstStartOnACacheHeldByAnotherProgramCompletesOnceItLetsGo
 
     sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(Autre);
-    ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0 || Ecran->OkDemarre; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
     EXPECT_EQ(Colonne(QStringLiteral("select idappareils from infos")), QStringList{QStringLiteral("101")});
     EXPECT_TRUE(Ecran->TextErreur->isHidden());
 }

@@ -118,11 +118,12 @@ protected:
     void MetToutAJour(TFrameConversations& E)
     {
         E.Go();
-        ASSERT_TRUE(WaitUntil([&] { return E.OkDemarre || E.CheckedListBox->count() > 0; }, 15000));
-        if (!E.OkDemarre) {
+        ASSERT_TRUE(WaitUntil([&] { return E.TamponsRecus(); }, 15000));
+        if (E.ListeMajProc) {
             E.btMaj->click();
-            ASSERT_TRUE(WaitUntil([&] { return E.OkDemarre; }, 30000));
+            ASSERT_TRUE(WaitUntil([&] { return E.ListeMajProc == nullptr; }, 30000));
         }
+        ASSERT_TRUE(E.OkDemarre);
     }
 
     // The first column of every row of ASql read from the cache file through

@@ -158,6 +158,29 @@ TEST_F(EtatEcranTest, TwoDayPicksInARowLeaveTheListOnTheLastOne)
 
 // ---- The answer being prepared ---------------------------------------------------------------
 
+TEST_F(EtatEcranTest, ARowTappedBeforeAPickedDaySettlesOpensAndReceives)
+{
+    EcranDemarre(20);
+    ASSERT_TRUE(WaitUntil([&] { return IdsLignes() == std::vector<int>{1}; }, 15000));
+    ASSERT_TRUE(AttendChargements());
+    const QDate Aujourdhui = QDate::currentDate();
+    // A day to come picked, and at once (well within the picker's wait) the
+    // row of today's conversation tapped.
+    Ecran->DatePickerConversation->setDate(Aujourdhui.addDays(3));
+    Ecran->LbiConversationsClick(Ligne(1));
+    ASSERT_EQ(Ecran->IdConversationCourante, 1);
+    EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMessages);
+    // The tap wins: the picked day is dropped, the polls stay on the row's day.
+    EXPECT_FALSE(Ecran->findChild<QTimer*>(QStringLiteral("TimerDate"))->isActive());
+    EXPECT_EQ(Ecran->DatePickerConversation->date(), Aujourdhui);
+    EXPECT_EQ(Ecran->JourAffiche(), Aujourdhui);
+    EXPECT_EQ(Ecran->JourRefresh(), Aujourdhui);
+    // Another device posts into it: the bubble comes.
+    Server->PostMessage(104, 1, QStringLiteral("après le choix du jour"));
+    ASSERT_TRUE(WaitUntil([&] { return BullesAvec(QStringLiteral("après le choix du jour")) == 1; }, 10000));
+    EXPECT_EQ(Ecran->JourRefresh(), Aujourdhui);
+}
+
 TEST_F(EtatEcranTest, AnAnswerStaysWithItsConversationAndItsDay)
 {
     AjouteConversation(21, "10:00", QStringLiteral("Relève"), {102, 101});
@@ -446,17 +469,18 @@ TEST_F(EtatEcranTest, AStartStepThatCannotWriteTheCacheIsShownAndRetriedUntilItC
     Ecran->SetPauseRefresh(20);
     Ecran->Go();
     // Past the cache's busy wait the step fails: the strip says why, in words.
-    ASSERT_TRUE(WaitUntil([&] { return !Ecran->TextErreur->text().isEmpty(); }, 15000));
-    EXPECT_TRUE(Ecran->TextErreur->isVisibleTo(Ecran.get()));
-    EXPECT_TRUE(Ecran->TextErreur->text().startsWith(QStringLiteral("Le cache local est occupé")))
+    // (The screen runs meanwhile: the sentence also says what it waits for.)
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextErreur->text().contains(QStringLiteral("Le cache local est occupé")); },
+                          15000))
         << Ecran->TextErreur->text().toStdString();
+    EXPECT_TRUE(Ecran->TextErreur->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Ecran->LayoutData->minimumHeight(), 80);
     EXPECT_FALSE(LignesAvec(QStringLiteral("RechargeMAJ")).empty());
 
     // Once the other program lets go, the step succeeds and the start goes on.
     sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(Autre);
-    ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0 || Ecran->OkDemarre; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
     EXPECT_TRUE(Ecran->TextErreur->isHidden());
     EXPECT_GT(Compte(QStringLiteral("majdistant")), 0);
 }

@@ -3,9 +3,13 @@
 // tard", "Forcer MAJ" and the screen going away while a load retries.
 #include "EcranConversationsFixture.h"
 
+#include "TLbiConversation.h"
+#include "TListBox.h"
 #include "TMasqueJSON.h"
+#include "TFrameListeChat.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -42,12 +46,14 @@ TEST_F(FrameConversationsMajTest, EmptyCacheListsEveryServerTableButChoixThenLoa
     EXPECT_EQ(Ecran->CheckedListBox->item(6)->data(Qt::UserRole).toString(), QStringLiteral("zones_interdites"));
     EXPECT_TRUE(Ecran->btMaj->isEnabled());
     EXPECT_EQ(Ecran->IndexMaj, -1);
-    EXPECT_FALSE(Ecran->OkDemarre);
+    // The screen started without waiting for the stamps.
+    EXPECT_TRUE(Ecran->OkDemarre);
+    EXPECT_EQ(*DemarragesRefresh, 1);
     Capture(*Ecran, QStringLiteral("ecran-mise-a-jour"));
 
     Ecran->btMaj->click();
     EXPECT_FALSE(Ecran->btMaj->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return Ecran->OkDemarre; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->ListeMajProc == nullptr; }, 30000));
     EXPECT_EQ(*DemarragesRefresh, 1);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
     EXPECT_EQ(Ecran->ListeMajProc, nullptr);
@@ -145,12 +151,96 @@ TEST_F(FrameConversationsMajTest, StampsRequestRetriesTwiceASecondWhileTheServer
     EXPECT_EQ(LignesAvec(QStringLiteral("[Error] RechargeMAJ")).size(), 1u);
     EXPECT_EQ(Ecran->CheckedListBox->count(), 0);
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
-    EXPECT_FALSE(Ecran->OkDemarre);
+    EXPECT_FALSE(Ecran->TamponsRecus());
 
     Server->ClearFaults();
     ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0; }, 15000));
     EXPECT_EQ(Libelles(*Ecran->CheckedListBox), KLibellesServeur);
 }
+
+// The start while the server refuses its update stamps (503): the screen
+// shows and receives meanwhile, the strip says what it waits for, and the
+// update page comes with the stamps (after the conversation the operator
+// is in).
+struct CasTamponsRefuses {
+    const char* Nom;
+    bool AvecCache;        // a cache of the device, its lists and conversation loaded
+    const char* Attente;   // how the strip's sentence begins
+};
+
+class TamponsRefusesAuDemarrage : public EcranConversationsFixture,
+                                  public ::testing::WithParamInterface<CasTamponsRefuses> {
+protected:
+    void Refuse(const QString& AOperation)
+    {
+        dravo::testserver::Fault F;
+        F.Operation = AOperation;
+        F.Kind = FaultKind::Status;
+        F.Status = 503;
+        Server->AddFault(F);
+    }
+};
+
+TEST_P(TamponsRefusesAuDemarrage, TheScreenShowsAndReceivesWhileTheStampsAreRetried)
+{
+    const CasTamponsRefuses& Cas = GetParam();
+    if (Cas.AvecCache) {
+        Ecran = NouvelEcran();
+        Ecran->SetPauseRefresh(20);
+        MetToutAJour(*Ecran);
+        ASSERT_TRUE(WaitUntil([&] { return Ecran->lbConversations->Count() == 1; }, 15000));
+        Ecran.reset();
+        // Nothing of the server's at first: what shows is the cache's.
+        Refuse(QStringLiteral("stats_conversations"));
+        Refuse(QStringLiteral("Conversations"));
+    }
+    Refuse(QStringLiteral("MajConversations"));
+    Ecran = NouvelEcran();
+    Ecran->SetPauseRefresh(20);
+    Ecran->Go();
+    const QString Attente = QString::fromUtf8(Cas.Attente);
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextErreur->text().startsWith(Attente); }, 15000))
+        << Ecran->TextErreur->text().toStdString();
+    EXPECT_TRUE(Ecran->OkDemarre);
+    EXPECT_EQ(*DemarragesRefresh, 1);
+    EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
+    if (Cas.AvecCache) {
+        ASSERT_TRUE(WaitUntil([&] { return Ecran->lbConversations->Count() == 1; }, 10000));
+        Server->ClearFaults();
+        Refuse(QStringLiteral("MajConversations"));
+    }
+
+    // Another device posts: the polls bring it to the cache and the list.
+    const qint32 Id = Server->PostMessage(102, 1, QStringLiteral("Arrivé pendant l'attente"));
+    const QString Requete = QStringLiteral("select count(*) from conversation_messages where idconversation_messages=%1").arg(Id);
+    ASSERT_TRUE(WaitUntil([&] { return Colonne(Requete) == QStringList{QStringLiteral("1")}; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->lbConversations->Count() == 1; }, 10000));
+    // The operator opens the conversation: its bubble shows.
+    Ecran->LbiConversationsClick(static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(0)));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->FrameListeChat->ListeParId.contains(Id); }, 10000));
+    // Still no stamps, still tried, still said (a good poll leaves it said).
+    EXPECT_TRUE(WaitUntil([&] { return Requetes(QStringLiteral("MajConversations")) >= 2; }, 5000));
+    EXPECT_FALSE(Ecran->TamponsRecus());
+    EXPECT_TRUE(Ecran->TextErreur->text().startsWith(Attente)) << Ecran->TextErreur->text().toStdString();
+    EXPECT_FALSE(Ecran->TextErreur->isHidden());
+
+    // The stamps come while the operator is in the conversation: it stays
+    // open, and the update page comes when the operator is back on the list.
+    Server->ClearFaults();
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
+    EXPECT_TRUE(Ecran->TextErreur->isHidden());
+    EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMessages);
+    Ecran->btRetourListe->click();
+    EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMaj);
+    EXPECT_EQ(Libelles(*Ecran->CheckedListBox).size(), Cas.AvecCache ? 1 : KLibellesServeur.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, TamponsRefusesAuDemarrage,
+    ::testing::Values(CasTamponsRefuses{"WithACacheOfTheDevice", true, "Les listes du serveur (appareils, masques de "
+                                                                        "saisie, messages courts) n'ont pas pu être vérifiées"},
+                      CasTamponsRefuses{"WithoutACache", false, "En attente des listes du serveur"}),
+    [](const ::testing::TestParamInfo<CasTamponsRefuses>& AInfo) { return std::string(AInfo.param.Nom); });
 
 TEST_F(FrameConversationsMajTest, AFailedDownloadKeepsTheTableAndItsStampUntilTheRetrySucceeds)
 {
@@ -178,7 +268,7 @@ TEST_F(FrameConversationsMajTest, AFailedDownloadKeepsTheTableAndItsStampUntilTh
     EXPECT_EQ(Colonne(QStringLiteral("select dateheure from majlocal where idtable='appareils'")).value(0), TamponAvant);
     EXPECT_EQ(Ecran->CheckedListBox->item(0)->checkState(), Qt::Unchecked);
 
-    ASSERT_TRUE(WaitUntil([&] { return Ecran->OkDemarre; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->ListeMajProc == nullptr; }, 20000));
     EXPECT_EQ(Requetes(QStringLiteral("appareils_sdis")), RequetesAvant + 2);
     EXPECT_EQ(Colonne(QStringLiteral("select nom from appareils where idappareils=%1").arg(Premier[QStringLiteral("idappareils")].toInt())),
               QStringList{QStringLiteral("VSAV renommé")});

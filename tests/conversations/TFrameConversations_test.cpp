@@ -90,8 +90,10 @@ TEST_P(GoSurCacheExistant, WipesTheCacheOnlyForAnotherDevice)
         "insert into infos (idinfos,idappareils,idsdis) values (1,101,30);"));
 
     Ecran = NouvelEcran(Cas.IdAppareil, Cas.IdSdis);
-    // The update that follows the device check stores no stamps here.
-    Faute(QStringLiteral("MajConversations"), dravo::testserver::FaultKind::Drop);
+    // The update that follows the device check stores no stamps here, and
+    // the polls and loads of the started screen bring nothing.
+    for (const char* Operation : {"MajConversations", "stats_conversations", "Conversations", "messages_conversation"})
+        Faute(QString::fromLatin1(Operation), dravo::testserver::FaultKind::Drop);
     Ecran->Go();
     // The device check is a task: the update that follows it asks the
     // server for its stamps.

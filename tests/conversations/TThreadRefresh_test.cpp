@@ -133,8 +133,11 @@ TEST_F(ThreadRefreshTest, FirstPassLoadsMessagesFirstThenShowsThreeRowsNewestFir
     AjouteConversation(21, "10:00", QStringLiteral("Relève"), {102, 101});
     AjouteConversation(22, "07:00", QStringLiteral("Essai radio"), {101, 105});
     std::vector<int> Totaux;
-    EcranDemarre();
+    Ecran = NouvelEcran(101, 30);
+    Ecran->resize(800, 700);
+    Ecran->SetPauseRefresh(20);
     Ecran->SetOnMajTotConversations([&](int NbN) { Totaux.push_back(NbN); });
+    MetToutAJour(*Ecran);
     ASSERT_TRUE(WaitUntil([&] { return Ecran->lbConversations->Count() == 3 && Compte("conversation_messages") == 5; }, 15000));
     ASSERT_TRUE(AttendChargements());
     ASSERT_TRUE(WaitUntil([&] { return Totaux.size() >= 2; }, 5000));
@@ -198,8 +201,9 @@ TEST_F(ThreadRefreshTest, TerminationDuringACallThatThenSucceedsRunsNoStep)
     Ecran = NouvelEcran(101, 30);
     Ecran->SetPauseRefresh(20);
     Ecran->SetOnMajTotConversations([&](int) { ++Totaux; });
-    MetToutAJour(*Ecran);
-    ASSERT_TRUE(Ecran->EstDemarre);
+    // The polls start with the screen, before the update stamps.
+    Ecran->Go();
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->EstDemarre.load(); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return Server->Delayed() == 1; }, 5000));   // the call is under way
     Ecran->ThreadRefresh->Terminate();
     ASSERT_TRUE(WaitUntil([&] { return !Ecran->EstDemarre; }, 5000));
@@ -210,7 +214,10 @@ TEST_F(ThreadRefreshTest, TerminationDuringACallThatThenSucceedsRunsNoStep)
         }
     EXPECT_EQ(Totaux, 0);
     EXPECT_TRUE(Ecran->TextAlive->text().isEmpty());
-    EXPECT_FALSE(Stat(1));
+    // The poll's counts were not taken (the start's conversation load may
+    // have made the conversation's counters from the cache).
+    const std::optional<TStat> Compteurs = Stat(1);
+    EXPECT_TRUE(!Compteurs || Compteurs->NbMessagesDistants() == 0);
     EXPECT_FALSE(TacheEnCours(QStringLiteral("Charge Reponses")));
 }
 
