@@ -89,7 +89,8 @@ TEST(TexteBorne, TheLogKeepsABoundedCopyAndReadersEverything)
         QString Attendu;
     };
     const Cas cas[] = {
-        {"a NUL keeps what follows", QStringLiteral("avant") + QChar(0) + QStringLiteral("après"), QStringLiteral("avant après")},
+        {"a NUL keeps what follows", QStringLiteral("avant") + QChar(0) + QStringLiteral("après"),
+         QStringLiteral("avant après")},
         {"other controls", QStringLiteral("a\x07" "b\x1B" "c"), QStringLiteral("a b c")},
         {"line feeds and tabs stay", QStringLiteral("a\nb\tc"), QStringLiteral("a\nb\tc")},
     };
