@@ -3,6 +3,7 @@
 #include "RecordsServeur.h"
 #include "TDbMemTable.h"
 #include "TDravoConnexion.h"
+#include "TexteBorne.h"
 #include "TListeArray.h"
 #include "TJetonUi.h"
 #include "TRunThreadPool.h"
@@ -118,7 +119,7 @@ TFrameRechercheLieuxDits* TFrameRechercheLieuxDits::RechercheLieuxDits(QWidget* 
     f->Cnx = GetConnexion(TInstanceOwnership::Entities, true);
     f->FProcResult = std::move(AProcResult);
     f->CodeInsee = ACodeInsee;
-    f->Text1->setText(Titre + ANomcommune);
+    f->Text1->setText(Titre + TexteBorne(ANomcommune, 100));
     f->Montre(f->ListView1Recherche);
     f->Timer2->start();
     return f;

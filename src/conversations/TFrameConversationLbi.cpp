@@ -2,6 +2,7 @@
 
 #include "TCircle.h"
 #include "TRectangle.h"
+#include "TexteBorne.h"
 
 #include <QLabel>
 
@@ -68,13 +69,14 @@ TFrameConversationLbi::TFrameConversationLbi(QWidget* AOwner) : QWidget(AOwner)
 void TFrameConversationLbi::SetTitre(const QString& AValue)
 {
     FTitre = AValue;
-    TextTitre->setText(AValue);
+    // A title from the server: shown cut to a readable length.
+    TextTitre->setText(TexteBorne(AValue));
 }
 
 void TFrameConversationLbi::SetDestinataires(const QString& AValue)
 {
     FDestinataires = AValue;
-    TextDestinataires->setText(AValue);
+    TextDestinataires->setText(TexteBorne(AValue));
 }
 
 void TFrameConversationLbi::SetNbNonLus(int AValue)

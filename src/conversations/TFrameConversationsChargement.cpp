@@ -34,6 +34,7 @@
 #include "TRunThreadPool.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
+#include "TexteBorne.h"
 #include "UiGuard.h"
 
 #include <QApplication>
@@ -616,7 +617,7 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             // A send of the outbox: why it did not go, and what can be done.
             const auto Envoi = FBullesEnvoi.find(IdMessageCourant);
             const bool DeLaBoite = Trouve && IdMessageCourant < 0 && Envoi != FBullesEnvoi.end();
-            TextRefus->setText(DeLaBoite ? Envoi->second.Pourquoi : QString());
+            TextRefus->setText(DeLaBoite ? TexteBorneSecable(Envoi->second.Pourquoi) : QString());
             TextRefus->setVisible(DeLaBoite);
             // A send that has waited less than AttenteMontree offers nothing yet.
             const bool Actions = DeLaBoite && Envoi->second.Sorte != TBulleEnvoi::EnCours;

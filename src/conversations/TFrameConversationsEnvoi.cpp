@@ -1035,8 +1035,8 @@ void TFrameConversations::RafraichitEnvois()
                                                          QStringLiteral("Non envoyé : ") + TexteBorne(Envoi.Raison)};
         for (const TEnvoi& Envoi : FCache->EnvoisEnAttente(FMonIdAppareil, IdConversationCourante)) {
             if (Envoi.Incertain) {
-                Voulues[qint32(-Envoi.IdEnvoi)] =
-                    TBulleEnvoi{Envoi, TBulleEnvoi::Incertain, QStringLiteral("En attente : ") + TexteBorne(Envoi.Raison)};
+                Voulues[qint32(-Envoi.IdEnvoi)] = TBulleEnvoi{Envoi, TBulleEnvoi::Incertain,
+                                                             QStringLiteral("En attente : ") + TexteBorne(Envoi.Raison)};
                 continue;
             }
             // Accepted by the server and not stored yet, or waiting for a

@@ -21,7 +21,7 @@ bool EstControle(char32_t APoint)
     return QChar::category(APoint) == QChar::Other_Control || APoint == 0x2028 || APoint == 0x2029;
 }
 
-QString Borne(QStringView ATexte, qsizetype AMax, int ALignes)
+QString Borne(QStringView ATexte, qsizetype AMax, int ALignes, bool ASecable)
 {
     QString resultat;
     if (AMax <= 0)
@@ -81,7 +81,7 @@ QString Borne(QStringView ATexte, qsizetype AMax, int ALignes)
             apresBlanc = true;
             continue;
         }
-        if (sansCoupure >= MaxSansCoupure && !apresBlanc && extensions == 0) {
+        if (ASecable && sansCoupure >= MaxSansCoupure && !apresBlanc && extensions == 0) {
             resultat += QChar(0x200B);
             sansCoupure = 0;
         }
@@ -105,12 +105,17 @@ QString Borne(QStringView ATexte, qsizetype AMax, int ALignes)
 
 QString TexteBorne(QStringView ATexte, qsizetype AMax)
 {
-    return Borne(ATexte, AMax, 0);
+    return Borne(ATexte, AMax, 0, false);
+}
+
+QString TexteBorneSecable(QStringView ATexte, qsizetype AMax)
+{
+    return Borne(ATexte, AMax, 0, true);
 }
 
 QString TexteBorneLignes(QStringView ATexte, qsizetype AMax, int ALignes)
 {
-    return Borne(ATexte, AMax, std::max(1, ALignes));
+    return Borne(ATexte, AMax, std::max(1, ALignes), false);
 }
 
 QString TexteJournal(QStringView ATexte, qsizetype AMax)

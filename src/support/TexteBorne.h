@@ -16,10 +16,14 @@ inline constexpr qsizetype LongueurLisible = 300;
 
 // ATexte as one paragraph to show: every control character (line breaks
 // and tabs included) a blank, at most 8 extending characters (combining
-// marks, joiners) after a letter, a zero-width break opportunity after 40
-// characters without one, at most AMax characters, the last being "…" when
-// the text goes on. Reads ATexte no further than it needs.
+// marks, joiners) after a letter, at most AMax characters, the last being
+// "…" when the text goes on. Reads ATexte no further than it needs.
 QString TexteBorne(QStringView ATexte, qsizetype AMax = LongueurLisible);
+
+// The same for a label that wraps its text: a zero-width break opportunity
+// (U+200B) also goes in after 40 characters without one, since a label
+// wraps only between words and one endless word would widen the page.
+QString TexteBorneSecable(QStringView ATexte, qsizetype AMax = LongueurLisible);
 
 // The same for a text of several lines (a box): line feeds kept, at most
 // ALignes lines.

@@ -22,7 +22,7 @@ TEST(TexteBorne, HostileTextsComeOutBoundedAndReadable)
     struct Cas {
         const char* Nom;
         QString Texte;
-        QString Attendu;  // zero-width break opportunities left out
+        QString Attendu;
     };
     const QString megaOctet(1 << 20, QLatin1Char('x'));
     const Cas cas[] = {
@@ -44,22 +44,26 @@ TEST(TexteBorne, HostileTextsComeOutBoundedAndReadable)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Nom);
-        const QString borne = TexteBorne(c.Texte);
-        EXPECT_EQ(SansCoupures(borne), c.Attendu);
-        EXPECT_LE(SansCoupures(borne).size(), LongueurLisible);
+        EXPECT_EQ(TexteBorne(c.Texte), c.Attendu);
+        const QString secable = TexteBorneSecable(c.Texte);
+        EXPECT_EQ(SansCoupures(secable), c.Attendu);
+        EXPECT_LE(SansCoupures(secable).size(), LongueurLisible);
     }
 }
 
-TEST(TexteBorne, LongWordsGetBreakOpportunitiesAndBoxesKeepFewLines)
+TEST(TexteBorne, LongWordsOfWrappedLabelsGetBreakOpportunitiesAndBoxesKeepFewLines)
 {
-    const QString mot = TexteBorne(QString(200, QLatin1Char('m')));
+    const QString mot = TexteBorneSecable(QString(200, QLatin1Char('m')));
     const QStringList morceaux = mot.split(Zwsp);
     EXPECT_EQ(morceaux.size(), 5);
     for (const QString& m : morceaux)
         EXPECT_LE(m.size(), 40);
     // Never before a mark.
-    const QString marques = TexteBorne(QString(39, QLatin1Char('a')) + QStringLiteral("e\u0301\u0301x"));
+    const QString marques = TexteBorneSecable(QString(39, QLatin1Char('a')) + QStringLiteral("e\u0301\u0301x"));
     EXPECT_FALSE(marques.contains(Zwsp + QChar(0x0301)));
+    EXPECT_TRUE(marques.contains(Zwsp));
+    // Elsewhere a long word (a file name in a sentence) stays as written.
+    EXPECT_EQ(TexteBorne(QString(200, QLatin1Char('m'))), QString(200, QLatin1Char('m')));
 
     QString lignes;
     for (int i = 0; i < 1000; ++i)
@@ -85,7 +89,8 @@ TEST(TexteBorne, TheLogKeepsABoundedCopyAndReadersEverything)
         QString Attendu;
     };
     const Cas cas[] = {
-        {"a NUL keeps what follows", QStringLiteral("avant") + QChar(0) + QStringLiteral("après"), QStringLiteral("avant après")},
+        {"a NUL keeps what follows", QStringLiteral("avant") + QChar(0) + QStringLiteral("après"),
+         QStringLiteral("avant après")},
         {"other controls", QStringLiteral("a\x07" "b\x1B" "c"), QStringLiteral("a b c")},
         {"line feeds and tabs stay", QStringLiteral("a\nb\tc"), QStringLiteral("a\nb\tc")},
     };
