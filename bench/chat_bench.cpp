@@ -677,16 +677,17 @@ struct TEcranDemarre {
             Ecran->show();
             Ecran->Go();
         });
-        if (!Attend([&] { return Ecran->OkDemarre || Ecran->CheckedListBox->count() > 0; }, 30000)) {
+        // The screen starts at once; the update comes with the server's stamps.
+        if (!Attend([&] { return Ecran->TamponsRecus(); }, 30000)) {
             AErreur = "the screen did not start";
             return false;
         }
         OnUiThread([&] {
-            if (!Ecran->OkDemarre)
+            if (Ecran->ListeMajProc)
                 Ecran->btMaj->click();
         });
-        // Started, the conversation listed, its messages cached.
-        if (!Attend([&] { return Ecran->OkDemarre; }, 60000) ||
+        // Started, updated, the conversation listed, its messages cached.
+        if (!Attend([&] { return Ecran->OkDemarre && !Ecran->ListeMajProc; }, 60000) ||
             !Attend([&] { return Ecran->lbConversations->Count() > 0; }, 30000)) {
             AErreur = "the screen did not list the conversations";
             return false;

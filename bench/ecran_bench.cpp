@@ -112,9 +112,10 @@ struct TBanc : TBancEcran {
             Ecran->resize(800, 700);
             Ecran->Go();
         });
-        Attend([&] { return Ecran->OkDemarre || Ecran->CheckedListBox->count() > 0; }, 30000);
+        // The screen starts at once; the update page comes with the stamps.
+        Attend([&] { return Ecran->TamponsRecus(); }, 30000);
         OnUiThread([&] {
-            if (!Ecran->OkDemarre)
+            if (Ecran->ListeMajProc)
                 Ecran->btPlustard->click();
         });
         Attend([&] { return Ecran->OkDemarre; }, 30000);

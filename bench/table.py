@@ -310,6 +310,8 @@ MEASURES = [
          project=("program", "rss_50k_mb"), bare=None, goal=("max", 150.0)),
     dict(measure="CPU idle on the list, Release build (/proc, polling every 2 s)", unit="%",
          project=("program", "cpu_idle_pct"), bare=None, goal=("max", 1.0)),
+    dict(measure="CPU idle, a 5,000-message conversation open, one message never listed, Release build", unit="%",
+         project=("program", "cpu_idle_5000_pct"), bare=None, goal=("max", 0.5)),
 ]
 
 # --- Reading the results ---------------------------------------------------------

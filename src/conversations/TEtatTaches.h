@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,11 +124,21 @@ struct TEtatTaches {
     // The messages given up: a later load that brings one again (a load of
     // the whole day) neither logs nor counts it a second time.
     std::set<int> IdsAbandonnes;
-    // Conversations whose missing messages were fetched whole, with the
-    // server count they were fetched for: the same shortfall is not fetched
-    // again (a message the server counts and never lists would cost a whole
-    // fetch at every load).
-    std::map<int, int> Reparees;
+    // Conversations whose missing messages were fetched whole and are still
+    // missing, with when they were last fetched (under ProtectionRefresh: the
+    // refresh thread reads it). A shortfall that a whole fetch did not fill
+    // (a message the server counts and never lists) is fetched again at most
+    // once every KDelaiReparation, whatever arrives meanwhile; until then
+    // the polls ask no load for it.
+    std::map<int, std::chrono::steady_clock::time_point> Reparees;
+    static constexpr std::chrono::minutes KDelaiReparation{5};
+    // Whether the shortfall of conversation AIdConversation may be fetched
+    // whole at AMaintenant. The caller holds ProtectionRefresh.
+    bool ReparationPermise(int AIdConversation, std::chrono::steady_clock::time_point AMaintenant) const
+    {
+        const auto Deja = Reparees.find(AIdConversation);
+        return Deja == Reparees.end() || AMaintenant - Deja->second >= KDelaiReparation;
+    }
 };
 
 // What a pool task of the screen takes with it, by value.

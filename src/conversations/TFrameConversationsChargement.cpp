@@ -203,8 +203,9 @@ constexpr int KReparationsParRonde = 10;
 
 // Fetches whole the conversations of AJour whose messages the cache holds
 // fewer of than the server counted at the last poll (less those given up),
-// unless the same shortfall was fetched already. What they bring is stored
-// like a load's, kept alive in AReponses and added to AStockes.
+// unless a whole fetch of the same conversation left a shortfall less than
+// KDelaiReparation ago. What they bring is stored like a load's, kept alive
+// in AReponses and added to AStockes.
 void Repare(const TContexteTache& C, const QDate& AJour, std::list<TListeArray<Tmessages_conversation>>& AReponses,
             std::vector<const Tmessages_conversation*>& AStockes, int& ACompletes)
 {
@@ -222,22 +223,28 @@ void Repare(const TContexteTache& C, const QDate& AJour, std::list<TListeArray<T
         return;
     std::shared_ptr<TDravoConnexion> Cnx;
     int Faites = 0;
+    const auto Maintenant = std::chrono::steady_clock::now();
     for (const TCompteConversation& Local : C.Cache->Compteurs(AJour)) {
         const auto S = Serveur.find(Local.IdConversation);
         if (S == Serveur.end())
             continue;
         const auto A = Abandonnes.find(Local.IdConversation);
         const int Manque = S->second - Local.NbMessages - (A == Abandonnes.end() ? 0 : A->second);
-        if (Manque <= 0) {
-            E.Reparees.erase(Local.IdConversation);
-            continue;
+        {
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+            if (Manque <= 0) {
+                E.Reparees.erase(Local.IdConversation);
+                continue;
+            }
+            if (!E.ReparationPermise(Local.IdConversation, Maintenant))
+                continue;
         }
-        const auto Deja = E.Reparees.find(Local.IdConversation);
-        if (Deja != E.Reparees.end() && Deja->second == S->second)
-            continue;
         if (Faites++ >= KReparationsParRonde || C.Stop->Stopped())
             break;
-        E.Reparees[Local.IdConversation] = S->second;
+        {
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+            E.Reparees[Local.IdConversation] = Maintenant;
+        }
         C.Logger->Send(QStringLiteral("Charge Reponses conversation ") + QString::number(Local.IdConversation) + QStringLiteral(" : ") +
                            QString::number(Manque) + QStringLiteral(" message(s) manquant(s), conversation rechargée"),
                        logNormal);
@@ -287,6 +294,7 @@ void RondeMessages(const TContexteTache& C)
         // Failures of another day are not this day's to ask for again.
         if (E.JourMessages != Jour) {
             E.MessagesEnEchec.clear();
+            std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
             E.Reparees.clear();
         }
         int MaxIdLocal =

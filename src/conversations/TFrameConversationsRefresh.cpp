@@ -56,11 +56,23 @@ void RondeStats(const TContexteTache& C)
             // Counts of a day no longer shown are not the counters.
             if (QDate::fromJulianDay(E.Jour.load()) != Jour)
                 return;
+            // What is left to load is worked out again from the last poll's
+            // server counts: a poll that then finds the same counts asks no
+            // load (a shortfall no load fills would otherwise cost one at
+            // every poll).
+            const bool ComptesDuJour = E.JourComptesServeur == Jour;
             E.ListeStat.clear();
             for (const TCompteConversation& Compte : AComptes) {
                 auto Stat = std::make_unique<TStat>(Compte.IdConversation);
                 Stat->SetnbMessagesInternes(Compte.NbMessages);
                 Stat->Setnonlus(Compte.NonLus);
+                const auto Serveur = E.ComptesServeur.find(Compte.IdConversation);
+                if (ComptesDuJour && Serveur != E.ComptesServeur.end()) {
+                    const auto Abandon = E.MessagesAbandonnes.find(Compte.IdConversation);
+                    Stat->SetNbMessagesDistants(Serveur->second);
+                    Stat->SetAcharger(Serveur->second - Compte.NbMessages -
+                                      (Abandon == E.MessagesAbandonnes.end() ? 0 : Abandon->second));
+                }
                 E.ListeStat[Compte.IdConversation] = std::move(Stat);
             }
         });

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 
+#include <chrono>
 #include <mutex>
 
 TThreadRefresh::TThreadRefresh(TFrameConversations* AFrameConversations, bool ADemarre)
@@ -112,6 +113,7 @@ bool TThreadRefresh::Passe()
                     It = It->second.StockeA != 0 && It->second.StockeA < Debut ? E.EnvoisPropres.erase(It) : std::next(It);
                 E.ComptesServeur.clear();
                 E.JourComptesServeur = Jour;
+                const auto Maintenant = std::chrono::steady_clock::now();
                 for (const Tstats_conversations& Ligne : Stats) {
                     const int N = Ligne.nbmessages;
                     E.ComptesServeur[Ligne.idconversation] = N;
@@ -125,6 +127,10 @@ bool TThreadRefresh::Passe()
                         const int Acharger = N - Stat->nbMessagesInternes() - Abandonnes;
                         if (Acharger != Stat->Acharger()) {
                             Stat->SetAcharger(Acharger);
+                            Stat->SetMaj(true);
+                        } else if (Acharger > 0 && E.ReparationPermise(Ligne.idconversation, Maintenant)) {
+                            // Still missing after the last load: asked again
+                            // when its whole fetch may be made again.
                             Stat->SetMaj(true);
                         }
                     } else {

@@ -10,8 +10,11 @@
 //     doing (only a change of the day shown during the call leaves the
 //     counters as they are). A conversation new to the counters, or whose
 //     server count minus local count (less the messages given up) changed
-//     since the last computation, is marked for a message load (Maj); a new
-//     one also asks for a conversation load; the server counts are kept for
+//     since the last computation (the counters' rebuild computes it again
+//     from the last server counts), is marked for a message load (Maj), and
+//     so is one still short of messages once its whole fetch may be made
+//     again (TEtatTaches::Reparees); a new one also asks for a conversation
+//     load; the server counts are kept for
 //     the message load's completeness check; NbN is the sum of the counts
 //     shown (TEtatTaches::CompteAffiche: own messages on their way to the
 //     cache are left out);

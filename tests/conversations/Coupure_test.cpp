@@ -265,7 +265,9 @@ TEST_F(CoupureTest, ADatePickedThenARowTappedAtOnceOpensTheRow)
     Ecran->lbConversations->ScrollTo(L);
     ASSERT_TRUE(TapeAuCentre(L, 5000));
     QTest::qWait(TFrameConversations::KDelaiDate + 300);
-    EXPECT_EQ(Ecran->JourAffiche(), QDate::currentDate().addDays(-1));
+    // The tap wins over the unsettled pick: the row's day stays the day shown.
+    EXPECT_EQ(Ecran->JourAffiche(), QDate::currentDate());
+    EXPECT_EQ(Ecran->DatePickerConversation->date(), QDate::currentDate());
     EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabMessages);
     EXPECT_EQ(Ecran->IdConversationCourante, KConversation);
     EXPECT_EQ(Ecran->Text2->text(), QString::fromUtf8("Feu de forêt Rochebelle"));

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -452,6 +454,56 @@ TEST_F(EtatEcranTest, PollsNeverPileLoadsUpAndEachConversationIsFetchedOnce)
                         E.Target.contains(QStringLiteral("idconversation=%1").arg(200 + i));
         EXPECT_EQ(Demandes, 1) << 200 + i;
     }
+}
+
+// ---- A shortfall no load fills --------------------------------------------------------------------
+
+TEST_F(EtatEcranTest, AShortfallNoFetchFillsIsFetchedWholeOnceAndAnIdleConversationLoadsNothing)
+{
+    // The server counts a message of conversation 1 that no load lists
+    // (its id, 0, lies below every load's threshold).
+    Server->Store().WithTables([&](dravo::testserver::Tables& T) {
+        T.Append(QStringLiteral("conversation_messages"),
+                 QJsonObject{{"idconversation_messages", 0}, {"idappareils", 104}, {"idconversation", 1},
+                             {"dateheure", Aujourdhui("08:45")}, {"message", "jamais listé"},
+                             {"latitude", 0}, {"longitude", 0}, {"reponsea", 0}});
+    });
+    // Whole fetches of conversation 1, read from the server's log.
+    const auto Entieres = [&] {
+        int N = 0;
+        for (const auto& E : Server->Log())
+            N += E.Target.contains(QStringLiteral("/messages_conversation?")) &&
+                 QUrlQuery(QUrl(E.Target).query()).queryItemValue(QStringLiteral("idconversation")) == QStringLiteral("1");
+        return N;
+    };
+    EcranDemarre(20);
+    Ouvre(1);
+    ASSERT_TRUE(WaitUntil([&] { return Bulles().size() == 5u; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Entieres() == 1; }, 10000));
+    ASSERT_TRUE(AttendPasses(3));
+    ASSERT_TRUE(AttendChargements());
+
+    // Idle: the polls go on and ask no load.
+    const int Charges = Requetes(QStringLiteral("messages_conversation"));
+    ASSERT_TRUE(AttendPasses(10));
+    EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), Charges);
+
+    // Messages keep arriving, each with one load; the shortfall is not
+    // fetched whole again.
+    for (int k = 1; k <= 5; ++k) {
+        const QString Texte = QStringLiteral("suite %1").arg(k);
+        Server->PostMessage(104, 1, Texte);
+        ASSERT_TRUE(WaitUntil([&] { return BullesAvec(Texte) == 1; }, 10000)) << k;
+        ASSERT_TRUE(AttendPasses(2));
+    }
+    ASSERT_TRUE(AttendChargements());
+    EXPECT_EQ(Entieres(), 1);
+    EXPECT_LE(Requetes(QStringLiteral("messages_conversation")), Charges + 2 * 5);
+    const int ChargesApres = Requetes(QStringLiteral("messages_conversation"));
+    ASSERT_TRUE(AttendPasses(10));
+    EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), ChargesApres);
+    EXPECT_EQ(Entieres(), 1);
+    EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 10);
 }
 
 // ---- A cache held by another program at start -----------------------------------------------------

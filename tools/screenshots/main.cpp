@@ -159,8 +159,9 @@ int main(int argc, char** argv)
     TFrameConversations* screen = frame->FrameConversation;
     if (!screen)
         return 1;
-    // The update page, when the server has newer reference data.
-    WaitFor([&] { return screen->TabControlMain->currentWidget() == screen->TabMaj || screen->OkDemarre; });
+    // The update page, when the server has newer reference data (it comes
+    // with the server's stamps, once the screen has started).
+    WaitFor([&] { return screen->TamponsRecus(); });
     if (screen->TabControlMain->currentWidget() == screen->TabMaj) {
         Save(form, out, QStringLiteral("03-mise-a-jour.png"));
         QTest::mouseClick(screen->btMaj, Qt::LeftButton);
