@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextCharFormat>
+#include <QTextEdit>
 #include <QToolButton>
 
 TModStyleDravo* ModStyleDravo = nullptr;
@@ -27,6 +30,15 @@ public:
     void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                        const QWidget* AWidget) const override
     {
+        if (AElement == PE_FrameLineEdit) {
+            QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+            // A text field with the focus: the caret alone is a thin mark,
+            // and the platform's tinted frame does not stand out on a dark
+            // page. The same mark as the other controls, round its frame.
+            if ((AOption->state & State_HasFocus) && ChampDeTexte(AWidget))
+                Marque(APainter, AOption->rect, SurFondSombre(AWidget));
+            return;
+        }
         if (AElement != PE_FrameFocusRect) {
             QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
             return;
@@ -38,15 +50,17 @@ public:
             return;
         // A tool button's picture may fill the rectangle the style gives
         // (3 pixels in): its mark goes round the button's edge instead.
-        const QRect r = qobject_cast<const QToolButton*>(AWidget) ? AWidget->rect() : AOption->rect;
-        APainter->save();
-        APainter->setRenderHint(QPainter::Antialiasing, false);
-        APainter->setBrush(Qt::NoBrush);
-        APainter->setPen(QPen(Qt::black, 1));
-        APainter->drawRect(r.adjusted(0, 0, -1, -1));
-        APainter->setPen(QPen(Qt::white, 1));
-        APainter->drawRect(r.adjusted(1, 1, -2, -2));
-        APainter->restore();
+        Marque(APainter, qobject_cast<const QToolButton*>(AWidget) ? AWidget->rect() : AOption->rect);
+    }
+
+    void drawControl(ControlElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                     const QWidget* AWidget) const override
+    {
+        QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+        // The frame of a text editor (the memo) is drawn as a control; its
+        // text area covers all but the outer line.
+        if (AElement == CE_ShapedFrame && (AOption->state & State_HasFocus) && ChampDeTexte(AWidget))
+            Marque(APainter, AOption->rect, SurFondSombre(AWidget));
     }
 
     void polish(QWidget* AWidget) override
@@ -76,6 +90,37 @@ protected:
     }
 
 private:
+    // The focus mark: a black line and a white one inside it, or the other
+    // way round when the outer line is the only one seen on a dark page.
+    static void Marque(QPainter* APainter, const QRect& ARect, bool ABlancDehors = false)
+    {
+        APainter->save();
+        APainter->setRenderHint(QPainter::Antialiasing, false);
+        APainter->setBrush(Qt::NoBrush);
+        APainter->setPen(QPen(ABlancDehors ? Qt::white : Qt::black, 1));
+        APainter->drawRect(ARect.adjusted(0, 0, -1, -1));
+        APainter->setPen(QPen(ABlancDehors ? Qt::black : Qt::white, 1));
+        APainter->drawRect(ARect.adjusted(1, 1, -2, -2));
+        APainter->restore();
+    }
+    // Whether what lies around AWidget is dark.
+    static bool SurFondSombre(const QWidget* AWidget)
+    {
+        const QWidget* Autour = AWidget->parentWidget() ? AWidget->parentWidget() : AWidget;
+        return Autour->palette().color(Autour->backgroundRole()).lightnessF() < 0.5;
+    }
+    // A field the operator types into (a line edit, a text editor).
+    static bool ChampDeTexte(const QWidget* AWidget)
+    {
+        if (const auto* Ligne = qobject_cast<const QLineEdit*>(AWidget))
+            return !Ligne->isReadOnly();
+        if (const auto* Texte = qobject_cast<const QPlainTextEdit*>(AWidget))
+            return !Texte->isReadOnly();
+        if (const auto* Texte = qobject_cast<const QTextEdit*>(AWidget))
+            return !Texte->isReadOnly();
+        return false;
+    }
+
     // Qt draws Saturdays and Sundays in pure red whatever the background
     // (2.7:1 on a dark one): a red that reads on the calendar's own.
     static void FinsDeSemaine(QCalendarWidget* ACalendrier)

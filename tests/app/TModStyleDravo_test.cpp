@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTest>
 #include <QTextCharFormat>
@@ -226,5 +228,45 @@ TEST(TModStyleDravo, ACalendarsWeekendDaysReadOnItsBackground)
         QCoreApplication::processEvents();
         for (const Qt::DayOfWeek Jour : {Qt::Saturday, Qt::Sunday})
             EXPECT_GE(Contraste(Calendrier.weekdayTextFormat(Jour).foreground().color(), Fond), 4.5) << Jour;
+    }
+}
+
+TEST(TModStyleDravo, AFocusedTextFieldIsMarkedOnADarkPageAsOnALightOne)
+{
+    CreateModStyleDravo();
+    const struct {
+        const char* Page;
+        QColor Fond, Champ, Texte;
+    } Pages[] = {
+        {"dark", QColor(0x2b, 0x2f, 0x33), QColor(0x38, 0x3d, 0x42), Qt::white},
+        {"light", QColor(0xef, 0xef, 0xef), Qt::white, Qt::black},
+    };
+    for (const auto& Page : Pages) {
+        SCOPED_TRACE(Page.Page);
+        QWidget Fenetre;
+        Fenetre.setAutoFillBackground(true);
+        QPalette P = Fenetre.palette();
+        P.setColor(QPalette::Window, Page.Fond);
+        P.setColor(QPalette::Base, Page.Champ);
+        P.setColor(QPalette::Text, Page.Texte);
+        Fenetre.setPalette(P);
+        Fenetre.resize(400, 200);
+        auto* Avant = new QToolButton(&Fenetre);
+        auto* Ligne = new QLineEdit(&Fenetre);
+        Ligne->setGeometry(10, 40, 300, 30);
+        auto* Memo = new QPlainTextEdit(&Fenetre);
+        Memo->setGeometry(10, 90, 300, 50);
+        Fenetre.show();
+        Fenetre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Fenetre));
+        for (QWidget* Champ : {static_cast<QWidget*>(Ligne), static_cast<QWidget*>(Memo)}) {
+            SCOPED_TRACE(Champ->metaObject()->className());
+            Avant->setFocus();
+            const QImage Sans = Fenetre.grab(Champ->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+            // Clicked into as much as reached with Tab: the caret alone is no mark.
+            Champ->setFocus(Qt::MouseFocusReason);
+            const QImage Avec = Fenetre.grab(Champ->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_GE(PixelsDeLaMarque(Avec, Sans), Champ->width() + Champ->height());
+        }
     }
 }

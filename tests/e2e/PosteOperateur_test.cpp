@@ -532,7 +532,12 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
         Clique(*L, L->item(0));
     }
     MesureMarque("recipients", Ecran()->btRetourListe);
+    MesureMarque("recipients", Ecran()->EditTitre);
     RetourALaListe();
+    // The rows are one Tab stop: the row that holds it.
+    for (int i = 0; i < Ecran()->lbConversations->Count(); ++i)
+        if (Ecran()->lbConversations->ListItems(i)->focusPolicy() == Qt::StrongFocus)
+            MesureMarque("list", Ecran()->lbConversations->ListItems(i));
 
     // The date picker's calendar: every day, the day names, the week numbers,
     // the selected day, the weekend, the month bar.
@@ -580,6 +585,7 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
     ASSERT_EQ(Page(), Ecran()->TabMessages);
     MesureMarque("messages", Ecran()->btMultiView1);
     MesureMarque("messages", Ecran()->btRetourListe);
+    MesureMarque("messages", Ecran()->MemoChat2);
     Clique(Ecran()->btMultiView1);
     Clique(Ecran()->btMasques);
     const auto Items = Ecran()->lvMasqueDeSaisie->findItems(QStringLiteral("Point de situation"), Qt::MatchExactly);
