@@ -123,7 +123,7 @@ void TFrameRecherche::Repond(double ALatitude, double ALongitude, bool AChoisi)
     FRepondu = true;
     // Back where the operator was before the search (the disabled controls
     // would otherwise pass it to whatever follows them, behind the veil).
-    if (FFocusAvant && FFocusAvant->isVisible() && FFocusAvant->isEnabled())
+    if (FFocusAvant && FFocusAvant->window() == window() && FFocusAvant->isVisible() && FFocusAvant->isEnabled())
         FFocusAvant->setFocus(Qt::OtherFocusReason);
     FValidation->setEnabled(false);
     FAnnulation->setEnabled(false);

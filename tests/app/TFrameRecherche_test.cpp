@@ -1,5 +1,6 @@
 // The commune and lieu-dit search overlays against the test server: what
 // they send, what they list, how they answer and when they go.
+#include "Contraste.h"
 #include "TDbMemTable.h"
 #include "TDravoConnexion.h"
 #include "TFrameRechercheCommune.h"
@@ -600,5 +601,34 @@ TEST_F(FrameRechercheTest, TheKeyboardAloneSearchesChoosesAndCancelsWithTheFocus
         ASSERT_EQ(Reponses.size(), 1u) << Focus().toStdString();
         EXPECT_EQ(Reponses[0], TReponse(0.0, 0.0, false));
         EXPECT_EQ(Focus(), "Ouvreur");
+    }
+}
+
+TEST_F(FrameRechercheTest, TheCurrentResultReadsOnTheSelection)
+{
+    auto* c = Commune();
+    Tape(c->Edit1, "Saint");
+    ASSERT_EQ(c->StringGrid1->rowCount(), 4);
+    c->StringGrid1->setFocus();
+    c->StringGrid1->setCurrentCell(1, 0);
+    auto* l = Lieux();
+    ASSERT_TRUE(Charge(l));
+    l->ListView1->setCurrentRow(1);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* Quoi;
+        QAbstractItemView* Vue;
+        QModelIndex Cellule;
+    } Cas[] = {
+        {"commune: postal code", c->StringGrid1, c->StringGrid1->model()->index(1, 0)},
+        {"commune: name", c->StringGrid1, c->StringGrid1->model()->index(1, 1)},
+        {"lieu-dit: name", l->ListView1, l->ListView1->model()->index(1, 0)},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Quoi);
+        ASSERT_TRUE(C.Vue->selectionModel()->isSelected(C.Cellule));
+        int Encre = 0;
+        EXPECT_GE(ContrasteDeLaCellule(C.Vue, C.Cellule, &Encre), 4.5);
+        EXPECT_GT(Encre, 5);
     }
 }

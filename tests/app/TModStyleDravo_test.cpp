@@ -1,7 +1,17 @@
+#include "Contraste.h"
 #include "Exception.h"
 #include "TModStyleDravo.h"
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -136,4 +146,127 @@ TEST(TModStyleDravo, ListRefusesNamelessAndDuplicateEntries)
     EXPECT_THROW(List.Add(QString(), Dot), EArgumentException);
     EXPECT_THROW(List.Add(QStringLiteral("none"), TPicturePainter()), EArgumentException);
     EXPECT_EQ(List.Count(), 1);
+}
+
+// ---- The program's look ----------------------------------------------------------------
+
+TEST(TModStyleDravo, TheSelectionReadsInTheActiveWindowAndInTheOthers)
+{
+    CreateModStyleDravo();
+    const QPalette P = QApplication::palette();
+    for (const QPalette::ColorGroup Groupe : {QPalette::Active, QPalette::Inactive}) {
+        SCOPED_TRACE(Groupe == QPalette::Active ? "active" : "inactive");
+        EXPECT_GE(Contraste(P.color(Groupe, QPalette::HighlightedText), P.color(Groupe, QPalette::Highlight)), 4.5);
+    }
+    // A widget that sets its own colours keeps the program's selection.
+    QListWidget Liste;
+    QPalette Sombre = Liste.palette();
+    Sombre.setColor(QPalette::Base, QColor(0x38, 0x3d, 0x42));
+    Sombre.setColor(QPalette::Text, Qt::white);
+    Liste.setPalette(Sombre);
+    EXPECT_EQ(Liste.palette().color(QPalette::Highlight), TModStyleDravo::CouleurSelection);
+}
+
+TEST(TModStyleDravo, TheKeyboardFocusMarkStandsOutOnEveryBackground)
+{
+    CreateModStyleDravo();
+    // A picture-only button, as in the header, on backgrounds of every kind.
+    const struct {
+        const char* Fond;
+        QColor Couleur;
+        QStyle::StandardPixmap Image = QStyle::SP_ArrowLeft;
+        QSize Taille = QSize(80, 42);
+    } Cas[] = {
+        {"dark header", QColor(0x2b, 0x2f, 0x33)},
+        {"dark header, a picture filling a small button", QColor(0x2b, 0x2f, 0x33), QStyle::SP_FileDialogDetailedView,
+         QSize(24, 23)},
+        {"white panel", Qt::white},
+        {"mid grey", QColor(0x76, 0x76, 0x76)},
+        {"selection blue", QColor(0x30, 0x8c, 0xc6)},
+        {"tomato", QColor(0xff, 0x63, 0x47)},
+        {"black", Qt::black},
+    };
+    for (const auto& C : Cas) {
+        SCOPED_TRACE(C.Fond);
+        QWidget Fenetre;
+        Fenetre.setAutoFillBackground(true);
+        QPalette P = Fenetre.palette();
+        P.setColor(QPalette::Window, C.Couleur);
+        Fenetre.setPalette(P);
+        Fenetre.resize(200, 80);
+        auto* Autre = new QToolButton(&Fenetre);
+        Autre->move(120, 10);
+        auto* Bouton = new QToolButton(&Fenetre);
+        Bouton->setAutoRaise(true);
+        Bouton->setIcon(QApplication::style()->standardIcon(C.Image));
+        Bouton->setGeometry(QRect(QPoint(10, 10), C.Taille));
+        Fenetre.show();
+        Fenetre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Fenetre));
+        Autre->setFocus();
+        const QImage Sans = Fenetre.grab(Bouton->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        // Reached with Tab: the mark shows (the platform shows none for a click).
+        QTest::keyClick(Autre, Qt::Key_Tab);
+        ASSERT_TRUE(Bouton->hasFocus());
+        const QImage Avec = Fenetre.grab(Bouton->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        // At least a one-pixel line around half the button changes by 3:1.
+        EXPECT_GE(PixelsDeLaMarque(Avec, Sans), Bouton->width() + Bouton->height());
+    }
+}
+
+TEST(TModStyleDravo, ACalendarsWeekendDaysReadOnItsBackground)
+{
+    CreateModStyleDravo();
+    for (const QColor Fond : {QColor(0x38, 0x3d, 0x42), QColor(Qt::white)}) {
+        SCOPED_TRACE(Fond.name().toStdString());
+        QCalendarWidget Calendrier;
+        QPalette P = Calendrier.palette();
+        P.setColor(QPalette::Base, Fond);
+        P.setColor(QPalette::AlternateBase, Fond);
+        Calendrier.setPalette(P);
+        Calendrier.show();
+        QCoreApplication::processEvents();
+        for (const Qt::DayOfWeek Jour : {Qt::Saturday, Qt::Sunday})
+            EXPECT_GE(Contraste(Calendrier.weekdayTextFormat(Jour).foreground().color(), Fond), 4.5) << Jour;
+    }
+}
+
+TEST(TModStyleDravo, AFocusedTextFieldIsMarkedOnADarkPageAsOnALightOne)
+{
+    CreateModStyleDravo();
+    const struct {
+        const char* Page;
+        QColor Fond, Champ, Texte;
+    } Pages[] = {
+        {"dark", QColor(0x2b, 0x2f, 0x33), QColor(0x38, 0x3d, 0x42), Qt::white},
+        {"light", QColor(0xef, 0xef, 0xef), Qt::white, Qt::black},
+    };
+    for (const auto& Page : Pages) {
+        SCOPED_TRACE(Page.Page);
+        QWidget Fenetre;
+        Fenetre.setAutoFillBackground(true);
+        QPalette P = Fenetre.palette();
+        P.setColor(QPalette::Window, Page.Fond);
+        P.setColor(QPalette::Base, Page.Champ);
+        P.setColor(QPalette::Text, Page.Texte);
+        Fenetre.setPalette(P);
+        Fenetre.resize(400, 200);
+        auto* Avant = new QToolButton(&Fenetre);
+        auto* Ligne = new QLineEdit(&Fenetre);
+        Ligne->setGeometry(10, 40, 300, 30);
+        auto* Memo = new QPlainTextEdit(&Fenetre);
+        Memo->setGeometry(10, 90, 300, 50);
+        Fenetre.show();
+        Fenetre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Fenetre));
+        for (QWidget* Champ : {static_cast<QWidget*>(Ligne), static_cast<QWidget*>(Memo)}) {
+            SCOPED_TRACE(Champ->metaObject()->className());
+            Avant->setFocus();
+            const QImage Sans = Fenetre.grab(Champ->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+            // Clicked into as much as reached with Tab: the caret alone is no mark.
+            Champ->setFocus(Qt::MouseFocusReason);
+            const QImage Avec = Fenetre.grab(Champ->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_GE(PixelsDeLaMarque(Avec, Sans), Champ->width() + Champ->height());
+        }
+    }
 }

@@ -27,7 +27,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabBar>
+#include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -448,6 +450,26 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
         EXPECT_GE(C, 4.5);
     };
 
+    // A selected row's text: white on the selection colour.
+    const auto MesureLigne = [&](const char* APage, QAbstractItemView* AVue, const QModelIndex& ALigne) {
+        SCOPED_TRACE(std::string(APage) + ": selected row");
+        ASSERT_TRUE(AVue->selectionModel()->isSelected(ALigne));
+        int Encre = 0;
+        EXPECT_GE(ContrasteDeLaCellule(AVue, ALigne, &Encre), 4.5);
+        EXPECT_GT(Encre, 5) << "no text drawn";
+    };
+    // A focus mark, reached with Tab as the operator reaches it: against
+    // what was there, at least a line around half the control at 3:1.
+    const auto MesureMarque = [&](const char* APage, QWidget* AControle) {
+        SCOPED_TRACE(std::string(APage) + ": focus mark of " + AControle->objectName().toStdString());
+        ASSERT_FALSE(AControle->hasFocus());
+        const QRect Zone(AControle->mapTo(Form.get(), QPoint(0, 0)), AControle->size());
+        const QImage Sans = Form->grab(Zone).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(TabJusqua(AControle)) << Arrets().toStdString();
+        const QImage Avec = Form->grab(Zone).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GE(PixelsDeLaMarque(Avec, Sans), AControle->width() + AControle->height());
+    };
+
     // The conversation list: title, participants, date, time, row badge,
     // total badge, status strip.
     const TTexte Liste[] = {
@@ -502,16 +524,76 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
         EXPECT_GE(ContrasteDesGrabs(Avec, Sans, &Encre), 4.5);
         EXPECT_GT(Encre, 5);
     }
+    {
+        // A recipient tapped: its row selected.
+        QListWidget* L = Ecran()->lvAppareils;
+        Clique(*L, L->item(0));
+        MesureLigne("recipients", L, L->model()->index(0, 0));
+        Clique(*L, L->item(0));
+    }
+    MesureMarque("recipients", Ecran()->btRetourListe);
+    MesureMarque("recipients", Ecran()->EditTitre);
     RetourALaListe();
+    // The rows are one Tab stop: the row that holds it.
+    for (int i = 0; i < Ecran()->lbConversations->Count(); ++i)
+        if (Ecran()->lbConversations->ListItems(i)->focusPolicy() == Qt::StrongFocus)
+            MesureMarque("list", Ecran()->lbConversations->ListItems(i));
+
+    // The date picker's calendar: every day, the day names, the week numbers,
+    // the selected day, the weekend, the month bar.
+    {
+        QDateEdit* Date = Ecran()->DatePickerConversation;
+        QCalendarWidget* Calendrier = Date->calendarWidget();
+        Date->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Date, Qt::Key_F4);
+        ASSERT_TRUE(Calendrier->isVisible());
+        QCoreApplication::processEvents();
+        Calendrier->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("ContrasteCalendrier.png"));
+        auto* Jours = Calendrier->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(Jours, nullptr);
+        int Cellules = 0;
+        for (int Ligne = 0; Ligne < Jours->model()->rowCount(); ++Ligne)
+            for (int Colonne = 0; Colonne < Jours->model()->columnCount(); ++Colonne) {
+                const QModelIndex Cellule = Jours->model()->index(Ligne, Colonne);
+                const QString Texte = Cellule.data(Qt::DisplayRole).toString();
+                if (Texte.isEmpty())
+                    continue;
+                ++Cellules;
+                SCOPED_TRACE("calendar: \"" + Texte.toStdString() + "\" at " + std::to_string(Ligne) + ", " +
+                             std::to_string(Colonne) + (Jours->selectionModel()->isSelected(Cellule) ? " (selected)" : ""));
+                int Encre = 0;
+                EXPECT_GE(ContrasteSurLeFond(Jours->viewport()->grab(Jours->visualRect(Cellule)).toImage(), &Encre), 4.5);
+                EXPECT_GT(Encre, 5);
+            }
+        EXPECT_GE(Cellules, 42);
+        EXPECT_EQ(Jours->selectionModel()->selectedIndexes().size(), 1);
+        for (const char* Bouton : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+            SCOPED_TRACE(std::string("calendar: ") + Bouton);
+            auto* B = Calendrier->findChild<QToolButton*>(QString::fromLatin1(Bouton));
+            ASSERT_NE(B, nullptr);
+            int Encre = 0;
+            EXPECT_GE(ContrasteDuTexte(Calendrier, B, &Encre), 4.5);
+            EXPECT_GT(Encre, 5);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !Calendrier->isVisible(); }, 2000));
+    }
 
     // The form page: each field's label and unit.
     ASSERT_NE(Ligne(KTitreRochebelle), nullptr);
     Tape(Ligne(KTitreRochebelle));
     ASSERT_EQ(Page(), Ecran()->TabMessages);
+    MesureMarque("messages", Ecran()->btMultiView1);
+    MesureMarque("messages", Ecran()->btRetourListe);
+    MesureMarque("messages", Ecran()->MemoChat2);
     Clique(Ecran()->btMultiView1);
     Clique(Ecran()->btMasques);
     const auto Items = Ecran()->lvMasqueDeSaisie->findItems(QStringLiteral("Point de situation"), Qt::MatchExactly);
     ASSERT_EQ(Items.size(), 1);
+    // The forms' list, a row selected from the keyboard.
+    Ecran()->lvMasqueDeSaisie->setFocus(Qt::TabFocusReason);
+    Ecran()->lvMasqueDeSaisie->setCurrentItem(Items.front());
+    MesureLigne("forms", Ecran()->lvMasqueDeSaisie, Ecran()->lvMasqueDeSaisie->indexFromItem(Items.front()));
     Clique(*Ecran()->lvMasqueDeSaisie, Items.front());
     ASSERT_EQ(Page(), Ecran()->TabMasque);
     QCoreApplication::processEvents();
