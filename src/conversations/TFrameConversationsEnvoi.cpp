@@ -205,7 +205,7 @@ constexpr int KEssaisStockage = 6;
 
 // The longest the lane waits for the cache at each attempt to write a send
 // kept in memory: it holds VerrouEnvoi meanwhile, which the UI thread takes.
-constexpr int KAttenteEcritureTache = 10;
+constexpr int KAttenteEcritureTache = 5;
 
 // The outbox row a post is under way for: set before the post, cleared once
 // its outcome is recorded (or the attempt failed), on every path.
