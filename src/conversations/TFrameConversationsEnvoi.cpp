@@ -7,11 +7,11 @@
 // milliseconds at most: when another program holds the cache, the send waits
 // in memory (TEtatTaches::EnvoisAEcrire), shown as a waiting bubble with the
 // reason, and the send lane writes it to the outbox as soon as the cache is
-// free, before it takes the outbox's next send. One pool task at a time, "EnvoiMessage",
-// takes the outbox's sends of this device oldest first; for each it calls the
-// server every 500 ms until it is accepted (each attempt with the date-time
-// of the press, so a repeat after a lost answer is one message on the
-// server), then, in one transaction, the cache stores the accepted message
+// free, before it takes the outbox's next send. One pool task at a time,
+// "EnvoiMessage", takes the outbox's sends of this device oldest first; for
+// each it calls the server every 500 ms until it is accepted (each attempt
+// with the date-time of the press, so a repeat after a lost answer is one
+// message on the server), then, in one transaction, the cache stores the accepted message
 // and removes it from the outbox, and the counters count it as a local
 // message at once (an own message never shows as one to load); only then the
 // own bubble is handed to the UI thread. No lock is held across the server
