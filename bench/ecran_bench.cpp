@@ -35,6 +35,18 @@
 //  FermetureServeurMuet      closing a started screen while the server holds
 //                            every answer (a poll and a send waiting); goal:
 //                            1 s at most.
+//  EnvoyerCacheTenu          "Envoyer" pressed while another program holds
+//                            the cache for writing (an open write
+//                            transaction on a connection of its own, longer
+//                            than the cache's 5 s busy wait), the refresh
+//                            polling every 2 s as the program does: the UI
+//                            thread's longest stall (stall_max_ms, a 0 ms
+//                            timer's worst gap, while the store is read
+//                            every 10 ms) from the press until the message
+//                            is sent, the cache freed 1.5 s after the press;
+//                            goal: 50 ms at most. press_max_ms: the press's
+//                            own time on the UI thread; time: press to the
+//                            sent bubble.
 #include "BenchSupport.h"
 #include "TCacheConversations.h"
 #include "TFrameChat.h"
@@ -51,6 +63,7 @@
 #include "TestServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -378,5 +391,62 @@ void FermetureServeurMuet(benchmark::State& State)
     }
 }
 BENCHMARK(FermetureServeurMuet)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void EnvoyerCacheTenu(benchmark::State& State)
+{
+    TBanc Banc;
+    Banc.Demarre(2000);
+    Attend([&] { return Banc.Ecran->lbConversations->Count() > 0; }, 10000);
+    OnUiThread([&] {
+        for (int i = 0; i < Banc.Ecran->lbConversations->Count(); ++i)
+            if (auto* L = qobject_cast<TLbiConversation*>(Banc.Ecran->lbConversations->ListItems(i)))
+                if (L->idConversation() == 1)
+                    Banc.Ecran->LbiConversationsClick(L);
+    });
+    TBanc::AttendPoolLibre();
+    TCacheConversations& Cache = Banc.Ecran->Cache();
+    const QByteArray Chemin = QDir(Banc.Dossier.path()).filePath(QStringLiteral("conversations.sdb")).toUtf8();
+    double Blocage = 0;
+    double Appui = 0;
+    int N = 0;
+    for (auto _ : State) {
+        const QString Texte = QStringLiteral("cache tenu %1").arg(++N);
+        sqlite3* Autre = nullptr;
+        sqlite3_open(Chemin.constData(), &Autre);
+        sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr);
+        QElapsedTimer Duree;
+        bool Envoye = false;
+        {
+            TMesureBlocage Mesure(Cache);
+            OnUiThread([&] {
+                Banc.Ecran->MemoChat2->setPlainText(Texte);
+                QElapsedTimer Clic;
+                Clic.start();
+                Duree.start();
+                Banc.Ecran->btEnvoiMessage->click();
+                Appui = std::max(Appui, double(Clic.nsecsElapsed()) / 1e6);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close(Autre);
+            Envoye = Attend(
+                [&] {
+                    for (auto It = Banc.Ecran->FrameListeChat->ListeParId.cbegin();
+                         It != Banc.Ecran->FrameListeChat->ListeParId.cend(); ++It)
+                        if (It.key() > 0 && It.value()->FrameChat()->Texte() == Texte)
+                            return true;
+                    return false;
+                },
+                30000);
+            Blocage = std::max(Blocage, Mesure.PireMs());
+        }
+        State.SetIterationTime(double(Duree.nsecsElapsed()) / 1e9);
+        if (!Envoye)
+            State.SkipWithError("the message was not sent once the cache was freed");
+    }
+    State.counters["stall_max_ms"] = Blocage;
+    State.counters["press_max_ms"] = Appui;
+}
+BENCHMARK(EnvoyerCacheTenu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -276,6 +276,9 @@ MEASURES = [
     dict(measure="Screen: closing while the server holds every answer", unit="ms",
          project=("ecran", "FermetureServeurMuet/iterations:3/manual_time", "time"),
          bare=None, goal=("max", 1000.0)),
+    dict(measure="Screen: longest UI stall at \"Envoyer\" on a cache held by another program", unit="ms",
+         highest=True, project=("ecran", "EnvoyerCacheTenu/iterations:3/manual_time", "stall_max_ms"),
+         bare=None, goal=("max", 50.0)),
     # Loading
     dict(measure="Load 10,000 new messages, whole load: rate", unit="msg/s", higher=True,
          project=("loading", "Charge/10000/manual_time", "rate"),

@@ -178,6 +178,31 @@ TCacheConversations::TAcces::~TAcces()
     FCache.ProtectionBaseSqlite.unlock();
 }
 
+TCacheConversations::TAccesBorne::TAccesBorne(TCacheConversations& ACache, int AAttenteMs) : FCache(ACache)
+{
+    QElapsedTimer Duree;
+    Duree.start();
+    // Said while it waits: a long store lets it through between two batches.
+    ++FCache.FAttentes;
+    while (!(FObtenu = FCache.ProtectionBaseSqlite.try_lock()) && Duree.elapsed() < AAttenteMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --FCache.FAttentes;
+    if (!FObtenu)
+        return;
+    // The file's write lock is waited for only what is left of the bound.
+    TDbConnection& Connexion = *FCache.FSqliteConnexion;
+    FAttenteAvant = Connexion.BusyTimeout();
+    Connexion.SetBusyTimeout(std::max(0, AAttenteMs - int(Duree.elapsed())));
+}
+
+TCacheConversations::TAccesBorne::~TAccesBorne()
+{
+    if (!FObtenu)
+        return;
+    FCache.FSqliteConnexion->SetBusyTimeout(FAttenteAvant);
+    FCache.ProtectionBaseSqlite.unlock();
+}
+
 TCacheConversations::TCacheConversations()
 {
     FSqliteConnexion = std::make_unique<TDbConnection>();
@@ -770,30 +795,23 @@ qint64 TCacheConversations::AjouteEnvoi(const TEnvoi& AEnvoi)
 
 std::optional<qint64> TCacheConversations::EssaieAjouteEnvoi(const TEnvoi& AEnvoi, int AAttenteMs)
 {
-    QElapsedTimer Duree;
-    Duree.start();
-    std::unique_lock<std::recursive_mutex> Verrou(ProtectionBaseSqlite, std::defer_lock);
-    // Said while it waits: a long store lets it through between two batches.
-    ++FAttentes;
-    while (!Verrou.try_lock() && Duree.elapsed() < AAttenteMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --FAttentes;
-    if (!Verrou.owns_lock())
+    const TAccesBorne Acces(*this, AAttenteMs);
+    if (!Acces.Obtenu())
         return std::nullopt;
-    // The file's write lock is waited for only what is left of the bound.
-    struct TAttenteFichier {
-        TDbConnection& C;
-        const int Avant;
-        TAttenteFichier(TDbConnection& AC, int AMs) : C(AC), Avant(AC.BusyTimeout()) { C.SetBusyTimeout(AMs); }
-        ~TAttenteFichier() { C.SetBusyTimeout(Avant); }
-    } Attente(*FSqliteConnexion, std::max(0, AAttenteMs - int(Duree.elapsed())));
     return TBoiteEnvoi::Ajoute(*FSqliteConnexion, AEnvoi);
 }
 
-void TCacheConversations::MarquePoste(qint64 AIdEnvoi)
+bool TCacheConversations::MarquePoste(qint64 AIdEnvoi, int AAttenteMs)
 {
-    const TAcces Guard(*this);
-    TBoiteEnvoi::MarquePoste(*FSqliteConnexion, AIdEnvoi);
+    try {
+        const TAccesBorne Acces(*this, AAttenteMs);
+        if (!Acces.Obtenu())
+            return false;
+        TBoiteEnvoi::MarquePoste(*FSqliteConnexion, AIdEnvoi);
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
 }
 
 std::optional<TEnvoi> TCacheConversations::PremierEnvoi(qint32 AIdAppareil, qint64 AApres)

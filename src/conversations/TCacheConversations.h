@@ -127,6 +127,25 @@ public:
         TCacheConversations& FCache;
     };
 
+    // TAcces bounded in time, for a caller that must not wait (the UI
+    // thread's writes to the outbox): waits at most AAttenteMs for the lock
+    // (Obtenu() is false past it) and, while it holds it, what is left of
+    // that time for the file's write lock (another program holding it
+    // longer: the write raises EDatabaseError, busy).
+    class TAccesBorne {
+    public:
+        TAccesBorne(TCacheConversations& ACache, int AAttenteMs);
+        ~TAccesBorne();
+        TAccesBorne(const TAccesBorne&) = delete;
+        TAccesBorne& operator=(const TAccesBorne&) = delete;
+        bool Obtenu() const { return FObtenu; }
+
+    private:
+        TCacheConversations& FCache;
+        bool FObtenu = false;
+        int FAttenteAvant = 0;
+    };
+
     // ---- Opening ----------------------------------------------------------------
     // Opens the cache file APath (created when missing), checks it, brings it
     // up to the last schema step, creates the outbox table when missing and
@@ -258,8 +277,10 @@ public:
     // write lock (another program holding it: EDatabaseError, busy).
     std::optional<qint64> EssaieAjouteEnvoi(const TEnvoi& AEnvoi, int AAttenteMs);
     // Records that send AIdEnvoi has been posted at least once: from then on
-    // the server may hold it whatever the post's outcome seemed.
-    void MarquePoste(qint64 AIdEnvoi);
+    // the server may hold it whatever the post's outcome seemed. Waits for
+    // the cache AAttenteMs at most (a post never waits for a held cache);
+    // false when it could not write it.
+    bool MarquePoste(qint64 AIdEnvoi, int AAttenteMs);
     // The oldest send of AIdAppareil for the lane after row AApres (pending
     // or accepted; not refused, not uncertain).
     std::optional<TEnvoi> PremierEnvoi(qint32 AIdAppareil, qint64 AApres = 0);

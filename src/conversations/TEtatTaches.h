@@ -100,6 +100,9 @@ struct TEtatTaches {
     // sees each either here or in the outbox). While any waits here, later
     // presses queue behind it. Their IdEnvoi is 0.
     std::deque<TEnvoi> EnvoisAEcrire;
+    // Outbox rows posted at least once in this run (the cache keeps the same
+    // mark when it can be written at once).
+    std::set<qint64> EnvoisPostes;
 
     // ---- One task of each kind at a time ---------------------------------------
     TTacheUnique ChargeConversations;

@@ -350,7 +350,7 @@ public:
     void SetAttenteMontree(int AMs) { FAttenteMontree = AMs; }
     // The longest the UI thread waits for the cache at "Envoyer"; past it
     // the send waits in memory for the send lane to write it.
-    static constexpr int KAttenteEcritureUi = 15;
+    static constexpr int KAttenteEcritureUi = 10;
     // The sender text of a bubble: for this device's messages its id and
     // name, whoever stored the message; for another device's, its name.
     QString TexteExpediteur(qint32 AIdAppareil, const QString& ANom) const;

@@ -7,11 +7,11 @@
 // milliseconds at most: when another program holds the cache, the send waits
 // in memory (TEtatTaches::EnvoisAEcrire), shown as a waiting bubble with the
 // reason, and the send lane writes it to the outbox as soon as the cache is
-// free, before it takes the outbox's next send. One pool task at a time, "EnvoiMessage",
-// takes the outbox's sends of this device oldest first; for each it calls the
-// server every 500 ms until it is accepted (each attempt with the date-time
-// of the press, so a repeat after a lost answer is one message on the
-// server), then, in one transaction, the cache stores the accepted message
+// free, before it takes the outbox's next send. One pool task at a time,
+// "EnvoiMessage", takes the outbox's sends of this device oldest first; for
+// each it calls the server every 500 ms until it is accepted (each attempt
+// with the date-time of the press, so a repeat after a lost answer is one
+// message on the server), then, in one transaction, the cache stores the accepted message
 // and removes it from the outbox, and the counters count it as a local
 // message at once (an own message never shows as one to load); only then the
 // own bubble is handed to the UI thread. No lock is held across the server
@@ -115,6 +115,37 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
     return Raison;
 }
 
+// The cache's write lock stayed held by another connection.
+bool CacheOccupe(const std::exception& AErreur)
+{
+    const auto* Base = dynamic_cast<const EDatabaseError*>(&AErreur);
+    return Base && (Base->Message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+                    Base->Message().contains(QLatin1String("database is busy"), Qt::CaseInsensitive));
+}
+
+// An act of the operator on the outbox ("Renvoyer", "Supprimer"), made on
+// the UI thread: it waits for the cache TFrameConversations::
+// KAttenteEcritureUi at most. False when the cache stayed busy (another
+// program holds it): nothing was changed.
+bool SurLaBoite(TCacheConversations& ACache, TZandrelLogger& ALogger, const std::function<void()>& AActe)
+{
+    try {
+        const TCacheConversations::TAccesBorne Acces(ACache, TFrameConversations::KAttenteEcritureUi);
+        if (!Acces.Obtenu())
+            return false;
+        AActe();
+        return true;
+    } catch (const std::exception& Erreur) {
+        if (!CacheOccupe(Erreur))
+            throw;
+        ALogger.SendException(QStringLiteral("boîte d'envoi"), Erreur);
+        return false;
+    }
+}
+
+const QString KCacheOccupe = QStringLiteral("Le cache local est occupé par un autre programme : rien n'a été changé. "
+                                            "Réessayez dans un instant.");
+
 // Why the lane waits, in the operator's words (the strip and the bubbles of
 // waiting messages show it; the technical text is in the log).
 QString RaisonAttente(const std::exception& AErreur)
@@ -131,10 +162,8 @@ QString RaisonAttente(const std::exception& AErreur)
         return QStringLiteral("la réponse du serveur n'a pas pu être décodée, nouvel essai en cours");
     if (dynamic_cast<const EXDataHttpException*>(&AErreur))
         return QStringLiteral("le serveur ne peut pas être joint, nouvel essai en cours");
-    if (const auto* Base = dynamic_cast<const EDatabaseError*>(&AErreur))
-        if (Base->Message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
-            Base->Message().contains(QLatin1String("database is busy"), Qt::CaseInsensitive))
-            return QStringLiteral("le cache local est occupé par un autre programme, envoi dès qu'il sera libéré");
+    if (CacheOccupe(AErreur))
+        return QStringLiteral("le cache local est occupé par un autre programme, envoi dès qu'il sera libéré");
     const QString Texte = TexteOperateur(AErreur);
     return Texte.left(1).toLower() + Texte.mid(1);
 }
@@ -214,7 +243,7 @@ constexpr int KEssaisStockage = 6;
 
 // The longest the lane waits for the cache at each attempt to write a send
 // kept in memory: it holds VerrouEnvoi meanwhile, which the UI thread takes.
-constexpr int KAttenteEcritureTache = 10;
+constexpr int KAttenteEcritureTache = 5;
 
 // The outbox row a post is under way for: set before the post, cleared once
 // its outcome is recorded (or the attempt failed), on every path.
@@ -295,10 +324,15 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
         TPostEnCours Post(E);
         const bool Repondu = JusquaReussite(C, AJournal, &AAttente, [&] {
             // Recorded before the first post: from then on the server may
-            // hold the message, and deleting it says so.
+            // hold the message, and deleting it says so. Kept in memory
+            // first; the cache's copy (for the next start) is not waited
+            // for: a held cache never holds a post back.
             if (!AEnvoi.Poste) {
-                C.Cache->MarquePoste(AEnvoi.IdEnvoi);
-                AEnvoi.Poste = true;
+                {
+                    std::lock_guard<std::mutex> Guard(E.VerrouEnvoi);
+                    E.EnvoisPostes.insert(AEnvoi.IdEnvoi);
+                }
+                AEnvoi.Poste = C.Cache->MarquePoste(AEnvoi.IdEnvoi, KAttenteEcritureTache);
             }
             // The operator may have deleted it meanwhile, or a load met it.
             std::optional<TEnvoi> Ligne;
@@ -1153,16 +1187,21 @@ void TFrameConversations::btRenvoyerClick()
     // What the message is now, not when its bubble was drawn.
     std::optional<TEnvoi> Envoi;
     qint64 IdRenvoi = 0;   // its outbox row once sent again
+    bool Fait = false;
     {
         std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
-        Envoi = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
-        if (Envoi && (Envoi->Refuse || Envoi->Incertain)) {
-            IdRenvoi = FCache->Renvoie(Envoi->IdEnvoi);
-            std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
-            FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
-        }
+        Fait = SurLaBoite(*FCache, *FLogger, [&] {
+            Envoi = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
+            if (Envoi && (Envoi->Refuse || Envoi->Incertain)) {
+                IdRenvoi = FCache->Renvoie(Envoi->IdEnvoi);
+                std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
+                FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
+            }
+        });
     }
-    if (!Envoi)
+    if (!Fait)
+        AvertitOperateur(KCacheOccupe);
+    else if (!Envoi)
         AvertitOperateur(QStringLiteral("Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé."));
     RafraichitEnvois();
     LanceEnvois();
@@ -1191,9 +1230,13 @@ void TFrameConversations::btSupprimerClick()
     // unreadable answer) may be on the server already: deleting it here does
     // not take it back, and a load that brings it shows it as sent.
     std::optional<TEnvoi> Actuel;
-    if (Cle.IdEnvoi != 0)
+    bool Poste = false;
+    if (Cle.IdEnvoi != 0) {
         Actuel = FCache->TrouveEnvoi(Cle.IdAppareil, Cle.DateHeure);
-    const bool PeutEtreRecu = Actuel && !Actuel->Refuse && (Actuel->Poste || Actuel->Incertain);
+        std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
+        Poste = Actuel && (Actuel->Poste || FEtat->EnvoisPostes.count(Actuel->IdEnvoi) > 0);
+    }
+    const bool PeutEtreRecu = Actuel && !Actuel->Refuse && (Poste || Actuel->Incertain);
     const QString Question =
         PeutEtreRecu ? QStringLiteral("Supprimer ce message en attente ? Il est peut-être déjà reçu par le serveur : "
                                       "dans ce cas il restera dans la conversation, comme envoyé.")
@@ -1235,21 +1278,26 @@ void TFrameConversations::SupprimeEnvoiConfirme(const TEnvoi& ACle)
         const auto Memoire = std::find_if(EnMemoire.begin(), EnMemoire.end(), [&](const TEnvoi& E) {
             return E.IdAppareil == ACle.IdAppareil && E.DateHeure == ACle.DateHeure;
         });
-        const std::optional<TEnvoi> Envoi =
-            Memoire != EnMemoire.end() ? std::nullopt : FCache->TrouveEnvoi(ACle.IdAppareil, ACle.DateHeure);
-        if (Memoire != EnMemoire.end())
+        if (Memoire != EnMemoire.end()) {
             EnMemoire.erase(Memoire);
-        else if (!Envoi)
-            Refus = QStringLiteral("Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé.");
-        else if (Envoi->IdEnvoi == FEtat->EnvoiEnCours)
-            Refus = QStringLiteral("Ce message est en cours d'envoi : il n'a pas été supprimé. S'il n'arrive pas, "
-                                   "vous pourrez le supprimer dans un instant.");
-        else if (Envoi->IdMessage != 0)
-            Refus = QStringLiteral("Ce message a déjà été reçu par le serveur : il n'a pas été supprimé.");
-        else {
-            FCache->SupprimeEnvoi(Envoi->IdEnvoi);
-            std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
-            FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
+        } else if (!SurLaBoite(*FCache, *FLogger, [&] {
+                       const std::optional<TEnvoi> Envoi = FCache->TrouveEnvoi(ACle.IdAppareil, ACle.DateHeure);
+                       if (!Envoi)
+                           Refus = QStringLiteral(
+                               "Ce message n'est plus dans la boîte d'envoi : il a déjà été envoyé.");
+                       else if (Envoi->IdEnvoi == FEtat->EnvoiEnCours)
+                           Refus = QStringLiteral("Ce message est en cours d'envoi : il n'a pas été supprimé. S'il "
+                                                  "n'arrive pas, vous pourrez le supprimer dans un instant.");
+                       else if (Envoi->IdMessage != 0)
+                           Refus = QStringLiteral(
+                               "Ce message a déjà été reçu par le serveur : il n'a pas été supprimé.");
+                       else {
+                           FCache->SupprimeEnvoi(Envoi->IdEnvoi);
+                           std::lock_guard<std::recursive_mutex> Compteurs(ProtectionRefresh());
+                           FEtat->EnvoisPropres.erase(Envoi->IdEnvoi);
+                       }
+                   })) {
+            Refus = KCacheOccupe;
         }
     }
     if (!Refus.isEmpty())

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
@@ -404,10 +405,22 @@ TEST_F(EnvoiTest, AMessageWhoseFirstPostFailsShowsAtOnceAsAGreyWaitingBubble)
 TEST_F(EnvoiTest, EnvoyerOnACacheHeldByAnotherProgramNeverFreezesTheWindowAndSendsOnceItIsFreed)
 {
     Prepare();
+    // A message the server refused for good, waiting for the operator.
+    dravo::testserver::Fault Refus;
+    Refus.Operation = KEnvoi;
+    Refus.Kind = FaultKind::Refuse;
+    Refus.Status = 400;
+    Refus.Count = 1;
+    Server->AddFault(Refus);
+    const QString Refuse = QStringLiteral("Texte refusé");
+    Tape(Refuse);
+    Envoie();
+    ASSERT_TRUE(WaitUntil([&] { return BullesBoite(Refuse).size() == 1u && Ecran->EnvoisRefuses() == 1; }, 10000));
     // Another program holds the cache for writing, longer than its busy wait (5 s).
     sqlite3* Autre = nullptr;
     ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int Posts = Requetes(KEnvoi);
     const QStringList Textes = {QStringLiteral("Demande de renfort"), QStringLiteral("Deux CCF en route")};
     qint64 PlusLong = 0;
     for (const QString& T : Textes) {
@@ -427,24 +440,46 @@ TEST_F(EnvoiTest, EnvoyerOnACacheHeldByAnotherProgramNeverFreezesTheWindowAndSen
         EXPECT_EQ(BullesBoite(T).size(), 1u) << T.toStdString();
     EXPECT_EQ(Ecran->TextEnAttente->text(),
               QStringLiteral("2 message(s) en attente : le cache local est occupé par un autre programme, envoi dès "
-                             "qu'il sera libéré"));
+                             "qu'il sera libéré · 1 message(s) non envoyé(s)"));
+
+    // "Renvoyer" and a confirmed "Supprimer" on the refused one wait no
+    // longer; each says that nothing changed, and nothing did.
+    const auto Occupe = QStringLiteral("Le cache local est occupé par un autre programme : rien n'a été changé. "
+                                       "Réessayez dans un instant.");
+    TapeBulle(BullesBoite(Refuse).front()->FidMessage);
+    QElapsedTimer Acte;
+    Acte.start();
+    QTest::mouseClick(Ecran->btRenvoyer, Qt::LeftButton);
+    ASSERT_NE(Ecran->AvisEnvoi(), nullptr);
+    EXPECT_EQ(Ecran->AvisEnvoi()->text(), Occupe);
+    Ecran->AvisEnvoi()->close();
+    TapeBulle(BullesBoite(Refuse).front()->FidMessage);
+    QTest::mouseClick(Ecran->btSupprimer, Qt::LeftButton);
+    ASSERT_NE(Ecran->ConfirmationSuppression(), nullptr);
+    QTest::mouseClick(Ecran->ConfirmationSuppression()->button(QMessageBox::Yes), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->AvisEnvoi() != nullptr; }, 2000));
+    EXPECT_EQ(Ecran->AvisEnvoi()->text(), Occupe);
+    EXPECT_LT(Acte.elapsed(), 1000 * KFacteurLenteur);
+    EXPECT_EQ(Ecran->EnvoisRefuses(), 1);
+    EXPECT_EQ(BullesBoite(Refuse).size(), 1u);
 
     // The retry that sentence announces happens: the lane keeps trying
     // while the cache is held, and sends nothing meanwhile.
-    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 2));
-    EXPECT_EQ(Requetes(KEnvoi), 0);
+    ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 3));
+    EXPECT_EQ(Requetes(KEnvoi), Posts);
     sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(Autre);
 
     // Freed: both go, in their order, each once, and show as sent.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return EnAttente() == 0 && Bulles(Textes[0]).size() == 1u && Bulles(Textes[1]).size() == 1u &&
-                   BullesBoite(Textes[0]).empty() && BullesBoite(Textes[1]).empty();
+            return Ecran->EnvoisEnAttente() == 0 && Bulles(Textes[0]).size() == 1u &&
+                   Bulles(Textes[1]).size() == 1u && BullesBoite(Textes[0]).empty() && BullesBoite(Textes[1]).empty();
         },
         15000));
     EXPECT_EQ(OrdreSurServeur(Textes), Textes);
-    EXPECT_FALSE(Ecran->TextEnAttente->isVisibleTo(Ecran.get()));
+    EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("1 message(s) non envoyé(s)"));
+    EXPECT_TRUE(SurServeur(Refuse).empty());
 }
 
 TEST_F(EnvoiTest, AnAnswerLostToATimeOutIsRepeatedWithTheSameDateAndStoredOnce)
