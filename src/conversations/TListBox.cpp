@@ -251,10 +251,16 @@ void TListBox::InsertItem(TListBoxItem* AItem, int AIndex)
         FItems[i]->FIndex = int(i);
     if (Dessus)
         FDecalage += AItem->FHauteur;
+    // Screen readers walk the items in the order of their widgets among the
+    // content's children, which is the order they were made in: the new
+    // item goes just before the one it now precedes on screen.
+    AItem->stackUnder(FItems[size_t(AIndex) + 1]);
     FAPlacer = true;
     if (!IsUpdating())
         Place();
     AItem->show();
+    QAccessibleEvent Reordonne(FContenu, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&Reordonne);
 }
 
 bool TListBox::AuBout() const

@@ -1,7 +1,8 @@
 // A vertical list of item widgets in a scrolling area, for lists whose rows
 // are small frames (the bubbles of a conversation, the conversation rows).
 //
-// Items are stacked top to bottom in the order they were added, each as wide
+// Items are stacked top to bottom in the list's order (screen readers meet
+// them in that order too, however they were inserted), each as wide
 // as the list's rows and as high as it says (TListBoxItem::SetHauteur). The
 // list places the items itself, without a layout manager, so adding a row to
 // a long list costs the same as adding it to a short one. The vertical scroll

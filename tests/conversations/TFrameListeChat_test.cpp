@@ -14,6 +14,7 @@
 #include "TRectangle.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
@@ -21,9 +22,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 using TFrameListeChatTest = ListeChatFixture;
+
+// The rows' names as a screen reader meets them walking the list's
+// accessibility tree, depth first.
+void RangeesLues(QAccessibleInterface* AInterface, QStringList& ANoms)
+{
+    if (!AInterface)
+        return;
+    if (AInterface->role() == QAccessible::ListItem)
+        ANoms << AInterface->text(QAccessible::Name);
+    for (int i = 0; i < AInterface->childCount(); ++i)
+        RangeesLues(AInterface->child(i), ANoms);
+}
 
 TEST_F(TFrameListeChatTest, BubbleHeightIsHeaderQuotedMessageDataAndMargins)
 {
@@ -327,3 +343,44 @@ TEST_F(TFrameListeChatTest, SizesAfterWidthChangesAreThoseOfAFreshList)
 }
 
 } // namespace
+
+TEST_F(TFrameListeChatTest, AScreenReaderReadsTheBubblesInTheScreensOrderAfterEveryInsertion)
+{
+    // Messages as they arrive: (id, minute of the day, text). The list puts
+    // them in the order of their time; a screen reader must meet them so.
+    struct Cas {
+        const char* Nom;
+        std::vector<std::tuple<qint32, int, QString>> Arrivees;
+    };
+    const std::vector<Cas> cas = {
+        {"a question posted just before the answer arrives after it",
+         {{1, 10, "q1"}, {3, 12, "r1"}, {2, 11, "q2"}, {5, 14, "r2"}, {4, 13, "q3"}, {7, 16, "r3"}, {6, 15, "q4"}}},
+        {"older messages loaded late",
+         {{10, 600, "today 1"}, {11, 610, "today 2"}, {1, 5, "old 1"}, {2, 6, "old 2"}, {3, 300, "middle"}}},
+    };
+    const QDate jour(2024, 5, 1);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        Liste->Clear();
+        std::vector<std::pair<int, QString>> arrivees;
+        for (const auto& [id, minute, texte] : c.Arrivees) {
+            Liste->AjouteChat(false, QStringLiteral("12 VSAV Pau"), QStringLiteral("10:42:07"), texte, QString(),
+                              QString(), TChatPosition::cpLeft, id, 1, 0, false,
+                              QDateTime(jour, QTime(0, 0).addSecs(minute * 60)));
+            arrivees.emplace_back(minute, texte);
+            std::sort(arrivees.begin(), arrivees.end());
+            // After each insertion the reader meets the texts in the order of
+            // their times, which is the screen's order top to bottom.
+            QStringList attendu;
+            for (const auto& a : arrivees)
+                attendu << QStringLiteral("12 VSAV Pau, 10:42:07 : ") + a.second;
+            QStringList ecran;
+            for (int i = 0; i < Liste->lbChat->Count(); ++i)
+                ecran << Liste->lbChat->ListItems(i)->TexteAccessible();
+            QStringList lues;
+            RangeesLues(QAccessible::queryAccessibleInterface(Liste->lbChat), lues);
+            EXPECT_EQ(ecran, attendu) << "after message " << id;
+            EXPECT_EQ(lues, attendu) << "after message " << id;
+        }
+    }
+}
