@@ -313,6 +313,10 @@ TEST_F(TFrameListeChatTest, SizesAfterWidthChangesAreThoseOfAFreshList)
         "ligne 1\r\nligne 2 un peu plus longue que la precedente\r\n\"citation\" <b>fin</b>",
     };
     const auto releve = [&](TFrameListeChat& AListe) {
+        // Every bubble made (rows far from the view have a guessed height
+        // until then), then the sizes read.
+        for (int i = 0; i < AListe.lbChat->Count(); ++i)
+            static_cast<TLbiChat*>(AListe.lbChat->ListItems(i))->FrameChat();
         std::vector<int> r;
         for (int i = 0; i < AListe.lbChat->Count(); ++i) {
             auto* lbi = static_cast<TLbiChat*>(AListe.lbChat->ListItems(i));
