@@ -560,8 +560,8 @@ void TFrameConversations::AjouteTranche()
 {
     // A slice: at least a few hundred rows, then as many as fit in a short
     // time; the rest comes after the events that wait.
-    constexpr size_t KRangeesMin = 300;
-    constexpr qint64 KTrancheMs = 25;
+    constexpr size_t KRangeesMin = 200;
+    constexpr qint64 KTrancheMs = 15;
     QElapsedTimer Chrono;
     Chrono.start();
     {

@@ -17,6 +17,8 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QtMath>
 
@@ -386,5 +388,45 @@ TEST_F(TFrameListeChatTest, AScreenReaderReadsTheBubblesInTheScreensOrderAfterEv
             EXPECT_EQ(ecran, attendu) << "after message " << id;
             EXPECT_EQ(lues, attendu) << "after message " << id;
         }
+    }
+}
+
+// A long list shows only the rows near the view; the keys still reach every
+// row: Home and End bring the far end into view, made and focused.
+TEST_F(TFrameListeChatTest, KeysReachTheFarRowsOfALongList)
+{
+    constexpr int KRangees = 600;
+    {
+        const TListBox::TUpdateBracket bracket(Liste->lbChat);
+        for (int i = 1; i <= KRangees; ++i)
+            Ajoute(i, QStringLiteral("message %1").arg(i), i % 2 ? TChatPosition::cpLeft : TChatPosition::cpRight);
+    }
+    Liste->FrameResize();
+    Liste->lbChat->ScrollToLast();
+    TListBoxItem* premiere = Liste->lbChat->ListItems(0);
+    TListBoxItem* derniere = Liste->lbChat->ListItems(KRangees - 1);
+    ASSERT_TRUE(derniere->isVisible());
+    EXPECT_FALSE(premiere->isVisible());
+    Liste->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Liste.get()));
+    derniere->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(derniere->hasFocus());
+
+    struct Cas {
+        Qt::Key Touche;
+        int Index;
+    } const cas[] = {{Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, KRangees - 1}, {Qt::Key_Up, KRangees - 2}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Index);
+        QTest::keyClick(QApplication::focusWidget(), c.Touche);
+        auto* cible = static_cast<TLbiChat*>(Liste->lbChat->ListItems(c.Index));
+        EXPECT_TRUE(cible->hasFocus());
+        EXPECT_TRUE(cible->isVisible());
+        ASSERT_NE(cible->FrameChatFaite(), nullptr);
+        EXPECT_EQ(cible->FrameChatFaite()->Texte(), QStringLiteral("message %1").arg(c.Index + 1));
+        // In view.
+        const int haut = Liste->lbChat->verticalScrollBar()->value();
+        EXPECT_GE(cible->y(), haut);
+        EXPECT_LE(cible->y() + cible->height(), haut + Liste->lbChat->viewport()->height());
     }
 }
