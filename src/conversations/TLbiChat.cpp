@@ -80,6 +80,9 @@ void TLbiChat::SetFrameChat(TFrameChat* AValue)
 
 void TLbiChat::Resize()
 {
+    // A guess stands until the list's width changes.
+    if (!FFrameChat && FFabrique && FLargeurDevinee == ListBox()->width())
+        return;
     const double libre = PartLibre * ListBox()->width();
     FMargins = QMarginsF(Marge, Marge, Marge, Marge);
     if (FChatPosition == TChatPosition::cpRight)
@@ -90,6 +93,7 @@ void TLbiChat::Resize()
     if (!FFrameChat) {
         const double bulle = FFabrique ? HauteurDevinee(largeur) : 0;
         SetHauteur(qCeil(FMargins.top() + bulle + FMargins.bottom()));
+        FLargeurDevinee = ListBox()->width();
         return;
     }
     if (FFrameChat->width() != largeur)

@@ -78,6 +78,7 @@ private:
     int FLongueurTexte = 0;
     int FLignesTexte = 1;
     bool FReponse = false;
+    int FLargeurDevinee = -1;  // the list's width the guess was made for
     TChatPosition FChatPosition = TChatPosition::cpLeft;
     QMarginsF FMargins{10, 10, 10, 10};
     QDateTime FDateHeure;
