@@ -432,8 +432,14 @@ public:
     // Opens conversation AIdConversation on the messages page.
     void OuvreConversation(int AIdConversation, const QString& ATitre, const QString& ADestinataires,
                            int ANbNonLus);
-    // Adds the bubbles of the open conversation that are not shown yet.
+    // Adds the bubbles of the open conversation that are not shown yet: the
+    // rows of a long conversation in slices between events (AjouteTranche);
+    // the view goes to the end once all are added when it was there.
     void ChargeChat();
+    void AjouteTranche();
+    // Frees the bubbles of the open conversation and drops the rows still to
+    // add.
+    void VideBulles();
     void TimerScrollTimer();
     void RechargeIndicateurNonLus(int AIdConversation);
     // A day picked by the operator (once the picker has settled): the list
@@ -664,6 +670,13 @@ private:
     // Restarted at each change of the date picker; the date is taken when it
     // runs out (KDelaiDate).
     QTimer* FTimerDate = nullptr;
+    // The messages ChargeChat still has to add (from FAjoutSuivant on), the
+    // next slice when FTimerAjouts runs out, and whether the view then goes
+    // to the end.
+    std::vector<TLigneMessage> FAjouts;
+    size_t FAjoutSuivant = 0;
+    QTimer* FTimerAjouts = nullptr;
+    bool FAjoutsSuivent = false;
     // The quick messages of the SDIS, read at the start and after their
     // table is reloaded.
     QStringList FMessagesCourts;

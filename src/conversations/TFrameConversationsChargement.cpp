@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -516,14 +517,26 @@ void TFrameConversations::OuvreConversation(int AIdConversation, const QString& 
     TextParticipants->setText(ADestinataires);
     CircleQC->setVisible(ANbNonLus > 0);
     TextQC->setText(TexteNonLus(ANbNonLus));
-    // The bubbles go: nothing may keep pointing at them.
+    VideBulles();
+    // Shown, the messages page loads the bubbles (ChargeChat).
+    if (TabControlMain->currentWidget() == TabMessages)
+        ChargeChat();
+    else
+        TabControlMain->setCurrentWidget(TabMessages);
+}
+
+void TFrameConversations::VideBulles()
+{
+    // The bubbles go: nothing may keep pointing at them, nothing more is
+    // added.
     FrameChatCourant = nullptr;
     LastItem = nullptr;
     LayoutMenu->hide();
     FBullesEnvoi.clear();
+    FAjouts.clear();
+    FAjoutSuivant = 0;
+    FTimerAjouts->stop();
     FrameListeChat->Clear();
-    TabControlMain->setCurrentWidget(TabMessages);
-    ChargeChat();
 }
 
 // ---- Message load ------------------------------------------------------------------------
@@ -558,31 +571,64 @@ void TFrameConversations::FinChargeMessages(const std::vector<TNotification>& AN
 void TFrameConversations::ChargeChat()
 {
     // The view follows the end only when the operator was at the end (or
-    // the conversation was just opened).
-    const bool Suit = FrameListeChat->lbChat->Count() == 0 || FrameListeChat->AuBout();
+    // the conversation was just opened, or a load that was to follow it is
+    // still adding).
+    const bool Suit = FrameListeChat->lbChat->Count() == 0 || FrameListeChat->AuBout() ||
+                      (FAjoutsSuivent && FAjoutSuivant < FAjouts.size());
+    FAjouts.clear();
+    FAjoutSuivant = 0;
+    FTimerAjouts->stop();
     if (IdConversationCourante > 0) {
-        const std::vector<TLigneMessage> Lignes = FCache->MessagesConversation(IdConversationCourante);
-        const TListBox::TUpdateBracket Bracket(FrameListeChat->lbChat);
+        std::vector<TLigneMessage> Lignes = FCache->MessagesConversation(IdConversationCourante);
         int Montres = 0;
         for (auto It = FrameListeChat->ListeParId.cbegin(); It != FrameListeChat->ListeParId.cend(); ++It)
             Montres += It.key() > 0;
         if (int(Lignes.size()) != Montres) {
-            for (const TLigneMessage& M : Lignes) {
-                if (FrameListeChat->ListeParId.contains(M.IdMessage))
-                    continue;
-                FLogger->Send(QStringLiteral("Ajoute"), DebutMessage(M.Message), logReduit);
-                LastItem = FrameListeChat->AjouteChat(
-                    M.NonLu, TexteExpediteur(M.IdAppareil, M.Nom), HeureLongue(M.DateHeure), M.Message,
-                    M.MessageReponseA, M.NomReponseA,
-                    M.IdAppareil == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, M.IdMessage,
-                    M.IdConversation, M.ReponseA, false, M.DateHeure);
+            for (TLigneMessage& M : Lignes) {
+                if (!FrameListeChat->ListeParId.contains(M.IdMessage))
+                    FAjouts.push_back(std::move(M));
             }
         }
-        // The outbox's bubbles of this conversation (refused, waiting).
-        RafraichitEnvois();
     }
+    FAjoutsSuivent = Suit;
+    AjouteTranche();
+}
+
+void TFrameConversations::AjouteTranche()
+{
+    // A slice: at least a few hundred rows, then as many as fit in a short
+    // time; the rest comes after the events that wait.
+    constexpr size_t KRangeesMin = 200;
+    constexpr qint64 KTrancheMs = 15;
+    QElapsedTimer Chrono;
+    Chrono.start();
+    {
+        const TListBox::TUpdateBracket Bracket(FrameListeChat->lbChat);
+        size_t Faites = 0;
+        while (FAjoutSuivant < FAjouts.size() && (Faites < KRangeesMin || Chrono.elapsed() < KTrancheMs)) {
+            const TLigneMessage& M = FAjouts[FAjoutSuivant++];
+            ++Faites;
+            if (FrameListeChat->ListeParId.contains(M.IdMessage))
+                continue;
+            FLogger->Send(QStringLiteral("Ajoute"), DebutMessage(M.Message), logReduit);
+            LastItem = FrameListeChat->AjouteChat(
+                M.NonLu, TexteExpediteur(M.IdAppareil, M.Nom), HeureLongue(M.DateHeure), M.Message,
+                M.MessageReponseA, M.NomReponseA,
+                M.IdAppareil == FMonIdAppareil ? TChatPosition::cpRight : TChatPosition::cpLeft, M.IdMessage,
+                M.IdConversation, M.ReponseA, false, M.DateHeure);
+        }
+    }
+    if (FAjoutSuivant < FAjouts.size()) {
+        FTimerAjouts->start();
+        return;
+    }
+    FAjouts.clear();
+    FAjoutSuivant = 0;
+    // The outbox's bubbles of this conversation (refused, waiting).
+    if (IdConversationCourante > 0)
+        RafraichitEnvois();
     FrameListeChat->FrameResize();
-    if (Suit)
+    if (FAjoutsSuivent)
         TimerScroll->start();
     RechargeIndicateurNonLus(IdConversationCourante);
 }
@@ -618,7 +664,7 @@ void TFrameConversations::OnMessageClick(TFrameChat* AFrameChat)
             // What the menu offers follows from the bubble itself: its side
             // tells whose message it is.
             const TLbiChat* Rangee = FrameListeChat->ListeParId.value(IdMessageCourant, nullptr);
-            const bool Trouve = Rangee && Rangee->FrameChat() == AFrameChat;
+            const bool Trouve = Rangee && Rangee->FrameChatFaite() == AFrameChat;
             const bool Position = AFrameChat->Coordonnees() != nullptr;
             const bool Autre = Trouve && Rangee->ChatPosition() == TChatPosition::cpLeft;
             // A send the server refused: why, and what can be done with it.
@@ -696,11 +742,7 @@ void TFrameConversations::DatePickerConversationDateSelected()
     // Another day: no conversation is open and no answer is prepared.
     EffaceReponse();
     IdConversationCourante = 0;
-    FrameChatCourant = nullptr;
-    LastItem = nullptr;
-    LayoutMenu->hide();
-    FBullesEnvoi.clear();
-    FrameListeChat->Clear();
+    VideBulles();
     // What the cache holds of that day shows at once; the load brings the rest.
     AfficheConversations(FCache->Conversations(Jour));
     RechargeConversations();
@@ -716,6 +758,12 @@ void TFrameConversations::LieChargement()
         GuardUi(QStringLiteral("DatePickerConversationDateSelected"), [this] { DatePickerConversationDateSelected(); },
                 this);
     });
+    FTimerAjouts = new QTimer(this);
+    FTimerAjouts->setObjectName(QStringLiteral("TimerAjouts"));
+    FTimerAjouts->setSingleShot(true);
+    FTimerAjouts->setInterval(0);
+    connect(FTimerAjouts, &QTimer::timeout, this,
+            [this] { GuardUi(QStringLiteral("AjouteTranche"), [this] { AjouteTranche(); }, this); });
     connect(TimerScroll, &QTimer::timeout, this,
             [this] { GuardUi(QStringLiteral("TimerScrollTimer"), [this] { TimerScrollTimer(); }, this); });
     // Each step of the picker (a key, a wheel notch) restarts the wait: only

@@ -791,7 +791,7 @@ void TFrameConversations::btVoirPositionClick()
     // The bubble tapped last, if the list still holds it (a new conversation
     // or date empties the list and frees its bubbles).
     const TLbiChat* Ligne = FrameListeChat->ListeParId.value(IdMessageCourant, nullptr);
-    if (!Ligne || Ligne->FrameChat() != FrameChatCourant || !FrameChatCourant->Coordonnees())
+    if (!Ligne || Ligne->FrameChatFaite() != FrameChatCourant || !FrameChatCourant->Coordonnees())
         return;
     const TMessageCoordonnes& Position = *FrameChatCourant->Coordonnees();
     FOnVoirPosition(Position.lat(), Position.long_());
@@ -1155,7 +1155,7 @@ void TFrameConversations::RetireBulle(qint32 AIdMessage)
         return;
     if (LastItem == Rangee)
         LastItem = nullptr;
-    if (FrameChatCourant == Rangee->FrameChat()) {
+    if (FrameChatCourant == Rangee->FrameChatFaite()) {
         FrameChatCourant = nullptr;
         LayoutMenu->hide();
     }

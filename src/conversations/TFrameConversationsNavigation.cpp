@@ -8,7 +8,9 @@
 #include "RecordsServeur.h"
 #include "TCacheConversations.h"
 #include "TDravoConnexion.h"
+#include "TFrameListeChat.h"
 #include "TJetonUi.h"
+#include "TListBox.h"
 #include "TRunThreadPool.h"
 #include "TZandrelLogger.h"
 #include "XDataExceptions.h"
@@ -233,6 +235,10 @@ void TFrameConversations::TabControlMainChange()
         CircleQC->hide();
         MontreMultiView1(false);
     }
+    // The messages page shown again after the operator left it: its bubbles
+    // come back from the cache.
+    if (Page == TabMessages && IdConversationCourante > 0 && FrameListeChat->lbChat->Count() == 0)
+        ChargeChat();
     // The drawer belongs to the messages page.
     btMultiView1->setVisible(Page == TabMessages);
 }
@@ -244,5 +250,8 @@ void TFrameConversations::btRetourListeClick()
             FOnFin(this);
         return;
     }
+    // The operator leaves the conversation: its bubbles go and give their
+    // memory back (shown again, they come back from the cache).
+    VideBulles();
     TabControlMain->setCurrentWidget(TabListeConversations);
 }

@@ -13,6 +13,10 @@
 #include <QLocale>
 #include <QPointer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 const QColor CouleurDroite(0x1E, 0x90, 0xFF);  // DodgerBlue: this device's messages
 const QColor CouleurGauche(0xF5, 0xDE, 0xB3);  // Wheat: the others'
@@ -36,6 +40,9 @@ TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
     // bubble to bubble, Return shows a bubble's menu as a tap does.
     lbChat->setAccessibleName(QStringLiteral("Messages"));
     lbChat->SetRangeesAuClavier(true);
+    // A conversation may hold thousands of messages: only the rows near the
+    // view are shown.
+    lbChat->SetPresDeLaVueSeulement();
     ImageList1 = new TListeImages(this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     ImageList1->Add(QStringLiteral("led_red"), TListeImages::LedRouge());
@@ -43,20 +50,27 @@ TFrameListeChat::TFrameListeChat(QWidget* AOwner) : QWidget(AOwner)
 
 TFrameListeChat::~TFrameListeChat() = default;
 
-TLbiChat* TFrameListeChat::AjouteLbiChat(TChatPosition AChatPosition, qint32 AIdMessage, qint32 AIdConversation,
-                                         qint32 AIdReponseA)
+void TFrameListeChat::FaitBulle(TLbiChat* ALbi, const TContenuBulle& AContenu)
 {
-    auto* lbi = new TLbiChat(lbChat);
-    auto* frame = new TFrameChat(lbi, AIdMessage, AIdConversation, AIdReponseA);
-    lbi->SetFrameChat(frame);
-    lbi->SetMargins(QMarginsF(MargeRangee, MargeRangee, MargeRangee, MargeRangee));
-    lbi->SetChatPosition(AChatPosition);
+    auto* frame = new TFrameChat(ALbi, ALbi->IdMessage(), AContenu.IdConversation, AContenu.IdReponseA);
+    ALbi->SetFrameChat(frame);
     frame->LayoutImage->setVisible(false);
-    frame->SetCouleur(AChatPosition == TChatPosition::cpRight ? CouleurDroite : CouleurGauche);
+    frame->SetCouleur(ALbi->ChatPosition() == TChatPosition::cpRight ? CouleurDroite : CouleurGauche);
     frame->htMessage->SetCouleurTexte(Qt::black);
     frame->htData->SetCouleurTexte(Qt::black);
     frame->HTMLTextReponseA->SetCouleurTexte(Qt::black);
-    return lbi;
+    frame->TextGauche->setText(AContenu.Origine);
+    frame->TextDroite->setText(AContenu.Extra);
+    // Decoding never raises: an unreadable text shows as typed.
+    frame->SetTexte(AContenu.Texte);
+    frame->SetTexteReponseA(AContenu.ReponseA);
+    frame->SetNomReponseA(AContenu.NomReponseA);
+    frame->Glyph1->SetImages(ImageList1);
+    frame->IndicateurNonLu->setVisible(AContenu.Nouveau);
+    // The row takes the bubble's height in place of its guess.
+    ALbi->Resize();
+    if (ALbi->isVisible())
+        frame->show();
 }
 
 TLbiChat* TFrameListeChat::AjouteChat(bool Nouveau, const QString& Origine, const QString& Extra,
@@ -71,21 +85,18 @@ TLbiChat* TFrameListeChat::AjouteChat(bool Nouveau, const QString& Origine, cons
     TLbiChat* lbi = nullptr;
     {
         TListBox::TUpdateBracket bracket(lbChat);
-        lbi = AjouteLbiChat(ChatPosition, IdMessage, IdConversation, IdReponseA);
+        lbi = new TLbiChat(lbChat);
+        lbi->SetMargins(QMarginsF(MargeRangee, MargeRangee, MargeRangee, MargeRangee));
+        lbi->SetChatPosition(ChatPosition);
         lbi->SetDateHeure(DateHeure);
         lbi->SetIdMessage(IdMessage);
-        TFrameChat* frame = lbi->FrameChat();
-        frame->TextGauche->setText(Origine);
-        frame->TextDroite->setText(Extra);
-        // Decoding never raises: an unreadable text shows as typed.
-        frame->SetTexte(Texte);
-        frame->SetTexteReponseA(ReponseA);
-        frame->SetNomReponseA(NomReponseA);
-        frame->Glyph1->SetImages(ImageList1);
-        frame->IndicateurNonLu->setVisible(Nouveau);
+        // The bubble is made when it comes near the view.
+        TContenuBulle contenu{Nouveau, Origine, Extra, Texte, ReponseA, NomReponseA, IdConversation, IdReponseA};
+        lbi->SetFabrique([this, contenu = std::move(contenu)](TLbiChat* ARangee) { FaitBulle(ARangee, contenu); },
+                         Texte, IdReponseA > 0);
         lbi->SetOnClick([this](TListBoxItem* ASender) { OnLbiClick(static_cast<TLbiChat*>(ASender)); });
         ListeParId.insert(IdMessage, lbi);
-        // The other rows keep their size: only the new one is measured.
+        // The other rows keep their size: only the new one is sized.
         lbi->Resize();
         // Its place: after every row that goes before it (most rows come
         // in order, so the search starts from the end).
@@ -107,7 +118,14 @@ bool TFrameListeChat::AuBout() const
 void TFrameListeChat::Clear()
 {
     ListeParId.clear();
+    const bool vide = lbChat->Count() == 0;
     lbChat->Clear();
+#ifdef __GLIBC__
+    // The freed bubbles' memory goes back to the system, not only to the
+    // process's heap.
+    if (!vide)
+        malloc_trim(0);
+#endif
 }
 
 void TFrameListeChat::FrameResize()

@@ -1,10 +1,12 @@
 // The bubbles of the open conversation: one row (TLbiChat) per message in the
 // list box lbChat, registered by message id in ListeParId.
 //
-// Adding a bubble lays out that bubble only; the list's width changing lays
-// out every bubble again (FrameResize). A bubble is measured only when its
-// text or its width changed, so loading a long conversation costs one
-// measure per bubble.
+// Adding a message adds a row only: its bubble is made and measured when the
+// row comes near the view (or when asked for), so opening a conversation of
+// any length costs one small row per message and the bubbles of one or two
+// screens. The list's width changing lays out again the bubbles made
+// (FrameResize). A bubble is measured only when its text or its width
+// changed. Clear gives the bubbles' memory back.
 #pragma once
 
 #include "TChatPosition.h"
@@ -77,8 +79,19 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
-    TLbiChat* AjouteLbiChat(TChatPosition AChatPosition, qint32 AIdMessage, qint32 AIdConversation,
-                            qint32 AIdReponseA);
+    // What a row keeps to make its bubble.
+    struct TContenuBulle {
+        bool Nouveau;
+        QString Origine;
+        QString Extra;
+        QString Texte;
+        QString ReponseA;
+        QString NomReponseA;
+        qint32 IdConversation;
+        qint32 IdReponseA;
+    };
+    // Makes ALbi's bubble from AContenu and sizes the row for it.
+    void FaitBulle(TLbiChat* ALbi, const TContenuBulle& AContenu);
     void OnLbiClick(TLbiChat* ALbi);
 
     TOnMessageLu FOnMessageLu;

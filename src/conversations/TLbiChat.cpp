@@ -6,9 +6,20 @@
 #include <QLabel>
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr double Marge = 10;
 constexpr double PartLibre = 0.2;  // share of the list's width left free beside a bubble
+// The guess of a bubble not yet made: its header and margins, lines of an
+// average width, at most as many as a long message shows before "Afficher
+// la suite", and the reply block with one line.
+constexpr double EnteteEtMarges = 25 + 1 + 5;
+constexpr double HauteurLigne = 19;
+constexpr double LargeurCaractere = 7.5;
+constexpr int LignesMax = 20;
+constexpr double BlocReponse = 20 + 16;
 } // namespace
 
 TLbiChat::TLbiChat(TListBox* AListBox) : TListBoxItem(AListBox)
@@ -18,10 +29,42 @@ TLbiChat::TLbiChat(TListBox* AListBox) : TListBoxItem(AListBox)
 
 QString TLbiChat::TexteAccessible() const
 {
-    if (!FFrameChat)
+    const TFrameChat* bulle = FrameChat();
+    if (!bulle)
         return QString();
-    return FFrameChat->TextGauche->text() + QStringLiteral(", ") + FFrameChat->TextDroite->text() +
-           QStringLiteral(" : ") + FFrameChat->htMessage->TexteComplet();
+    return bulle->TextGauche->text() + QStringLiteral(", ") + bulle->TextDroite->text() + QStringLiteral(" : ") +
+           bulle->htMessage->TexteComplet();
+}
+
+TFrameChat* TLbiChat::FrameChat() const
+{
+    if (!FFrameChat && FFabrique) {
+        // Once: the maker goes before it runs.
+        const TFabrique fabrique = std::move(FFabrique);
+        FFabrique = nullptr;
+        fabrique(const_cast<TLbiChat*>(this));
+    }
+    return FFrameChat;
+}
+
+void TLbiChat::SetFabrique(TFabrique AFabrique, const QString& ATexte, bool AReponse)
+{
+    FFabrique = std::move(AFabrique);
+    FLongueurTexte = int(ATexte.size());
+    FLignesTexte = int(ATexte.count(QLatin1Char('\n'))) + 1;
+    FReponse = AReponse;
+}
+
+void TLbiChat::Approche()
+{
+    FrameChat();
+}
+
+double TLbiChat::HauteurDevinee(double ALargeur) const
+{
+    const double parLigne = std::max(1.0, ALargeur / LargeurCaractere);
+    const double lignes = std::min<double>(LignesMax, FLignesTexte + std::floor(FLongueurTexte / parLigne));
+    return EnteteEtMarges + lignes * HauteurLigne + (FReponse ? BlocReponse : 0);
 }
 
 void TLbiChat::SetFrameChat(TFrameChat* AValue)
@@ -37,17 +80,22 @@ void TLbiChat::SetFrameChat(TFrameChat* AValue)
 
 void TLbiChat::Resize()
 {
+    // A guess stands until the list's width changes.
+    if (!FFrameChat && FFabrique && FLargeurDevinee == ListBox()->width())
+        return;
     const double libre = PartLibre * ListBox()->width();
     FMargins = QMarginsF(Marge, Marge, Marge, Marge);
     if (FChatPosition == TChatPosition::cpRight)
         FMargins.setLeft(libre);
     else
         FMargins.setRight(libre);
+    const int largeur = std::max(0, qRound(ListBox()->LargeurRangees() - FMargins.left() - FMargins.right()));
     if (!FFrameChat) {
-        SetHauteur(qCeil(FMargins.top() + FMargins.bottom()));
+        const double bulle = FFabrique ? HauteurDevinee(largeur) : 0;
+        SetHauteur(qCeil(FMargins.top() + bulle + FMargins.bottom()));
+        FLargeurDevinee = ListBox()->width();
         return;
     }
-    const int largeur = std::max(0, qRound(ListBox()->LargeurRangees() - FMargins.left() - FMargins.right()));
     if (FFrameChat->width() != largeur)
         FFrameChat->resize(largeur, FFrameChat->height());
     const double hauteur = FFrameChat->CalcSize();

@@ -2,6 +2,7 @@
 
 #include "TZandrelLogger.h"
 #include "TexteBorne.h"
+#include "UiGuard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,8 +11,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- accessibility
 
@@ -132,8 +136,11 @@ void TListBoxItem::keyPressEvent(QKeyEvent* Event)
                           : Event->key() == Qt::Key_Home ? 0
                                                          : dernier;
         TListBoxItem* voisin = FListBox->ListItems(cible);
-        if (voisin && voisin->focusPolicy() != Qt::NoFocus)
+        if (voisin && voisin->focusPolicy() != Qt::NoFocus) {
+            // Shown first: a hidden widget takes no focus.
+            FListBox->ScrollTo(voisin);
             voisin->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     default:
@@ -198,6 +205,9 @@ TListBox::TListBox(QWidget* AParent) : QScrollArea(AParent), FContenu(new QWidge
     verticalScrollBar()->setSingleStep(20);
     FContenu->resize(LargeurRangees(), 0);
     setWidget(FContenu);
+    // Items scrolled near the view make what they show.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { GuardUi(QStringLiteral("TListBox scroll"), [this] { ApprocheVue(); }, this); });
 }
 
 TListBox::~TListBox()
@@ -228,14 +238,18 @@ void TListBox::AddItem(TListBoxItem* AItem)
         if (!FArretTab || (FDernierDabord && !FArretChoisi))
             DonneArretTab(AItem);
     }
-    if (!FAPlacer) {
+    const bool place = !FAPlacer;
+    if (place) {
         // The items above are in place: the new one goes below the last.
         AItem->setGeometry(0, FHauteurTotale, LargeurRangees(), AItem->FHauteur);
         FHauteurTotale += AItem->FHauteur;
-        if (!IsUpdating())
-            AjusteContenu();
     }
-    AItem->show();
+    if (!FPresDeLaVue)
+        AItem->show();
+    if (place && !IsUpdating()) {
+        AjusteContenu();
+        ApprocheVue();
+    }
 }
 
 void TListBox::InsertItem(TListBoxItem* AItem, int AIndex)
@@ -253,10 +267,17 @@ void TListBox::InsertItem(TListBoxItem* AItem, int AIndex)
         FItems[i]->FIndex = int(i);
     if (Dessus)
         FDecalage += AItem->FHauteur;
-    FAPlacer = true;
+    APlacerDepuis(AIndex);
+    // Screen readers walk the items in the order of their widgets among the
+    // content's children, which is the order they were made in: the new
+    // item goes just before the one it now precedes on screen.
+    AItem->stackUnder(FItems[size_t(AIndex) + 1]);
+    if (!FPresDeLaVue)
+        AItem->show();
     if (!IsUpdating())
-        Place();
-    AItem->show();
+        PlaceDepuis(FPlacerDepuis);
+    QAccessibleEvent Reordonne(FContenu, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&Reordonne);
 }
 
 bool TListBox::AuBout() const
@@ -279,9 +300,11 @@ void TListBox::Clear()
     FHauteurTotale = 0;
     FAPlacer = false;
     FDecalage = 0;
-    for (TListBoxItem* item : items) {
-        item->FIndex = -1;
-        delete item;
+    FMontres.clear();
+    // The last go first: each leaves the end of its parent's children.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        (*it)->FIndex = -1;
+        delete *it;
     }
     AjusteContenu();
     verticalScrollBar()->setValue(0);
@@ -290,17 +313,18 @@ void TListBox::Clear()
 void TListBox::Retire(TListBoxItem* AItem)
 {
     // An item freed by its owner alone: the items below move up.
+    APlacerDepuis(AItem->FIndex);
     FItems.erase(FItems.begin() + AItem->FIndex);
     for (size_t i = size_t(AItem->FIndex); i < FItems.size(); ++i)
         FItems[i]->FIndex = int(i);
     AItem->FIndex = -1;
+    FMontres.erase(std::remove(FMontres.begin(), FMontres.end(), AItem), FMontres.end());
     if (AItem == FArretTab) {
         FArretTab = nullptr;
         DonneArretTab(nullptr);
     }
-    FAPlacer = true;
     if (!IsUpdating())
-        Place();
+        PlaceDepuis(FPlacerDepuis);
 }
 
 void TListBox::BeginUpdate()
@@ -312,10 +336,18 @@ void TListBox::EndUpdate()
 {
     if (FUpdates <= 0 || --FUpdates > 0)
         return;
-    if (FAPlacer)
-        Place();
-    else
+    if (FAPlacer) {
+        PlaceDepuis(FPlacerDepuis);
+    } else {
         AjusteContenu();
+        ApprocheVue();
+    }
+}
+
+void TListBox::APlacerDepuis(int AIndex)
+{
+    FPlacerDepuis = FAPlacer ? std::min(FPlacerDepuis, AIndex) : AIndex;
+    FAPlacer = true;
 }
 
 void TListBox::HauteurChangee(TListBoxItem* AItem)
@@ -328,18 +360,30 @@ void TListBox::HauteurChangee(TListBoxItem* AItem)
             AjusteContenu();
         return;
     }
-    FAPlacer = true;
+    APlacerDepuis(AItem->FIndex);
     if (!IsUpdating())
-        Place();
+        PlaceDepuis(FPlacerDepuis);
 }
 
 void TListBox::Place()
 {
+    PlaceDepuis(0);
+}
+
+void TListBox::PlaceDepuis(int ADepuis)
+{
     const int largeur = LargeurRangees();
+    // The items above ADepuis are in place: the first to place goes below
+    // the one before it.
+    ADepuis = std::clamp(ADepuis, 0, Count());
     int y = 0;
-    for (TListBoxItem* item : FItems) {
-        item->setGeometry(0, y, largeur, item->FHauteur);
-        y += item->FHauteur;
+    if (ADepuis > 0) {
+        const TListBoxItem* avant = FItems[size_t(ADepuis) - 1];
+        y = avant->y() + avant->FHauteur;
+    }
+    for (size_t i = size_t(ADepuis); i < FItems.size(); ++i) {
+        FItems[i]->setGeometry(0, y, largeur, FItems[i]->FHauteur);
+        y += FItems[i]->FHauteur;
     }
     FHauteurTotale = y;
     FAPlacer = false;
@@ -348,6 +392,89 @@ void TListBox::Place()
         verticalScrollBar()->setValue(verticalScrollBar()->value() + FDecalage);
         FDecalage = 0;
     }
+    ApprocheVue();
+}
+
+void TListBox::ApprocheVue()
+{
+    if (FDansApproche || FAPlacer || IsUpdating() || FItems.empty() || !isVisible())
+        return;
+    FDansApproche = true;
+    const auto fin = qScopeGuard([this] { FDansApproche = false; });
+    QScrollBar* barre = verticalScrollBar();
+    // An item that makes its content changes its height, which moves the
+    // items below it; then more or fewer items are near the view: a few
+    // rounds until no height changes.
+    for (int tour = 0; tour < 8; ++tour) {
+        const int haut = barre->value();
+        const int vue = viewport()->height();
+        const int marge = std::max(vue, 200);
+        const auto sous = [](int ALigne) {
+            return [ALigne](const TListBoxItem* AItem) { return AItem->y() + AItem->FHauteur <= ALigne; };
+        };
+        const auto debut = std::partition_point(FItems.begin(), FItems.end(), sous(haut - marge));
+        // What the operator reads stays put: the first item in view keeps
+        // its distance to the top, or the end stays in view.
+        const auto premier = std::partition_point(FItems.begin(), FItems.end(), sous(haut));
+        TListBoxItem* ancre = premier != FItems.end() ? *premier : nullptr;
+        const int ecart = ancre ? haut - ancre->y() : 0;
+        const bool bout = haut > 0 && AuBout();
+        bool change = false;
+        {
+            const TUpdateBracket bracket(this);
+            for (auto it = debut; it != FItems.end() && (*it)->y() < haut + vue + marge; ++it) {
+                const int hauteur = (*it)->FHauteur;
+                (*it)->Approche();
+                change = change || (*it)->FHauteur != hauteur;
+            }
+        }
+        if (!change)
+            break;
+        if (bout)
+            barre->setValue(barre->maximum());
+        else if (ancre)
+            barre->setValue(ancre->y() + ecart);
+    }
+    if (FPresDeLaVue) {
+        const int haut = barre->value();
+        const int vue = viewport()->height();
+        const int marge = std::max(vue, 200);
+        const auto debut = std::partition_point(FItems.begin(), FItems.end(), [&](const TListBoxItem* AItem) {
+            return AItem->y() + AItem->FHauteur <= haut - marge;
+        });
+        const auto fin = std::partition_point(debut, FItems.end(), [&](const TListBoxItem* AItem) {
+            return AItem->y() < haut + vue + marge;
+        });
+        MontreSeulement(size_t(debut - FItems.begin()), size_t(fin - FItems.begin()));
+    }
+}
+
+void TListBox::MontreSeulement(size_t ADebut, size_t AFin)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const auto reste = [&](TListBoxItem* AItem) {
+        const size_t i = size_t(AItem->FIndex);
+        return (i >= ADebut && i < AFin) || AItem == FArretTab ||
+               (focus && (AItem == focus || AItem->isAncestorOf(focus)));
+    };
+    std::vector<TListBoxItem*> montres;
+    for (TListBoxItem* item : FMontres) {
+        if (reste(item))
+            montres.push_back(item);
+        else
+            item->hide();
+    }
+    for (size_t i = ADebut; i < AFin; ++i) {
+        if (FItems[i]->isHidden()) {
+            FItems[i]->show();
+            montres.push_back(FItems[i]);
+        }
+    }
+    if (FArretTab && FArretTab->isHidden()) {
+        FArretTab->show();
+        montres.push_back(FArretTab);
+    }
+    FMontres.swap(montres);
 }
 
 void TListBox::AjusteContenu()
@@ -361,11 +488,14 @@ void TListBox::ScrollTo(TListBoxItem* AItem)
 {
     if (!AItem || AItem->FListBox != this || AItem->FIndex < 0)
         return;
+    // Made and measured first, so that all of it comes into view.
+    AItem->Approche();
     if (FAPlacer)
-        Place();
+        PlaceDepuis(FPlacerDepuis);
     else
         AjusteContenu();
     ensureWidgetVisible(AItem, 0, 0);
+    ApprocheVue();
 }
 
 void TListBox::ScrollToLast()
@@ -420,8 +550,16 @@ void TListBox::resizeEvent(QResizeEvent* Event)
 {
     QScrollArea::resizeEvent(Event);
     if (FContenu->width() != LargeurRangees()) {
-        FAPlacer = true;
+        APlacerDepuis(0);
         if (!IsUpdating())
-            Place();
+            PlaceDepuis(0);
+    } else {
+        ApprocheVue();
     }
+}
+
+void TListBox::showEvent(QShowEvent* Event)
+{
+    QScrollArea::showEvent(Event);
+    ApprocheVue();
 }

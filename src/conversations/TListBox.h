@@ -1,7 +1,8 @@
 // A vertical list of item widgets in a scrolling area, for lists whose rows
 // are small frames (the bubbles of a conversation, the conversation rows).
 //
-// Items are stacked top to bottom in the order they were added, each as wide
+// Items are stacked top to bottom in the list's order (screen readers meet
+// them in that order too, however they were inserted), each as wide
 // as the list's rows and as high as it says (TListBoxItem::SetHauteur). The
 // list places the items itself, without a layout manager, so adding a row to
 // a long list costs the same as adding it to a short one. The vertical scroll
@@ -51,6 +52,10 @@ public:
     // What a screen reader says of an item that takes the focus (its press
     // action is Presse).
     virtual QString TexteAccessible() const { return accessibleName(); }
+
+    // The item is in view or close to it (within one view's height): an
+    // item that makes its content only when it may be seen makes it now.
+    virtual void Approche() {}
 
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
@@ -140,13 +145,32 @@ public:
     // width changes.
     void Place();
 
+    // Tells the items in view and within one view's height of it that they
+    // may be seen (TListBoxItem::Approche), until none changes height: what
+    // the operator reads stays where it is (the end of the list stays in
+    // view when it was). Runs by itself after every placing and scroll.
+    void ApprocheVue();
+
+    // For very long lists: only the items near the view (as ApprocheVue
+    // finds them), the one Tab reaches and the one holding the focus are
+    // shown; the others are hidden, so that painting and screen readers see
+    // a few widgets whatever the list's length. Moving with the keys brings
+    // the next item into view first.
+    void SetPresDeLaVueSeulement() { FPresDeLaVue = true; }
+
 protected:
     void focusOutEvent(QFocusEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     friend class TListBoxItem;
     void HauteurChangee(TListBoxItem* AItem);
+    // The items from AIndex down need placing.
+    void APlacerDepuis(int AIndex);
+    // Places the items from ADepuis down (those above are in place), then
+    // the content's size, then the items near the view.
+    void PlaceDepuis(int ADepuis);
     void Retire(TListBoxItem* AItem);
     // AItem becomes the item Tab reaches (nullptr: the list's default one).
     void DonneArretTab(TListBoxItem* AItem);
@@ -162,6 +186,13 @@ private:
     int FDecalage = 0;
     int FUpdates = 0;
     bool FAPlacer = false;
+    int FPlacerDepuis = 0;       // first item to place when FAPlacer
+    bool FDansApproche = false;  // ApprocheVue runs
+    bool FPresDeLaVue = false;
+    std::vector<TListBoxItem*> FMontres;  // items shown, with FPresDeLaVue
+    // With FPresDeLaVue: shows the items from ADebut to before AFin (and
+    // those that must stay) and hides the others.
+    void MontreSeulement(size_t ADebut, size_t AFin);
     TNotifyEvent FOnExit;
     bool FRangeesAuClavier = false;
     bool FDernierDabord = false;

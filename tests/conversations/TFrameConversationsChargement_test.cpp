@@ -7,8 +7,14 @@
 #include "TCacheConversations.h"
 #include "TCircle.h"
 #include "TDbConnection.h"
+#include "TFrameChat.h"
+#include "TFrameListeChat.h"
+#include "TLbiChat.h"
+#include "TListBox.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTimer>
 
 #include <set>
@@ -370,6 +376,68 @@ TEST_F(ChargementTest, BubblesAreAddedOnlyWhenTheCountsDiffer)
     EXPECT_FALSE(LignesAvec(QStringLiteral("Ajoute")).empty());
     ASSERT_TRUE(Ecran->TimerScroll->isActive());
     ASSERT_TRUE(WaitUntil([&] { return !Ecran->TimerScroll->isActive(); }, 2000));
+}
+
+// A conversation of a long operation: its rows come in the order of their
+// times, the view rests at its end, only the bubbles near the view are made,
+// and "Retour" frees them; reopened, the conversation shows whole again.
+TEST_F(ChargementTest, ALongConversationOpensAtItsEndInOrderAndLeavingItFreesItsBubbles)
+{
+    EcranArrete();
+    ChargeConversation1(*Ecran, [] { return AttendChargements(); });
+    constexpr int KMessages = 1500;
+    // Stored by an earlier load, in an order that is not the times' order.
+    const QString N = QString::number(KMessages);
+    Execute(QStringLiteral("insert into conversation_messages (idconversation_messages, idappareils, idconversation,"
+                           " dateheure, nom, message, latitude, longitude, nonlu, reponsea)"
+                           " with recursive n(i) as (select 1 union all select i + 1 from n where i < ") +
+            N +
+            QStringLiteral(") select 10000 + i, 104, 1, printf('%s %02d:%02d:%02d.000', date('now', 'localtime'),"
+                           " (i * 7 % ") +
+            N + QStringLiteral(") / 3600, (i * 7 % ") + N + QStringLiteral(") / 60 % 60, (i * 7 % ") + N +
+            QStringLiteral(") % 60), 'PC Colonne', 'message ' || i, 0, 0, 0, 0 from n"));
+    const int Total = KMessages + 5;
+    TListBox* Liste = Ecran->FrameListeChat->lbChat;
+    for (int Ouverture = 0; Ouverture < 2; ++Ouverture) {
+        SCOPED_TRACE(Ouverture);
+        Ecran->TabControlMain->setCurrentWidget(Ecran->TabListeConversations);
+        TapeLigne(1);
+        ASSERT_TRUE(WaitUntil([&] { return Liste->Count() == Total && !Ecran->TimerScroll->isActive(); },
+                              10000 * KLenteurSanitizer));
+        int Faites = 0;
+        for (int i = 0; i < Total; ++i) {
+            auto* Rangee = static_cast<TLbiChat*>(Liste->ListItems(i));
+            Faites += Rangee->FrameChatFaite() != nullptr;
+            if (i > 0) {
+                const auto* Avant = static_cast<TLbiChat*>(Liste->ListItems(i - 1));
+                EXPECT_TRUE(Avant->Avant(*Rangee)) << i;
+                EXPECT_LE(Avant->y() + Avant->Hauteur(), Rangee->y()) << i;
+            }
+        }
+        // The end in view, made and shown; the top hidden; a few bubbles
+        // made of all the rows.
+        auto* Derniere = static_cast<TLbiChat*>(Liste->ListItems(Total - 1));
+        EXPECT_TRUE(Liste->AuBout());
+        ASSERT_NE(Derniere->FrameChatFaite(), nullptr);
+        EXPECT_TRUE(Derniere->FrameChatFaite()->isVisible());
+        EXPECT_EQ(Liste->viewport()->mapFromGlobal(Derniere->FrameChatFaite()->mapToGlobal(QPoint(0, 0))).y() +
+                      Derniere->FrameChatFaite()->height(),
+                  Liste->viewport()->height() - 10);
+        auto* Premiere = static_cast<TLbiChat*>(Liste->ListItems(0));
+        EXPECT_FALSE(Premiere->isVisible());
+        EXPECT_LT(Faites, 200);
+
+        // The operator goes to the top: the first bubble is made and shown,
+        // those of the end are hidden.
+        Liste->verticalScrollBar()->setValue(0);
+        ASSERT_NE(Premiere->FrameChatFaite(), nullptr);
+        EXPECT_TRUE(Premiere->isVisible());
+        EXPECT_FALSE(Liste->ListItems(Total - 2)->isVisible());
+
+        QTest::mouseClick(Ecran->btRetourListe, Qt::LeftButton);
+        EXPECT_EQ(Liste->Count(), 0);
+        EXPECT_TRUE(Ecran->FrameListeChat->ListeParId.isEmpty());
+    }
 }
 
 // ---- With the refresh thread running ---------------------------------------------------------------

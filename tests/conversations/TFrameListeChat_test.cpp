@@ -14,16 +14,34 @@
 #include "TRectangle.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QtMath>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 using TFrameListeChatTest = ListeChatFixture;
+
+// The rows' names as a screen reader meets them walking the list's
+// accessibility tree, depth first.
+void RangeesLues(QAccessibleInterface* AInterface, QStringList& ANoms)
+{
+    if (!AInterface)
+        return;
+    if (AInterface->role() == QAccessible::ListItem)
+        ANoms << AInterface->text(QAccessible::Name);
+    for (int i = 0; i < AInterface->childCount(); ++i)
+        RangeesLues(AInterface->child(i), ANoms);
+}
 
 TEST_F(TFrameListeChatTest, BubbleHeightIsHeaderQuotedMessageDataAndMargins)
 {
@@ -298,6 +316,10 @@ TEST_F(TFrameListeChatTest, SizesAfterWidthChangesAreThoseOfAFreshList)
         "ligne 1\r\nligne 2 un peu plus longue que la precedente\r\n\"citation\" <b>fin</b>",
     };
     const auto releve = [&](TFrameListeChat& AListe) {
+        // Every bubble made (rows far from the view have a guessed height
+        // until then), then the sizes read.
+        for (int i = 0; i < AListe.lbChat->Count(); ++i)
+            static_cast<TLbiChat*>(AListe.lbChat->ListItems(i))->FrameChat();
         std::vector<int> r;
         for (int i = 0; i < AListe.lbChat->Count(); ++i) {
             auto* lbi = static_cast<TLbiChat*>(AListe.lbChat->ListItems(i));
@@ -328,3 +350,84 @@ TEST_F(TFrameListeChatTest, SizesAfterWidthChangesAreThoseOfAFreshList)
 }
 
 } // namespace
+
+TEST_F(TFrameListeChatTest, AScreenReaderReadsTheBubblesInTheScreensOrderAfterEveryInsertion)
+{
+    // Messages as they arrive: (id, minute of the day, text). The list puts
+    // them in the order of their time; a screen reader must meet them so.
+    struct Cas {
+        const char* Nom;
+        std::vector<std::tuple<qint32, int, QString>> Arrivees;
+    };
+    const std::vector<Cas> cas = {
+        {"a question posted just before the answer arrives after it",
+         {{1, 10, "q1"}, {3, 12, "r1"}, {2, 11, "q2"}, {5, 14, "r2"}, {4, 13, "q3"}, {7, 16, "r3"}, {6, 15, "q4"}}},
+        {"older messages loaded late",
+         {{10, 600, "today 1"}, {11, 610, "today 2"}, {1, 5, "old 1"}, {2, 6, "old 2"}, {3, 300, "middle"}}},
+    };
+    const QDate jour(2024, 5, 1);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        Liste->Clear();
+        std::vector<std::pair<int, QString>> arrivees;
+        for (const auto& [id, minute, texte] : c.Arrivees) {
+            Liste->AjouteChat(false, QStringLiteral("12 VSAV Pau"), QStringLiteral("10:42:07"), texte, QString(),
+                              QString(), TChatPosition::cpLeft, id, 1, 0, false,
+                              QDateTime(jour, QTime(0, 0).addSecs(minute * 60)));
+            arrivees.emplace_back(minute, texte);
+            std::sort(arrivees.begin(), arrivees.end());
+            // After each insertion the reader meets the texts in the order of
+            // their times, which is the screen's order top to bottom.
+            QStringList attendu;
+            for (const auto& a : arrivees)
+                attendu << QStringLiteral("12 VSAV Pau, 10:42:07 : ") + a.second;
+            QStringList ecran;
+            for (int i = 0; i < Liste->lbChat->Count(); ++i)
+                ecran << Liste->lbChat->ListItems(i)->TexteAccessible();
+            QStringList lues;
+            RangeesLues(QAccessible::queryAccessibleInterface(Liste->lbChat), lues);
+            EXPECT_EQ(ecran, attendu) << "after message " << id;
+            EXPECT_EQ(lues, attendu) << "after message " << id;
+        }
+    }
+}
+
+// A long list shows only the rows near the view; the keys still reach every
+// row: Home and End bring the far end into view, made and focused.
+TEST_F(TFrameListeChatTest, KeysReachTheFarRowsOfALongList)
+{
+    constexpr int KRangees = 600;
+    {
+        const TListBox::TUpdateBracket bracket(Liste->lbChat);
+        for (int i = 1; i <= KRangees; ++i)
+            Ajoute(i, QStringLiteral("message %1").arg(i), i % 2 ? TChatPosition::cpLeft : TChatPosition::cpRight);
+    }
+    Liste->FrameResize();
+    Liste->lbChat->ScrollToLast();
+    TListBoxItem* premiere = Liste->lbChat->ListItems(0);
+    TListBoxItem* derniere = Liste->lbChat->ListItems(KRangees - 1);
+    ASSERT_TRUE(derniere->isVisible());
+    EXPECT_FALSE(premiere->isVisible());
+    Liste->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Liste.get()));
+    derniere->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(derniere->hasFocus());
+
+    struct Cas {
+        Qt::Key Touche;
+        int Index;
+    } const cas[] = {{Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, KRangees - 1}, {Qt::Key_Up, KRangees - 2}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Index);
+        QTest::keyClick(QApplication::focusWidget(), c.Touche);
+        auto* cible = static_cast<TLbiChat*>(Liste->lbChat->ListItems(c.Index));
+        EXPECT_TRUE(cible->hasFocus());
+        EXPECT_TRUE(cible->isVisible());
+        ASSERT_NE(cible->FrameChatFaite(), nullptr);
+        EXPECT_EQ(cible->FrameChatFaite()->Texte(), QStringLiteral("message %1").arg(c.Index + 1));
+        // In view.
+        const int haut = Liste->lbChat->verticalScrollBar()->value();
+        EXPECT_GE(cible->y(), haut);
+        EXPECT_LE(cible->y() + cible->height(), haut + Liste->lbChat->viewport()->height());
+    }
+}
