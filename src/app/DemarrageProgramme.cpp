@@ -164,10 +164,15 @@ bool TVerrouDossier::Prend()
             RefuseNature(S_IFLNK);
             return false;
         }
-        // Another account's file that this one cannot even read.
+        // A file there that this account cannot even read (another
+        // account's, or one whose rights could not be given back).
         if (erreur == EACCES && ::lstat(chemin.constData(), &avant) == 0) {
-            FMessage = QStringLiteral("Le fichier de verrou %1 appartient à un autre compte et ne peut pas être lu : le "
-                                      "client ne démarre pas. Supprimez ce fichier, puis relancez le client.")
+            FMessage = (avant.st_uid != ::geteuid()
+                            ? QStringLiteral("Le fichier de verrou %1 appartient à un autre compte et ne peut pas être "
+                                             "lu : le client ne démarre pas. Supprimez ce fichier, puis relancez le "
+                                             "client.")
+                            : QStringLiteral("Le fichier de verrou %1 ne peut pas être lu : le client ne démarre pas. "
+                                             "Supprimez ce fichier, puis relancez le client."))
                            .arg(QDir::toNativeSeparators(DisplayPath(FChemin)));
             return false;
         }

@@ -63,6 +63,12 @@ QLocale TFormMain::LocaleDuProgramme()
 
 bool TFormMain::eventFilter(QObject* AObjet, QEvent* AEvent)
 {
+    // The pages' needs change as screens are made (the conversations screen
+    // comes after the login) and shown: the window's minimum follows them.
+    if (AEvent->type() == QEvent::LayoutRequest && FrameMain && AObjet == FrameMain) {
+        AjusteTailleMinimum();
+        return false;
+    }
     if (AEvent->type() != QEvent::KeyPress)
         return QWidget::eventFilter(AObjet, AEvent);
     const auto* touche = static_cast<QKeyEvent*>(AEvent);
@@ -101,6 +107,19 @@ void TFormMain::FormCreate()
 {
     FrameMain = new TFrameMain(MainLayout1, FArguments, FDossierDonnees);
     MainLayout1->layout()->addWidget(FrameMain);
+    AjusteTailleMinimum();
+}
+
+void TFormMain::AjusteTailleMinimum()
+{
+    // The scroll box shows no scroll bar: a window smaller than its pages'
+    // minimum would cut off their controls (the send button, the menu).
+    // The content's own margins are left out: the keyboard's lift adds one.
+    QSize minimum = FrameMain->minimumSizeHint().expandedTo(FrameMain->minimumSize());
+    if (const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(ecran->availableGeometry().size());
+    if (minimum.isValid() && minimum != minimumSize())
+        setMinimumSize(minimum);
 }
 
 void TFormMain::KeyboardChanged()

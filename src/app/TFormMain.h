@@ -69,6 +69,9 @@ protected:
 
 private:
     void KeyboardChanged();
+    // The window's smallest size: what the pages need to show every control
+    // (their layouts' minimum), within the screen's available area.
+    void AjusteTailleMinimum();
 
     QStringList FArguments;
     QString FDossierDonnees;

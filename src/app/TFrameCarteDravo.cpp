@@ -7,10 +7,17 @@
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+
 TFrameCarteDravo::TFrameCarteDravo(QWidget* AOwner)
     : QWidget(AOwner), FCacheBaseFolder(DataPath())
 {
     setObjectName(QStringLiteral("FrameCarteDravo"));
+    // Room for the buttons' columns (the right one down to the zoom's last
+    // slot, its cells at their smallest): a smaller map would leave them
+    // outside the window.
+    setMinimumSize(ColumnMargin + LeftCellWidth + RightColumnWidth,
+                   ColumnMargin + TCompassCircle::Diameter + 6 * RightCellMinHeight + ColumnMargin);
 
     Map = new TTileMap(this);
     Map->setObjectName(QStringLiteral("Map"));
@@ -250,9 +257,13 @@ void TFrameCarteDravo::PlaceComponents()
     const int RightLeft = width() - RightColumnWidth + ColumnMargin;
     CercleBoussole->move(RightLeft + (RightInner - TCompassCircle::Diameter) / 2, ColumnMargin);
     const int GridTop = ColumnMargin + TCompassCircle::Diameter;
+    // A low map packs the right column's cells so that its last slot stays
+    // inside it.
+    const int CellHeight =
+        std::clamp((height() - GridTop - ColumnMargin) / 6, int(RightCellMinHeight), int(RightCellHeight));
     auto RightSlot = [&](int Slot) {
-        return QRect(RightLeft + (RightInner - RightCellWidth) / 2, GridTop + (Slot - 1) * RightCellHeight,
-                     RightCellWidth, RightCellHeight)
+        return QRect(RightLeft + (RightInner - RightCellWidth) / 2, GridTop + (Slot - 1) * CellHeight,
+                     RightCellWidth, CellHeight)
             .adjusted(2, 2, -2, -2);
     };
     auto LeftSlot = [&](int Slot) {

@@ -45,6 +45,7 @@ public:
     static constexpr int ColumnMargin = 5;
     static constexpr int RightCellWidth = 50;
     static constexpr int RightCellHeight = 65;
+    static constexpr int RightCellMinHeight = 44;   // on a low map
     static constexpr int LeftCellWidth = 50;
     static constexpr int LeftCellHeight = 60;
 

@@ -317,15 +317,10 @@ void TFrameConversations::resizeEvent(QResizeEvent* AEvent)
 
 void TFrameConversations::FrameResize()
 {
-    auto* L = static_cast<QHBoxLayout*>(TabListeConversations->layout());
-    if (width() <= 500) {
-        LayoutListeConversations->setMinimumWidth(0);
-        LayoutListeConversations->setMaximumWidth(QWIDGETSIZE_MAX);
-        L->setAlignment(LayoutListeConversations, Qt::Alignment());
-    } else {
-        LayoutListeConversations->setFixedWidth(500);
-        L->setAlignment(LayoutListeConversations, Qt::AlignHCenter);
-    }
+    // The list's column: at most 500 wide, centred by the stretches beside
+    // it (a fixed width would hold the window at 500 once it was wider).
+    LayoutListeConversations->setMinimumWidth(0);
+    LayoutListeConversations->setMaximumWidth(500);
 }
 
 void TFrameConversations::AjouteAppareils(int Id, const QString& Nom, bool ACoche)

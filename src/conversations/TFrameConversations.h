@@ -307,6 +307,9 @@ public:
     void SetLatitude(double AValue);
     void SetLongitude(double AValue);
     void SetDfci(const QString& AValue);
+    // Escape: closes the open bubble menu, else the quick messages' panel;
+    // false when neither is open (the key then goes on).
+    bool FermePanneau();
     // Shows or hides the bubble menu.
     void AfficheMenuMessage(bool AVisible);
     // Memo height (its lines' heights, at least 50), compose-area height, send button.

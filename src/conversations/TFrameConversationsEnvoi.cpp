@@ -70,6 +70,30 @@ namespace {
 
 const QString KLettresGPS = QStringLiteral(" S, N, E, O");
 
+// Escape closes the panel the operator is in, one per press, the innermost
+// first: a bubble's menu, then the quick messages (with the drawer that holds
+// them). Installed on the screen, it sees the keys its controls leave.
+class TEchapPanneaux : public QObject {
+public:
+    TEchapPanneaux(QObject* AParent, std::function<bool()> AFerme) : QObject(AParent), FFerme(std::move(AFerme)) {}
+
+protected:
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::KeyPress) {
+            const auto* Touche = static_cast<QKeyEvent*>(AEvent);
+            if (Touche->key() == Qt::Key_Escape && Touche->modifiers() == Qt::NoModifier && FFerme()) {
+                AEvent->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(AObjet, AEvent);
+    }
+
+private:
+    std::function<bool()> FFerme;
+};
+
 // Forwards the few events the compose area follows: the memo getting the
 // focus, the messages page changing size (the drawer follows).
 class TFiltreSaisie : public QObject {
@@ -649,6 +673,9 @@ void TFrameConversations::LieEnvoi()
     Filtre->setObjectName(QStringLiteral("FiltreSaisie"));
     MemoChat2->installEventFilter(Filtre);
     TabMessages->installEventFilter(Filtre);
+    auto* Echap = new TEchapPanneaux(this, [this] { return FermePanneau(); });
+    Echap->setObjectName(QStringLiteral("EchapPanneaux"));
+    installEventFilter(Echap);
     connect(MemoChat2, &QPlainTextEdit::textChanged, this, [this] { MemoChat2ChangeTracking(); });
     connect(btEnvoiMessage, &QToolButton::clicked, this, Protege("btEnvoiMessageClick", [this] { btEnvoiMessageClick(); }));
     connect(btEffaceCoordonnees, &QToolButton::clicked, this, [this] { btEffaceCoordonneesClick(); });
@@ -741,6 +768,28 @@ void TFrameConversations::MemoChat2ChangeTracking()
 void TFrameConversations::AfficheMenuMessage(bool AVisible)
 {
     LayoutMenu->setVisible(AVisible);
+}
+
+bool TFrameConversations::FermePanneau()
+{
+    const QWidget* Focus = QApplication::focusWidget();
+    if (TabControlMain->currentWidget() == TabMessages && LayoutMenu->isVisible()) {
+        const bool DansLeMenu = Focus && LayoutMenu->isAncestorOf(Focus);
+        AfficheMenuMessage(false);
+        // Back to the conversation's writing when the operator was in it.
+        if (DansLeMenu || !QApplication::focusWidget())
+            MemoChat2->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (MultiView1->isVisible() && TabControlMultiView1->currentWidget() == TabMessagesCourts) {
+        const bool DansLePanneau = Focus && MultiView1->isAncestorOf(Focus);
+        MontreMultiView1(false);
+        // Back on the button that opened it, when the operator was in it.
+        if (DansLePanneau || !QApplication::focusWidget())
+            btMultiView1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void TFrameConversations::btReponseAClick()

@@ -412,7 +412,12 @@ void TFrameConversations::CreePageListeConversations()
     lbConversations->SetRangeesAuClavier();
     L->addWidget(lbConversations, 1);
 
-    LP->addWidget(LayoutListeConversations, 0, Qt::AlignHCenter);
+    // The whole width up to 500, then a column of 500 centred between two
+    // stretches (a maximum, not a fixed width: the screen's smallest width
+    // stays what its controls need).
+    LP->addStretch(0);
+    LP->addWidget(LayoutListeConversations, 1);
+    LP->addStretch(0);
 
     Popup1 = Nomme(new QFrame(this, Qt::Popup), "Popup1");
     Popup1->setFrameShape(QFrame::StyledPanel);

@@ -238,4 +238,51 @@ TEST_F(FenetreProgramme, DeviceRowsShowTheirIdAndTheComposeAreaItsSendColumn)
     }
 }
 
+TEST_F(FenetreProgramme, AtItsSmallestTheWindowKeepsEveryControlOfEveryPageInside)
+{
+    // The controls of a page that lie outside the window (those inside a
+    // list or a scrolled area are reached by scrolling it).
+    const auto Coupes = [&](QWidget* APage) {
+        QStringList Hors;
+        for (QWidget* w : APage->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->width() == 0
+                || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                     || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)))
+                continue;
+            bool Defile = false;
+            for (QWidget* p = w->parentWidget(); p && p != Form.get(); p = p->parentWidget())
+                Defile |= qobject_cast<QAbstractScrollArea*>(p) && p != Form->VertScrollBox1;
+            if (!Defile && !Form->rect().contains(DansFenetre(w)))
+                Hors << w->objectName();
+        }
+        return Hors;
+    };
+    const auto Verifie = [&](QStackedWidget* APages) {
+        for (int i = 0; i < APages->count(); ++i) {
+            QWidget* Page = APages->widget(i);
+            SCOPED_TRACE(Page->objectName().toStdString());
+            APages->setCurrentWidget(Page);
+            // As small as the operator can make it (once the page's own
+            // minimum has reached the window).
+            for (int Fois = 0; Fois < 2; ++Fois) {
+                Form->resize(1, 1);
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(Form->size(), Form->minimumSize());
+            EXPECT_EQ(Coupes(Page), QStringList());
+        }
+    };
+    Verifie(Main()->TabControlMain);
+    OuvreEcran();
+    Main()->TabControlMain->setCurrentWidget(Main()->TabConversations);
+    // The compose area with its answer and position blocks shown.
+    Ecran()->ModifieSaisie(true, true);
+    Verifie(Ecran()->TabControlMain);
+    // Small enough for a small screen: the minimum is what the pages need,
+    // not what the window was.
+    EXPECT_LE(Form->minimumWidth(), 480);
+    EXPECT_LE(Form->minimumHeight(), 600);
+}
+
 } // namespace
+

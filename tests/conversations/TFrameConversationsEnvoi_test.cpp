@@ -773,3 +773,47 @@ INSTANTIATE_TEST_SUITE_P(Fins, EnvoiDurable,
                          [](const auto& AInfo) { return std::string(AInfo.param.Nom); });
 
 }  // namespace
+
+TEST_F(EnvoiTest, EscapeClosesTheQuickMessagesAndABubblesMenu)
+{
+    Prepare();
+    Ecran->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Ecran.get()));
+    const qint32 Recu = MessageRecu(QStringLiteral("Besoin d'un VSAV"));
+    const auto Echap = [] {
+        QWidget* Focus = QApplication::focusWidget();
+        ASSERT_NE(Focus, nullptr);
+        QTest::keyClick(Focus, Qt::Key_Escape);
+    };
+    const auto OuvreMessagesCourts = [&] {
+        QTest::mouseClick(Ecran->btMultiView1, Qt::LeftButton);
+        QTest::mouseClick(Ecran->btMessages_raccourcis, Qt::LeftButton);
+        ASSERT_TRUE(Ecran->MultiView1->isVisible());
+        ASSERT_EQ(Ecran->TabControlMultiView1->currentWidget(), Ecran->TabMessagesCourts);
+    };
+
+    // The quick messages, the operator in their list: closed, back on the
+    // button that opened them.
+    OuvreMessagesCourts();
+    Ecran->lvMessagesCourts->setFocus();
+    Echap();
+    EXPECT_TRUE(Ecran->MultiView1->isHidden());
+    EXPECT_TRUE(Ecran->btMultiView1->hasFocus());
+    EXPECT_TRUE(Ecran->MemoChat2->toPlainText().isEmpty()) << "nothing picked";
+
+    // The quick messages, the operator in the memo: closed, the memo keeps it.
+    OuvreMessagesCourts();
+    Ecran->MemoChat2->setFocus();
+    Echap();
+    EXPECT_TRUE(Ecran->MultiView1->isHidden());
+    EXPECT_TRUE(Ecran->MemoChat2->hasFocus());
+
+    // A bubble's menu, the operator in it: closed, back to the memo.
+    TapeBulle(Recu);
+    ASSERT_TRUE(Ecran->LayoutMenu->isVisible());
+    Ecran->btReponseA->setFocus();
+    Echap();
+    EXPECT_TRUE(Ecran->LayoutMenu->isHidden());
+    EXPECT_TRUE(Ecran->MemoChat2->hasFocus());
+    EXPECT_EQ(Ecran->idReponseA, 0) << "nothing answered";
+}

@@ -162,7 +162,7 @@ TEST_P(LargeurEcran, ListTakesTheWholeWidthUpTo500ThenACentredColumn)
 
 INSTANTIATE_TEST_SUITE_P(Largeurs, LargeurEcran,
                          ::testing::Values(CasLargeur{400, 400, 0}, CasLargeur{500, 500, 0},
-                                           CasLargeur{501, 500, 0}, CasLargeur{900, 500, 200}));
+                                           CasLargeur{501, 500, 1}, CasLargeur{900, 500, 200}));
 
 TEST_F(FrameConversationsTest, DestroyingAnUnstartedScreenDoesNotWaitForItsTasks)
 {

@@ -3,6 +3,7 @@
 // address that is not loopback.
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -159,3 +160,62 @@ TEST(Executable, KeepsAnsweringWhileNobodyReadsItsOutput)
     Guard.Child = 0;
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
 }
+
+// What scripts/run does before it starts the client: the server it starts
+// must be the one that listens on the port, or no client is started.
+TEST(Executable, TheRunScriptStartsNoClientWhenThePortIsTaken)
+{
+    // A first server holds a port.
+    QProcess Premier;
+    Premier.start(QStringLiteral(DRAVO_TESTSERVER_EXE), {"--port", "0"});
+    ASSERT_TRUE(Premier.waitForStarted());
+    QByteArray Sortie;
+    int Pris = 0;
+    const QRegularExpression Pret(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)\\n"));
+    ASSERT_TRUE(WaitUntil([&] {
+        Sortie += Premier.readAllStandardOutput();
+        if (const auto m = Pret.match(QString::fromUtf8(Sortie)); m.hasMatch())
+            Pris = m.captured(1).toInt();
+        return Pris > 0 || Premier.state() == QProcess::NotRunning;
+    }, 20000));
+    ASSERT_GT(Pris, 0);
+    // A free one.
+    int Libre = 0;
+    {
+        QTcpServer Sonde;
+        ASSERT_TRUE(Sonde.listen(QHostAddress::LocalHost, 0));
+        Libre = Sonde.serverPort();
+    }
+
+    const struct {
+        const char* Cas;
+        int Port;
+        int Statut;
+        const char* Sortie;   // expected on its output (standard or error)
+    } Cas[] = {
+        {"the port is taken", Pris, 1, "the test server could not listen on 127.0.0.1:%1"},
+        {"the port is free", Libre, 0, "listening on http://127.0.0.1:%1"},
+    };
+    for (const auto& c : Cas) {
+        SCOPED_TRACE(c.Cas);
+        // The script's step, then (when it went well) the server stopped.
+        const QString Script =
+            QStringLiteral("set -euo pipefail; source '%1/serveur-de-test'; "
+                           "demarre_serveur '%2' 127.0.0.1 %3 || exit 1; "
+                           "kill \"$serveur\"; wait \"$serveur\" || true")
+                .arg(QStringLiteral(DRAVO_SCRIPTS_DIR), QStringLiteral(DRAVO_TESTSERVER_EXE))
+                .arg(c.Port);
+        QProcess Bash;
+        Bash.setProcessChannelMode(QProcess::MergedChannels);
+        Bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), Script});
+        ASSERT_TRUE(Bash.waitForFinished(30000));
+        const QString Texte = QString::fromUtf8(Bash.readAll());
+        EXPECT_EQ(Bash.exitCode(), c.Statut) << Texte.toStdString();
+        EXPECT_TRUE(Texte.contains(QString::fromLatin1(c.Sortie).arg(c.Port))) << Texte.toStdString();
+    }
+    // The first server was left alone.
+    EXPECT_EQ(Premier.state(), QProcess::Running);
+    Premier.terminate();
+    EXPECT_TRUE(Premier.waitForFinished(20000));
+}
+

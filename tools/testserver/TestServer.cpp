@@ -201,6 +201,13 @@ void TestServer::Start(const std::string& AHost, int APort)
     // Nagle's algorithm holds the body until the client's delayed
     // acknowledgement, some 30 ms per call.
     Server->set_tcp_nodelay(true);
+    // A port another program (or another test server) listens on is refused,
+    // not shared: httplib's default (SO_REUSEPORT) would let two servers
+    // split one port's connections between them.
+    Server->set_socket_options([](socket_t ASocket) {
+        int Oui = 1;
+        ::setsockopt(ASocket, SOL_SOCKET, SO_REUSEADDR, &Oui, sizeof(Oui));
+    });
 
     int Port = APort;
     if (APort == 0)
