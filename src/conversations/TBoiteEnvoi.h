@@ -74,11 +74,24 @@ std::optional<TEnvoi> Trouve(TDbConnection& AConnexion, qint32 AIdAppareil, cons
 // The sends of AIdAppareil in AIdConversation that are not refused (pending,
 // accepted not yet stored, uncertain), oldest first.
 std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation);
-// A message of AIdAppareil that a load met: the send it is (by the server's
-// id once accepted, else by conversation, text and date-time) is done, and
-// leaves the outbox. Returns the rows removed.
-int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
-             const QString& ATexte, const QDateTime& ADateHeure);
+// A message of the server (sender AExpediteur) that a load met, for the
+// sends of AIdAppareil. Each message completes at most one send, which then
+// leaves the outbox: the oldest send accepted under its id whose
+// conversation and text are the message's; failing that, when the message is
+// of AIdAppareil and new to the cache (ANouveau), the oldest send not yet
+// accepted with the same conversation and text pressed within a second of
+// its date-time. A send accepted under that id that is another message (other
+// sender, conversation or text) no longer trusts that id: it becomes
+// uncertain, to be completed by a load's match. Returns the rows removed.
+int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AExpediteur,
+             qint32 AIdConversation, const QString& ATexte, const QDateTime& ADateHeure, bool ANouveau);
+// The server's ids that accepted sends (of any device) hold.
+std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion);
+// A send whose accepted id names another message: the id is forgotten and
+// the send becomes uncertain, with the reason.
+void Dement(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
+// The reason given to a send whose accepted id names another message.
+QString RaisonIdDouteux();
 // Marks a send uncertain, with the reason.
 void MarqueIncertain(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
 // Removes a send (nothing when it is gone already).

@@ -114,6 +114,13 @@ struct TEtatTaches {
     // The messages given up: a later load that brings one again (a load of
     // the whole day) neither logs nor counts it a second time.
     std::set<int> IdsAbandonnes;
+    // The server address whose record in the cache was checked this session
+    // (message load only).
+    QString ServeurVerifie;
+    // Raised each time the cache's history is set aside; each load that
+    // keeps a threshold starts again from the cache when it changed.
+    std::atomic<int> GenerationHistorique{0};
+    int HistoriqueConversations = 0;   // the generation the conversation load follows
     // Conversations whose missing messages were fetched whole, with the
     // server count they were fetched for: the same shortfall is not fetched
     // again (a message the server counts and never lists would cost a whole

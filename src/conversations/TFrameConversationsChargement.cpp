@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -117,6 +118,12 @@ void RondeConversations(const TContexteTache& C)
     const QDate Jour = C.Jour();
     TEtatTaches& E = *C.Etat;
     try {
+        // The cache's history was set aside: its threshold is read again.
+        const int Generation = E.GenerationHistorique.load();
+        if (Generation != E.HistoriqueConversations) {
+            E.HistoriqueConversations = Generation;
+            E.MaxIdConversations = -1;
+        }
         const int MaxIdLocal =
             SeuilDuJour(E.MaxIdConversations, E.JourConversations, Jour, [&] { return C.Cache->MaxIdConversations(); });
         const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
@@ -234,6 +241,45 @@ void MarqueEnvoisCompletes(const TContexteTache& C)
     }
 }
 
+bool Contient(const TListeArray<Tmessages_conversation>& AMessages, qint32 AIdMessage)
+{
+    return std::any_of(AMessages.begin(), AMessages.end(),
+                       [&](const Tmessages_conversation& M) { return M.idconversation_messages == AIdMessage; });
+}
+
+// The cache's history is not the server's at AAdresse (AQuoi says how it
+// showed): the cache is set aside and emptied, the loads start again from
+// nothing, and the screen tells the operator and fills again.
+void RemplaceHistorique(const TContexteTache& C, const QString& AAdresse, const QString& AQuoi)
+{
+    TEtatTaches& E = *C.Etat;
+    C.Logger->SendWarning(QStringLiteral("Charge Reponses historique du serveur différent de celui du cache : ") + AQuoi);
+    const QString Copie = C.Cache->MetHistoriqueDeCote(AAdresse);
+    E.ServeurVerifie = AAdresse;
+    E.MaxIdMessages = -1;
+    E.MessagesEnEchec.clear();
+    E.IdsAbandonnes.clear();
+    E.Reparees.clear();
+    {
+        std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+        E.MessagesAbandonnes.clear();
+    }
+    ++E.GenerationHistorique;
+    const QString Phrase =
+        QStringLiteral("Le serveur n'a pas l'historique que gardait le cache local (serveur changé ou restauré) : "
+                       "l'ancien cache a été mis de côté (") +
+        QFileInfo(Copie).fileName() +
+        QStringLiteral(") et les conversations sont rechargées depuis le serveur. Les messages de la boîte d'envoi "
+                       "ont été gardés.");
+    RemetUi(
+        C.Jeton, QStringLiteral("Charge Messages"),
+        [Jeton = C.Jeton, Phrase] {
+            if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                Ecran->HistoriqueRemplace(Phrase);
+        },
+        C.Logger);
+}
+
 // One round of the message load.
 void RondeMessages(const TContexteTache& C)
 {
@@ -251,15 +297,53 @@ void RondeMessages(const TContexteTache& C)
             SeuilDuJour(E.MaxIdMessages, E.JourMessages, Jour, [&] { return C.Cache->MaxIdMessages(); });
         if (!E.MessagesEnEchec.empty())
             MaxIdLocal = std::min(MaxIdLocal, E.MessagesEnEchec.begin()->first - 1);
+        // The cache's newest message of the day is asked for too: a server
+        // that holds the cache's history answers it back, the same.
+        const std::optional<TLigneMessage> Temoin = C.Cache->DernierMessage(Jour);
+        if (Temoin && Temoin->IdMessage <= MaxIdLocal)
+            MaxIdLocal = Temoin->IdMessage - 1;
         TListeArray<Tmessages_conversation> Messages;
+        QString Adresse;
+        QString AutreHistorique;
         {
             const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
-            Messages = Cnx->DravoBaseService().messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour.startOfDay());
+            Adresse = Cnx->ClientDravoBase().Uri();
+            // The server the cache was filled from, once a session.
+            if (E.ServeurVerifie != Adresse) {
+                const QString Enregistre = C.Cache->Serveur();
+                if (Enregistre.isEmpty())
+                    C.Cache->EnregistreServeur(Adresse);
+                else if (Enregistre != Adresse)
+                    AutreHistorique = QStringLiteral("cache rempli depuis ") + Enregistre;
+                if (AutreHistorique.isEmpty())
+                    E.ServeurVerifie = Adresse;
+            }
+            if (AutreHistorique.isEmpty()) {
+                IDravoBaseService& Service = Cnx->DravoBaseService();
+                Messages = Service.messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour.startOfDay());
+                // Asked again within its conversation alone before it is
+                // taken for missing.
+                if (Temoin && !Contient(Messages, Temoin->IdMessage) &&
+                    !Contient(Service.messages_conversation(Temoin->IdConversation, Temoin->IdMessage - 1,
+                                                            C.MonIdAppareil, Jour.startOfDay()),
+                              Temoin->IdMessage))
+                    AutreHistorique = QStringLiteral("message ") + QString::number(Temoin->IdMessage) +
+                                      QStringLiteral(" absent du serveur");
+            }
         }
+        if (C.Stop->Stopped())
+            return;
         if (Messages.size() >= KMessagesGrosseReponse)
             Restitution.Arme();
-        const TCacheConversations::TBilanMessages Bilan =
-            C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
+        TCacheConversations::TBilanMessages Bilan;
+        if (AutreHistorique.isEmpty()) {
+            Bilan = C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
+            AutreHistorique = Bilan.AutreHistorique;
+        }
+        if (!AutreHistorique.isEmpty()) {
+            RemplaceHistorique(C, Adresse, AutreHistorique);
+            return;
+        }
 
         if (!Bilan.ErreurLot.isEmpty())
             C.Logger->SendError(QStringLiteral("Charge Reponses cache indisponible, messages demandés à nouveau : ") +
@@ -496,6 +580,25 @@ void TFrameConversations::RechargeReponse()
         return;
     const TContexteTache C = Contexte();
     TaskRun(QStringLiteral("Charge Reponses"), [C] { Boucle(C.Etat->ChargeMessages, C, &RondeMessages); });
+}
+
+void TFrameConversations::HistoriqueRemplace(const QString& APhrase)
+{
+    FLogger->SendWarning(APhrase);
+    MontreErreurUi(APhrase, this);
+    // Nothing of the other history stays on screen: the rows and bubbles
+    // come back as the loads bring them from the server.
+    FrameChatCourant = nullptr;
+    LastItem = nullptr;
+    LayoutMenu->hide();
+    FBullesEnvoi.clear();
+    FrameListeChat->Clear();
+    AfficheConversations(FCache->Conversations(FJour));
+    if (TabControlMain->currentWidget() == TabMessages)
+        ChargeChat();
+    RechargeConversations();
+    RechargeReponse();
+    RechargeStats();
 }
 
 void TFrameConversations::FinChargeMessages(const std::vector<TNotification>& ANotifications, int ANombre,
