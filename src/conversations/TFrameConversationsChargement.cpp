@@ -77,8 +77,9 @@ QString DebutMessage(const QString& AMessage)
 // end; a poll's few messages are not worth it.
 constexpr size_t KMessagesGrosseReponse = 1000;
 
-// A message that cannot be stored is asked for again by this many loads,
-// then given up for good.
+// A message that cannot be stored is asked for again by every load until it
+// is stored; after this many loads the log and the strip say once that it
+// waits.
 constexpr int KEssaisMessage = 3;
 
 // Hands the memory freed by a big load back to the system when it is left,
@@ -295,6 +296,7 @@ void RondeMessages(const TContexteTache& C)
         }
         int MaxIdLocal =
             SeuilDuJour(E.MaxIdMessages, E.JourMessages, Jour, [&] { return C.Cache->MaxIdMessages(); });
+        // The threshold never passes a message that could not be stored yet.
         if (!E.MessagesEnEchec.empty())
             MaxIdLocal = std::min(MaxIdLocal, E.MessagesEnEchec.begin()->first - 1);
         // The cache's newest message of the day is asked for too: a server
@@ -348,44 +350,67 @@ void RondeMessages(const TContexteTache& C)
         if (!Bilan.ErreurLot.isEmpty())
             C.Logger->SendError(QStringLiteral("Charge Reponses cache indisponible, messages demandés à nouveau : ") +
                                 Bilan.ErreurLot);
-        // Messages that could not be stored: asked for again by the next
-        // loads, then given up with one line (the counters then leave them
-        // out, and the next loads ask from above them).
-        int PlusHautAbandonne = 0;
+        // Messages that could not be stored: asked for again by every load
+        // until they are (the threshold stays below them); after a few loads
+        // the log and the strip say once that they wait, and the counters
+        // leave them out meanwhile.
+        QStringList Annonces;
         for (const auto& [M, Raison] : Bilan.Echecs) {
             const int Id = M->idconversation_messages;
             if (Id <= 0) {
                 C.Logger->SendError(QStringLiteral("Charge Reponses message sans identifiant ignoré : ") + Raison);
                 continue;
             }
-            if (E.IdsAbandonnes.count(Id)) {
-                PlusHautAbandonne = std::max(PlusHautAbandonne, Id);
-                continue;
-            }
             const int Essais = ++E.MessagesEnEchec[Id];
             if (Essais == 1)
                 C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
                                     QStringLiteral(" ignoré : ") + Raison);
-            if (Essais >= KEssaisMessage) {
-                E.MessagesEnEchec.erase(Id);
-                E.IdsAbandonnes.insert(Id);
-                PlusHautAbandonne = std::max(PlusHautAbandonne, Id);
+            if (Essais >= KEssaisMessage && E.IdsAbandonnes.insert(Id).second) {
+                Annonces << QString::number(Id);
                 C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
-                                    QStringLiteral(" abandonné après ") + QString::number(Essais) +
-                                    QStringLiteral(" essais : ") + Raison);
+                                    QStringLiteral(" en attente après ") + QString::number(Essais) +
+                                    QStringLiteral(" essais, redemandé à chaque chargement : ") + Raison);
                 std::lock_guard<std::recursive_mutex> Compteurs(E.ProtectionRefresh);
                 if (M->idconversation > 0)
                     ++E.MessagesAbandonnes[M->idconversation];
             }
         }
-        std::set<int> Echoues;
-        for (const auto& Echec : Bilan.Echecs)
-            Echoues.insert(Echec.first->idconversation_messages);
-        for (const Tmessages_conversation& M : Messages)
-            if (!Echoues.count(M.idconversation_messages))
-                E.MessagesEnEchec.erase(M.idconversation_messages);
+        if (!Bilan.Interrompu) {
+            // Stored now (or already): no longer waiting.
+            std::set<int> Echoues;
+            for (const auto& Echec : Bilan.Echecs)
+                Echoues.insert(Echec.first->idconversation_messages);
+            for (const Tmessages_conversation& M : Messages) {
+                const int Id = M.idconversation_messages;
+                if (Echoues.count(Id))
+                    continue;
+                E.MessagesEnEchec.erase(Id);
+                if (E.IdsAbandonnes.erase(Id) > 0) {
+                    std::lock_guard<std::recursive_mutex> Compteurs(E.ProtectionRefresh);
+                    const auto A = E.MessagesAbandonnes.find(M.idconversation);
+                    if (A != E.MessagesAbandonnes.end() && --A->second <= 0)
+                        E.MessagesAbandonnes.erase(A);
+                }
+            }
+        }
+        if (!Annonces.isEmpty()) {
+            const QString Phrase =
+                Annonces.size() == 1
+                    ? QStringLiteral("Le message ") + Annonces.first() +
+                          QStringLiteral(" du serveur n'a pas pu être enregistré : il est redemandé à chaque chargement.")
+                    : QStringLiteral("Les messages ") + Annonces.join(QStringLiteral(", ")) +
+                          QStringLiteral(" du serveur n'ont pas pu être enregistrés : ils sont redemandés à chaque "
+                                         "chargement.");
+            RemetUi(
+                C.Jeton, QStringLiteral("Charge Messages"),
+                [Jeton = C.Jeton, Phrase] {
+                    if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                        Ecran->AfficheErreur(Phrase);
+                },
+                C.Logger);
+        }
         if (!Bilan.Interrompu && E.JourMessages == Jour)
-            E.MaxIdMessages = std::max({E.MaxIdMessages, Bilan.PlusHaut, PlusHautAbandonne});
+            E.MaxIdMessages = std::max(E.MaxIdMessages, Bilan.PlusHaut);
 
         // The threshold is no proof that everything below it is stored (an
         // own message stored above messages not loaded yet, a cache rebuilt
@@ -394,7 +419,11 @@ void RondeMessages(const TContexteTache& C)
         std::vector<const Tmessages_conversation*> Stockes = Bilan.Stockes;
         int Completes = Bilan.EnvoisCompletes;
         std::list<TListeArray<Tmessages_conversation>> Reparations;
-        if (!Bilan.Interrompu && E.MessagesEnEchec.empty())
+        // Not while a failed message is still retried as usual (its
+        // shortfall is no missing message).
+        const bool EchecsAnnonces = std::all_of(E.MessagesEnEchec.begin(), E.MessagesEnEchec.end(),
+                                                [&](const auto& AEchec) { return E.IdsAbandonnes.count(AEchec.first); });
+        if (!Bilan.Interrompu && EchecsAnnonces)
             Repare(C, Jour, Reparations, Stockes, Completes);
         if (Completes > 0)
             MarqueEnvoisCompletes(C);
