@@ -205,9 +205,19 @@ int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, q
     return 1;
 }
 
-std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion)
+bool AEnvois(TDbConnection& AConnexion, qint32 AIdAppareil)
 {
-    auto Q = Requete(AConnexion, QStringLiteral("select distinct idmessage from boite_envoi where idmessage <> 0"));
+    auto Q = Requete(AConnexion, QStringLiteral("select 1 from boite_envoi where idappareils = :idappareils limit 1"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->Open();
+    return !Q->IsEmpty();
+}
+
+std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion, qint32 AIdAppareil)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select distinct idmessage from boite_envoi"
+                                                " where idappareils = :idappareils and idmessage <> 0"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
     Q->Open();
     std::vector<qint32> Ids;
     for (Q->First(); !Q->Eof(); Q->Next())

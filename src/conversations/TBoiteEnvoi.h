@@ -85,8 +85,10 @@ std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qin
 // uncertain, to be completed by a load's match. Returns the rows removed.
 int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AExpediteur,
              qint32 AIdConversation, const QString& ATexte, const QDateTime& ADateHeure, bool ANouveau);
-// The server's ids that accepted sends (of any device) hold.
-std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion);
+// Whether AIdAppareil has any send in the outbox.
+bool AEnvois(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The server's ids that accepted sends of AIdAppareil hold.
+std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion, qint32 AIdAppareil);
 // A send whose accepted id names another message: the id is forgotten and
 // the send becomes uncertain, with the reason.
 void Dement(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);

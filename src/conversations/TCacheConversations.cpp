@@ -548,7 +548,11 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
             const TAcces Guard(*this);
             TDbConnection& Connexion = *FSqliteConnexion;
             TTransactionCache Transaction(Connexion);
-            const std::vector<qint32> Lus = TBoiteEnvoi::IdsAcceptes(Connexion);
+            // What the device's outbox holds (it cannot change during the
+            // batch: the lock is held): an empty one costs no completion.
+            const bool AvecEnvois = TBoiteEnvoi::AEnvois(Connexion, AMonIdAppareil);
+            const std::vector<qint32> Lus =
+                AvecEnvois ? TBoiteEnvoi::IdsAcceptes(Connexion, AMonIdAppareil) : std::vector<qint32>();
             const std::set<qint32> Acceptes(Lus.begin(), Lus.end());
             for (size_t i = Debut; i < Fin; ++i) {
                 const Tmessages_conversation& M = AMessages[i];
@@ -574,7 +578,7 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
                     if (!AutreHistorique.isEmpty())
                         break;
                 }
-                if (M.idappareils == AMonIdAppareil || Acceptes.count(M.idconversation_messages))
+                if (AvecEnvois && (M.idappareils == AMonIdAppareil || Acceptes.count(M.idconversation_messages)))
                     Completes += TBoiteEnvoi::Complete(Connexion, AMonIdAppareil, M.idconversation_messages,
                                                        M.idappareils, M.idconversation, M.message, M.dateheure,
                                                        !Deja);
