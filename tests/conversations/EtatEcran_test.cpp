@@ -337,6 +337,9 @@ TEST_F(EtatEcranTest, AMessageTheStoreCannotTakeIsToldOnceAndAskedAgainUntilItIs
     EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), Charges);
     EXPECT_EQ(LignesAvec(QStringLiteral("message 6 ignoré")).size(), 1u);
     EXPECT_EQ(LignesAvec(QStringLiteral("en attente")).size(), 1u);
+    // The strip said it in words (the next good poll hides the strip).
+    EXPECT_EQ(Ecran->TextErreur->text(),
+              QStringLiteral("Le message 6 du serveur n'a pas pu être enregistré : il est redemandé à chaque chargement."));
     // The counts are those of the stored messages: four unread.
     EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 4);
     EXPECT_EQ(Ecran->TextQTOT->text(), QStringLiteral("4"));
