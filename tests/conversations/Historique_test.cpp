@@ -174,7 +174,8 @@ TEST_P(HistoireDuServeur, EveryServerMessageShowsAndNoneOfAnotherHistory)
     // The cache holds the server's history, all of it and nothing else, and
     // the open conversation shows it.
     const bool Pareil = WaitUntil(
-        [&] { return EnAttente() == 0 && Cache() == Serveur() && TextesBulles() == TextesCache(); }, 20000);
+        [&] { return EnAttente() == 0 && Cache() == Serveur() && TextesBulles() == TextesCache(); },
+        20000 * KLenteurSanitizer);
     const std::set<QString> DuCache = Cache();
     const std::set<QString> DuServeur = Serveur();
     const std::multiset<QString> DesBulles = TextesBulles();
