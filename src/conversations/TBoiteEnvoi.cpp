@@ -157,35 +157,91 @@ std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qin
     return DeLaConversation(AConnexion, AIdAppareil, AIdConversation, QStringLiteral("refuse = 0"));
 }
 
-int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
-             const QString& ATexte, const QDateTime& ADateHeure)
+int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AExpediteur,
+             qint32 AIdConversation, const QString& ATexte, const QDateTime& ADateHeure, bool ANouveau)
 {
-    // Accepted: its id says it. Not yet known (a post under way, an answer
-    // lost or unreadable): the same text in the same conversation pressed
-    // within a second of that date-time (the server may keep the date-time
-    // to the second only).
-    std::vector<qint64> Faits;
-    auto Q = Requete(AConnexion, QStringLiteral("select idenvoi, idmessage, dateheure from boite_envoi"
-                                                " where idappareils = :idappareils and (idmessage = :idmessage"
-                                                " or (idmessage = 0 and idconversation = :idconversation"
-                                                " and message = :message))"));
-    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
-    Q->ParamByName(QStringLiteral("idmessage")).SetAsInteger(AIdMessage);
-    Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
-    Q->ParamByName(QStringLiteral("message")).SetAsString(ATexte);
-    Q->Open();
-    for (Q->First(); !Q->Eof(); Q->Next()) {
-        if (Q->Fields(1).AsInteger() == AIdMessage) {
-            Faits.push_back(Q->Fields(0).AsLargeInt());
-            continue;
+    // Accepted under this id: the send it is, when the message is that send.
+    // One message is one send: the oldest that fits is done; any other send
+    // holding the id (it cannot be that message too) no longer trusts it.
+    qint64 Fait = 0;
+    std::vector<qint64> Dementis;
+    {
+        auto Q = Requete(AConnexion, QStringLiteral("select idenvoi, idconversation, message from boite_envoi"
+                                                    " where idappareils = :idappareils and idmessage = :idmessage"
+                                                    " order by idenvoi"));
+        Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+        Q->ParamByName(QStringLiteral("idmessage")).SetAsInteger(AIdMessage);
+        Q->Open();
+        for (Q->First(); !Q->Eof(); Q->Next()) {
+            const bool Convient = AExpediteur == AIdAppareil && Q->Fields(1).AsInteger() == AIdConversation &&
+                                  Q->Fields(2).AsString() == ATexte;
+            if (Convient && Fait == 0)
+                Fait = Q->Fields(0).AsLargeInt();
+            else
+                Dementis.push_back(Q->Fields(0).AsLargeInt());
         }
-        const QDateTime Presse = QDateTime::fromString(Q->Fields(2).AsString(), KFormatDate);
-        if (Presse.isValid() && ADateHeure.isValid() && std::abs(Presse.msecsTo(ADateHeure)) < 1000)
-            Faits.push_back(Q->Fields(0).AsLargeInt());
     }
-    for (const qint64 Id : Faits)
-        Retire(AConnexion, Id);
-    return int(Faits.size());
+    for (const qint64 Id : Dementis)
+        Dement(AConnexion, Id, RaisonIdDouteux());
+    if (Fait == 0 && ANouveau && AExpediteur == AIdAppareil) {
+        // Not accepted yet (a post under way, an answer lost, unreadable or
+        // not trusted): the same text in the same conversation pressed within
+        // a second of that date-time (the server may keep the date-time to
+        // the second only). Only a message new to the cache completes this
+        // way: one already stored completed its send when it was stored.
+        auto Q = Requete(AConnexion, QStringLiteral("select idenvoi, dateheure from boite_envoi"
+                                                    " where idappareils = :idappareils and idmessage = 0"
+                                                    " and idconversation = :idconversation and message = :message"
+                                                    " order by idenvoi"));
+        Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+        Q->ParamByName(QStringLiteral("idconversation")).SetAsInteger(AIdConversation);
+        Q->ParamByName(QStringLiteral("message")).SetAsString(ATexte);
+        Q->Open();
+        for (Q->First(); !Q->Eof() && Fait == 0; Q->Next()) {
+            const QDateTime Presse = QDateTime::fromString(Q->Fields(1).AsString(), KFormatDate);
+            if (Presse.isValid() && ADateHeure.isValid() && std::abs(Presse.msecsTo(ADateHeure)) < 1000)
+                Fait = Q->Fields(0).AsLargeInt();
+        }
+    }
+    if (Fait == 0)
+        return 0;
+    Retire(AConnexion, Fait);
+    return 1;
+}
+
+bool AEnvois(TDbConnection& AConnexion, qint32 AIdAppareil)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select 1 from boite_envoi where idappareils = :idappareils limit 1"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->Open();
+    return !Q->IsEmpty();
+}
+
+std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion, qint32 AIdAppareil)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("select distinct idmessage from boite_envoi"
+                                                " where idappareils = :idappareils and idmessage <> 0"));
+    Q->ParamByName(QStringLiteral("idappareils")).SetAsInteger(AIdAppareil);
+    Q->Open();
+    std::vector<qint32> Ids;
+    for (Q->First(); !Q->Eof(); Q->Next())
+        Ids.push_back(Q->Fields(0).AsInteger());
+    return Ids;
+}
+
+void Dement(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison)
+{
+    auto Q = Requete(AConnexion, QStringLiteral("update boite_envoi set idmessage = 0, incertain = 1, raison = :raison"
+                                                " where idenvoi = :idenvoi"));
+    Q->ParamByName(QStringLiteral("raison")).SetAsString(ARaison);
+    Q->ParamByName(QStringLiteral("idenvoi")).SetAsLargeInt(AIdEnvoi);
+    Q->ExecSQL();
+}
+
+QString RaisonIdDouteux()
+{
+    return QStringLiteral("le numéro donné par le serveur est celui d'un autre message : le message est peut-être "
+                          "arrivé, il sera confirmé dès qu'il sera reçu");
 }
 
 void MarquePoste(TDbConnection& AConnexion, qint64 AIdEnvoi)

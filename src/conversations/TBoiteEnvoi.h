@@ -77,11 +77,26 @@ std::optional<TEnvoi> Trouve(TDbConnection& AConnexion, qint32 AIdAppareil, cons
 // The sends of AIdAppareil in AIdConversation that are not refused (pending,
 // accepted not yet stored, uncertain), oldest first.
 std::vector<TEnvoi> EnAttente(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdConversation);
-// A message of AIdAppareil that a load met: the send it is (by the server's
-// id once accepted, else by conversation, text and date-time) is done, and
-// leaves the outbox. Returns the rows removed.
-int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AIdConversation,
-             const QString& ATexte, const QDateTime& ADateHeure);
+// A message of the server (sender AExpediteur) that a load met, for the
+// sends of AIdAppareil. Each message completes at most one send, which then
+// leaves the outbox: the oldest send accepted under its id whose
+// conversation and text are the message's; failing that, when the message is
+// of AIdAppareil and new to the cache (ANouveau), the oldest send not yet
+// accepted with the same conversation and text pressed within a second of
+// its date-time. A send accepted under that id that is another message (other
+// sender, conversation or text) no longer trusts that id: it becomes
+// uncertain, to be completed by a load's match. Returns the rows removed.
+int Complete(TDbConnection& AConnexion, qint32 AIdAppareil, qint32 AIdMessage, qint32 AExpediteur,
+             qint32 AIdConversation, const QString& ATexte, const QDateTime& ADateHeure, bool ANouveau);
+// Whether AIdAppareil has any send in the outbox.
+bool AEnvois(TDbConnection& AConnexion, qint32 AIdAppareil);
+// The server's ids that accepted sends of AIdAppareil hold.
+std::vector<qint32> IdsAcceptes(TDbConnection& AConnexion, qint32 AIdAppareil);
+// A send whose accepted id names another message: the id is forgotten and
+// the send becomes uncertain, with the reason.
+void Dement(TDbConnection& AConnexion, qint64 AIdEnvoi, const QString& ARaison);
+// The reason given to a send whose accepted id names another message.
+QString RaisonIdDouteux();
 // Records that a send has been posted at least once.
 void MarquePoste(TDbConnection& AConnexion, qint64 AIdEnvoi);
 // Marks a send uncertain, with the reason.

@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <thread>
 
 namespace {
@@ -66,6 +68,16 @@ const QByteArray KSqlMessage(
     "m.reponsea,a.message,a.nom from conversation_messages m"
     " left join conversation_messages a on a.idconversation_messages=m.reponsea"
     " where m.idconversation_messages=?1");
+const QByteArray KSqlMessageStocke(
+    "select idappareils,idconversation,dateheure,message from conversation_messages where idconversation_messages=?1");
+const QByteArray KSqlDernierMessage(
+    "select m.idconversation_messages,m.idappareils,m.idconversation,m.dateheure,m.message,m.nom"
+    " from conversation_messages m join conversations c on c.idconversation=m.idconversation"
+    " where c.dateheure>=?1 order by m.idconversation_messages desc limit 1");
+const QByteArray KSqlCreeServeur("create table if not exists serveur_historique (adresse text not null)");
+const QByteArray KSqlServeur("select adresse from serveur_historique limit 1");
+const QByteArray KSqlEffaceServeur("delete from serveur_historique");
+const QByteArray KSqlEcritServeur("insert into serveur_historique (adresse) values (?1)");
 const QByteArray KSqlInfos("select idappareils from infos order by idinfos limit 1");
 const QByteArray KSqlEffaceInfos("delete from infos");
 const QByteArray KSqlEcritInfos("insert into infos (idinfos,idappareils,idsdis) values (1,?1,?2)");
@@ -162,6 +174,50 @@ QDateTime DateDe(const QVariant& AValue)
     if (AValue.isNull())
         return QDateTime();
     return DbValue::TextToDateTime(AValue.toString()).value_or(QDateTime());
+}
+
+// What the cache holds under a message id.
+struct TStocke {
+    qint32 IdAppareil = 0;
+    qint32 IdConversation = 0;
+    QDateTime DateHeure;
+    QString Message;
+};
+
+std::optional<TStocke> LitStocke(TDbConnection& AConnexion, qint32 AIdMessage)
+{
+    TRequeteCache S(AConnexion, KSqlMessageStocke);
+    S->BindInt64(1, AIdMessage);
+    if (!S->Step())
+        return std::nullopt;
+    return TStocke{S->Column(0).toInt(), S->Column(1).toInt(), DateDe(S->Column(2)), S->Column(3).toString()};
+}
+
+// Whether the message stored under an id is the send AEnvoi (its sender,
+// conversation and text; the server may keep the date-time to the second).
+bool EstEnvoi(const TStocke& AStocke, const TEnvoi& AEnvoi)
+{
+    return AStocke.IdAppareil == AEnvoi.IdAppareil && AStocke.IdConversation == AEnvoi.IdConversation &&
+           AStocke.Message == AEnvoi.Texte;
+}
+
+// Why the message the cache holds under an id is not the one a load brings
+// under that id; empty when it is the same message (date-times within a
+// second: a send stored from its press time, the server's to the second).
+QString Difference(const TStocke& AStocke, const Tmessages_conversation& AMessage)
+{
+    const QString Id = QStringLiteral("message ") + QString::number(AMessage.idconversation_messages);
+    if (AStocke.IdAppareil != AMessage.idappareils)
+        return Id + QStringLiteral(" : le cache le tient d'un autre appareil (") +
+               QString::number(AStocke.IdAppareil) + QStringLiteral(" au lieu de ") +
+               QString::number(AMessage.idappareils) + QLatin1Char(')');
+    if (AStocke.IdConversation != AMessage.idconversation)
+        return Id + QStringLiteral(" : le cache le tient d'une autre conversation");
+    if (!AStocke.DateHeure.isValid() || std::abs(AStocke.DateHeure.msecsTo(AMessage.dateheure)) >= 1000)
+        return Id + QStringLiteral(" : le cache le tient avec une autre date");
+    if (AStocke.Message != AMessage.message)
+        return Id + QStringLiteral(" : le cache le tient avec un autre texte");
+    return QString();
 }
 
 }  // namespace
@@ -307,14 +363,17 @@ void TCacheConversations::OuvreEtVerifie(const QString& APath)
             throw EDatabaseError(QStringLiteral("Cache integrity check failed: ") + Resultat);
     }
     TConversationSteps::UpgradeDatabase(Connexion, Existe);
-    // The outbox is no schema step: created when missing, version unchanged.
+    // The outbox and the server's record are no schema step: created when
+    // missing, version unchanged.
     TBoiteEnvoi::CreeTable(Connexion);
+    TRequeteCache(Connexion, KSqlCreeServeur)->Execute();
 }
 
 TCacheConversations::TOuverture TCacheConversations::Ouvre(const QString& APath)
 {
     const TAcces Guard(*this);
     TOuverture Ouverture;
+    FChemin = APath;
     try {
         OuvreEtVerifie(APath);
     } catch (const EDatabaseError& E) {
@@ -510,10 +569,17 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
         std::vector<std::pair<const Tmessages_conversation*, QString>> Echecs;
         int PlusHaut = Bilan.PlusHaut;
         int Completes = 0;
+        QString AutreHistorique;
         try {
             const TAcces Guard(*this);
             TDbConnection& Connexion = *FSqliteConnexion;
             TTransactionCache Transaction(Connexion);
+            // What the device's outbox holds (it cannot change during the
+            // batch: the lock is held): an empty one costs no completion.
+            const bool AvecEnvois = TBoiteEnvoi::AEnvois(Connexion, AMonIdAppareil);
+            const std::vector<qint32> Lus =
+                AvecEnvois ? TBoiteEnvoi::IdsAcceptes(Connexion, AMonIdAppareil) : std::vector<qint32>();
+            const std::set<qint32> Acceptes(Lus.begin(), Lus.end());
             for (size_t i = Debut; i < Fin; ++i) {
                 const Tmessages_conversation& M = AMessages[i];
                 try {
@@ -525,22 +591,37 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
                 }
                 // A failure of the store itself (locked, read-only, full)
                 // is no fault of the message: it ends the batch below.
-                if (!Existe(Connexion, KSqlMessageExiste, M.idconversation_messages)) {
+                const std::optional<TStocke> Deja = LitStocke(Connexion, M.idconversation_messages);
+                if (!Deja) {
                     InsereMessage(Connexion, M.idconversation_messages, M.idappareils, M.idconversation,
                                   M.dateheure, M.message, M.latitude, M.longitude, M.nom, M.reponsea,
                                   M.idappareils != AMonIdAppareil);
                     Stockes.push_back(&M);
+                } else {
+                    // The cache holds another message under this id: the
+                    // server's history is not the cache's.
+                    AutreHistorique = Difference(*Deja, M);
+                    if (!AutreHistorique.isEmpty())
+                        break;
                 }
-                if (M.idappareils == AMonIdAppareil)
+                if (AvecEnvois && (M.idappareils == AMonIdAppareil || Acceptes.count(M.idconversation_messages)))
                     Completes += TBoiteEnvoi::Complete(Connexion, AMonIdAppareil, M.idconversation_messages,
-                                                       M.idconversation, M.message, M.dateheure);
+                                                       M.idappareils, M.idconversation, M.message, M.dateheure,
+                                                       !Deja);
                 PlusHaut = std::max(PlusHaut, int(M.idconversation_messages));
             }
-            Transaction.Commit();
+            if (AutreHistorique.isEmpty())
+                Transaction.Commit();
         } catch (const std::exception& E) {
             // The batch is undone: its messages are asked for again by the
             // next load, none of them counted as failed.
             Bilan.ErreurLot = ExceptionMessage(E);
+            Bilan.Interrompu = true;
+            break;
+        }
+        if (!AutreHistorique.isEmpty()) {
+            // The batch is undone: nothing of another history is kept.
+            Bilan.AutreHistorique = AutreHistorique;
             Bilan.Interrompu = true;
             break;
         }
@@ -550,6 +631,69 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
         Bilan.EnvoisCompletes += Completes;
     }
     return Bilan;
+}
+
+std::optional<TLigneMessage> TCacheConversations::DernierMessage(const QDate& AJour)
+{
+    const TAcces Guard(*this);
+    TRequeteCache S(*FSqliteConnexion, KSqlDernierMessage);
+    S->BindText(1, DbValue::DateTimeToText(AJour.startOfDay()));
+    if (!S->Step())
+        return std::nullopt;
+    TLigneMessage L;
+    L.IdMessage = S->Column(0).toInt();
+    L.IdAppareil = S->Column(1).toInt();
+    L.IdConversation = S->Column(2).toInt();
+    L.DateHeure = DateDe(S->Column(3));
+    L.Message = S->Column(4).toString();
+    L.Nom = S->Column(5).toString();
+    return L;
+}
+
+QString TCacheConversations::Serveur()
+{
+    const TAcces Guard(*this);
+    TRequeteCache S(*FSqliteConnexion, KSqlServeur);
+    return S->Step() ? S->Column(0).toString() : QString();
+}
+
+void TCacheConversations::EnregistreServeur(const QString& AAdresse)
+{
+    const TAcces Guard(*this);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    TTransactionCache Transaction(Connexion);
+    TRequeteCache(Connexion, KSqlEffaceServeur)->Execute();
+    TRequeteCache S(Connexion, KSqlEcritServeur);
+    S->BindText(1, AAdresse);
+    S->Execute();
+    Transaction.Commit();
+}
+
+QString TCacheConversations::MetHistoriqueDeCote(const QString& AAdresse)
+{
+    const TAcces Guard(*this);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    // A whole copy, consistent (the lock is held, no transaction is open),
+    // under a name no earlier copy has.
+    const QString Base = FChemin + QStringLiteral(".autre-serveur-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString Copie = Base;
+    for (int i = 2; QFileInfo::exists(Copie); ++i)
+        Copie = Base + QLatin1Char('-') + QString::number(i);
+    {
+        TRequeteCache S(Connexion, QByteArray("vacuum into ?1"));
+        S->BindText(1, Copie);
+        S->Execute();
+    }
+    TTransactionCache Transaction(Connexion);
+    for (const char* Sql : {"delete from conversation_messages", "delete from participants", "delete from conversations"})
+        TRequeteCache(Connexion, QByteArray(Sql))->Execute();
+    TRequeteCache(Connexion, KSqlEffaceServeur)->Execute();
+    TRequeteCache S(Connexion, KSqlEcritServeur);
+    S->BindText(1, AAdresse);
+    S->Execute();
+    Transaction.Commit();
+    return Copie;
 }
 
 std::vector<TLigneMessage> TCacheConversations::MessagesConversation(qint32 AIdConversation)
@@ -862,10 +1006,18 @@ std::vector<TEnvoi> TCacheConversations::EnvoisRefuses(qint32 AIdAppareil, qint3
     return TBoiteEnvoi::Refuses(*FSqliteConnexion, AIdAppareil, AIdConversation);
 }
 
-void TCacheConversations::MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage)
+bool TCacheConversations::MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage)
 {
     const TAcces Guard(*this);
-    TBoiteEnvoi::MarqueAccepte(*FSqliteConnexion, AIdEnvoi, AIdMessage);
+    TDbConnection& Connexion = *FSqliteConnexion;
+    const std::optional<TEnvoi> Envoi = TBoiteEnvoi::Lit(Connexion, AIdEnvoi);
+    const std::optional<TStocke> Deja = LitStocke(Connexion, AIdMessage);
+    if (Envoi && Deja && !EstEnvoi(*Deja, *Envoi)) {
+        TBoiteEnvoi::Dement(Connexion, AIdEnvoi, TBoiteEnvoi::RaisonIdDouteux());
+        return false;
+    }
+    TBoiteEnvoi::MarqueAccepte(Connexion, AIdEnvoi, AIdMessage);
+    return true;
 }
 
 void TCacheConversations::MarqueRefuse(qint64 AIdEnvoi, const QString& ARaison)
@@ -902,7 +1054,16 @@ TCacheConversations::TReponseA TCacheConversations::StockeEnvoi(const TEnvoi& AE
     VerifieMessage(AIdMessage, AEnvoi.IdConversation, AEnvoi.DateHeure);
     TDbConnection& Connexion = *FSqliteConnexion;
     TTransactionCache Transaction(Connexion);
-    const bool Nouveau = !Existe(Connexion, KSqlMessageExiste, AIdMessage);
+    const std::optional<TStocke> Deja = LitStocke(Connexion, AIdMessage);
+    if (Deja && !EstEnvoi(*Deja, AEnvoi)) {
+        // The id names another message: it is not this send's, which stays
+        // in the outbox, uncertain, for a load to complete.
+        TBoiteEnvoi::Dement(Connexion, AEnvoi.IdEnvoi, TBoiteEnvoi::RaisonIdDouteux());
+        Transaction.Commit();
+        Reponse.Incertain = true;
+        return Reponse;
+    }
+    const bool Nouveau = !Deja;
     if (Nouveau)
         InsereMessage(Connexion, AIdMessage, AEnvoi.IdAppareil, AEnvoi.IdConversation, AEnvoi.DateHeure, AEnvoi.Texte,
                       0, 0, ANom, AEnvoi.reponsea, false);

@@ -218,11 +218,15 @@ public:
         // a disk error...): that batch is undone and no message of it counts
         // as failed; empty when none did.
         QString ErreurLot;
+        // A message whose id the cache holds as another message (another
+        // sender, conversation, date-time or text): the server's history is
+        // not the cache's. That batch is undone; says which message.
+        QString AutreHistorique;
     };
     // Stores the messages of AMessages that the cache lacks, in batches of at
-    // most ATailleLot messages. A message of AMonIdAppareil also completes
-    // the outbox entry it is (TBoiteEnvoi::Complete), in the same
-    // transaction: whichever of the load and the send lane meets the
+    // most ATailleLot messages. A message of AMonIdAppareil (or one whose id
+    // an accepted send holds) also completes the outbox entry it is
+    // (TBoiteEnvoi::Complete), in the same transaction: whichever of the load and the send lane meets the
     // operator's message first stores it, and it is stored once. The rest,
     // in batches of at
     // most ATailleLot messages, each batch in one hold of the lock and one
@@ -232,6 +236,22 @@ public:
     // Stops between batches once AStop is raised.
     TBilanMessages StockeMessages(const std::vector<Tmessages_conversation>& AMessages, qint32 AMonIdAppareil,
                                   const TStopSignal* AStop, int ATailleLot = 500);
+
+    // The newest stored message of the conversations dated on or after the
+    // start of AJour: a server that holds the cache's history answers it
+    // back (same sender, conversation, date-time and text).
+    std::optional<TLigneMessage> DernierMessage(const QDate& AJour);
+    // The address of the server the cache was filled from (empty when none
+    // is recorded yet), and its recording.
+    QString Serveur();
+    void EnregistreServeur(const QString& AAdresse);
+    // The cache's history is not the server's (another server, one restored
+    // from an older backup): a copy of the file is kept beside it under its
+    // name followed by ".autre-serveur-<date-time>", then the conversations,
+    // their participants and messages are emptied and AAdresse recorded as
+    // the server, in one transaction. The outbox, the reference data and the
+    // device stay. Returns the copy's path.
+    QString MetHistoriqueDeCote(const QString& AAdresse);
 
     // The messages of one conversation, oldest first.
     std::vector<TLigneMessage> MessagesConversation(qint32 AIdConversation);
@@ -295,8 +315,11 @@ public:
     // Sends of AIdAppareil the server refused for good.
     int NombreRefuses(qint32 AIdAppareil);
     std::vector<TEnvoi> EnvoisRefuses(qint32 AIdAppareil, qint32 AIdConversation);
-    // Records the server's id of an accepted send (a write of its own).
-    void MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage);
+    // Records the server's id of an accepted send (a write of its own), when
+    // it fits: an id the cache holds for another message (another sender,
+    // conversation or text) is not trusted, the send becomes uncertain
+    // instead (TBoiteEnvoi::Dement) and the answer is false.
+    bool MarqueAccepte(qint64 AIdEnvoi, qint32 AIdMessage);
     void MarqueRefuse(qint64 AIdEnvoi, const QString& ARaison);
     // A refused send back to pending, at the end of the lane; its new row id
     // (0 when it is gone).
@@ -306,9 +329,13 @@ public:
     struct TReponseA {
         QString Texte;
         QString Nom;
+        // The cache holds AIdMessage as another message: nothing was stored,
+        // the send became uncertain (TBoiteEnvoi::Dement).
+        bool Incertain = false;
     };
     // Stores the send AEnvoi that the server accepted as message AIdMessage
-    // (sender ANom, read) and removes it from the outbox, in one transaction;
+    // (sender ANom, read) and removes it from the outbox, in one transaction
+    // (unless the cache holds AIdMessage as another message: see Incertain);
     // ADansLaTransaction runs inside, told whether the message was new.
     // Returns the text and sender of the message it answers.
     TReponseA StockeEnvoi(const TEnvoi& AEnvoi, qint32 AIdMessage, const QString& ANom,
@@ -326,6 +353,8 @@ private:
                   const std::function<void(TRqConversation&)>& AEfface,
                   const std::function<std::unique_ptr<class TRqAuto>(TRqConversation&)>& AOuvre);
 
+    // The cache file's path (set by Ouvre).
+    QString FChemin;
     // Threads waiting for ProtectionBaseSqlite through TAcces.
     std::atomic<int> FAttentes{0};
 

@@ -42,8 +42,9 @@ struct TEtatTaches {
     std::recursive_mutex ProtectionRefresh;
     // Counters per conversation of the day shown.
     std::map<int, std::unique_ptr<TStat>> ListeStat;
-    // Per conversation, the messages of the server that were given up (they
-    // could never be stored): they are no message to load.
+    // Per conversation, the messages of the server that could not be stored
+    // after a few loads: still asked for by every load, they are left out of
+    // the counts meanwhile (no message to load at each poll).
     std::map<int, int> MessagesAbandonnes;
 
     // ---- What the screen shows, for the threads -------------------------------
@@ -119,14 +120,20 @@ struct TEtatTaches {
     // The same for messages.
     int MaxIdMessages = -1;
     QDate JourMessages;
-    // Messages that could not be stored: their failed attempts so far. The
-    // next load asks again from below the lowest of them; after a few
-    // attempts one is given up for good (MessagesAbandonnes). Kept for the
-    // day they failed on (JourMessages).
+    // Messages that could not be stored: their failed attempts so far. Every
+    // load asks again from below the lowest of them until it is stored;
+    // after a few attempts one is told once and left out of the counts
+    // (MessagesAbandonnes). Kept for the day they failed on (JourMessages).
     std::map<int, int> MessagesEnEchec;
-    // The messages given up: a later load that brings one again (a load of
-    // the whole day) neither logs nor counts it a second time.
+    // The messages told as waiting: neither logged nor counted a second time.
     std::set<int> IdsAbandonnes;
+    // The server address whose record in the cache was checked this session
+    // (message load only).
+    QString ServeurVerifie;
+    // Raised each time the cache's history is set aside; each load that
+    // keeps a threshold starts again from the cache when it changed.
+    std::atomic<int> GenerationHistorique{0};
+    int HistoriqueConversations = 0;   // the generation the conversation load follows
     // Conversations whose missing messages were fetched whole and are still
     // missing, with when they were last fetched (under ProtectionRefresh: the
     // refresh thread reads it). A shortfall that a whole fetch did not fill

@@ -559,6 +559,10 @@ public:
                            const std::set<int>& AConversations);
     // The counters' rebuild has ended (UI thread).
     void FinRechargeStats();
+    // The cache's history was set aside (UI thread): APhrase tells the
+    // operator once; nothing of that history stays on screen, and the loads
+    // fill the cache again from the server.
+    void HistoriqueRemplace(const QString& APhrase);
     // ---- Status strip --------------------------------------------------------------
     // Shows AMessage in the red error text (strip 80 high) until a step
     // succeeds; MasqueErreur hides it (strip 20 high), or shows what the

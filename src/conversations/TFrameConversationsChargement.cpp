@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -109,8 +110,9 @@ QString DebutMessage(const QString& AMessage)
 // end; a poll's few messages are not worth it.
 constexpr size_t KMessagesGrosseReponse = 1000;
 
-// A message that cannot be stored is asked for again by this many loads,
-// then given up for good.
+// A message that cannot be stored is asked for again by every load until it
+// is stored; after this many loads the log and the strip say once that it
+// waits.
 constexpr int KEssaisMessage = 3;
 
 // Hands the memory freed by a big load back to the system when it is left,
@@ -150,6 +152,12 @@ void RondeConversations(const TContexteTache& C)
     const QDate Jour = C.Jour();
     TEtatTaches& E = *C.Etat;
     try {
+        // The cache's history was set aside: its threshold is read again.
+        const int Generation = E.GenerationHistorique.load();
+        if (Generation != E.HistoriqueConversations) {
+            E.HistoriqueConversations = Generation;
+            E.MaxIdConversations = -1;
+        }
         const int MaxIdLocal =
             SeuilDuJour(E.MaxIdConversations, E.JourConversations, Jour, [&] { return C.Cache->MaxIdConversations(); });
         const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
@@ -284,6 +292,45 @@ void MarqueEnvoisCompletes(const TContexteTache& C)
     }
 }
 
+bool Contient(const TListeArray<Tmessages_conversation>& AMessages, qint32 AIdMessage)
+{
+    return std::any_of(AMessages.begin(), AMessages.end(),
+                       [&](const Tmessages_conversation& M) { return M.idconversation_messages == AIdMessage; });
+}
+
+// The cache's history is not the server's at AAdresse (AQuoi says how it
+// showed): the cache is set aside and emptied, the loads start again from
+// nothing, and the screen tells the operator and fills again.
+void RemplaceHistorique(const TContexteTache& C, const QString& AAdresse, const QString& AQuoi)
+{
+    TEtatTaches& E = *C.Etat;
+    C.Logger->SendWarning(QStringLiteral("Charge Reponses historique du serveur différent de celui du cache : ") + AQuoi);
+    const QString Copie = C.Cache->MetHistoriqueDeCote(AAdresse);
+    E.ServeurVerifie = AAdresse;
+    E.MaxIdMessages = -1;
+    E.MessagesEnEchec.clear();
+    E.IdsAbandonnes.clear();
+    {
+        std::lock_guard<std::recursive_mutex> Guard(E.ProtectionRefresh);
+        E.Reparees.clear();
+        E.MessagesAbandonnes.clear();
+    }
+    ++E.GenerationHistorique;
+    const QString Phrase =
+        QStringLiteral("Le serveur n'a pas l'historique que gardait le cache local (serveur changé ou restauré) : "
+                       "l'ancien cache a été mis de côté (") +
+        QFileInfo(Copie).fileName() +
+        QStringLiteral(") et les conversations sont rechargées depuis le serveur. Les messages de la boîte d'envoi "
+                       "ont été gardés.");
+    RemetUi(
+        C.Jeton, QStringLiteral("Charge Messages"),
+        [Jeton = C.Jeton, Phrase] {
+            if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                Ecran->HistoriqueRemplace(Phrase);
+        },
+        C.Logger);
+}
+
 // One round of the message load.
 void RondeMessages(const TContexteTache& C)
 {
@@ -300,59 +347,121 @@ void RondeMessages(const TContexteTache& C)
         }
         int MaxIdLocal =
             SeuilDuJour(E.MaxIdMessages, E.JourMessages, Jour, [&] { return C.Cache->MaxIdMessages(); });
+        // The threshold never passes a message that could not be stored yet.
         if (!E.MessagesEnEchec.empty())
             MaxIdLocal = std::min(MaxIdLocal, E.MessagesEnEchec.begin()->first - 1);
+        // The cache's newest message of the day is asked for too: a server
+        // that holds the cache's history answers it back, the same.
+        const std::optional<TLigneMessage> Temoin = C.Cache->DernierMessage(Jour);
+        if (Temoin && Temoin->IdMessage <= MaxIdLocal)
+            MaxIdLocal = Temoin->IdMessage - 1;
         TListeArray<Tmessages_conversation> Messages;
+        QString Adresse;
+        QString AutreHistorique;
         {
             const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
-            Messages = Cnx->DravoBaseService().messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour.startOfDay());
+            Adresse = Cnx->ClientDravoBase().Uri();
+            // The server the cache was filled from, once a session.
+            if (E.ServeurVerifie != Adresse) {
+                const QString Enregistre = C.Cache->Serveur();
+                if (Enregistre.isEmpty())
+                    C.Cache->EnregistreServeur(Adresse);
+                else if (Enregistre != Adresse)
+                    AutreHistorique = QStringLiteral("cache rempli depuis ") + Enregistre;
+                if (AutreHistorique.isEmpty())
+                    E.ServeurVerifie = Adresse;
+            }
+            if (AutreHistorique.isEmpty()) {
+                IDravoBaseService& Service = Cnx->DravoBaseService();
+                Messages = Service.messages_conversation(0, MaxIdLocal, C.MonIdAppareil, Jour.startOfDay());
+                // Asked again within its conversation alone before it is
+                // taken for missing.
+                if (Temoin && !Contient(Messages, Temoin->IdMessage) &&
+                    !Contient(Service.messages_conversation(Temoin->IdConversation, Temoin->IdMessage - 1,
+                                                            C.MonIdAppareil, Jour.startOfDay()),
+                              Temoin->IdMessage))
+                    AutreHistorique = QStringLiteral("message ") + QString::number(Temoin->IdMessage) +
+                                      QStringLiteral(" absent du serveur");
+            }
         }
+        if (C.Stop->Stopped())
+            return;
         if (Messages.size() >= KMessagesGrosseReponse)
             Restitution.Arme();
-        const TCacheConversations::TBilanMessages Bilan =
-            C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
+        TCacheConversations::TBilanMessages Bilan;
+        if (AutreHistorique.isEmpty()) {
+            Bilan = C.Cache->StockeMessages(Messages, C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
+            AutreHistorique = Bilan.AutreHistorique;
+        }
+        if (!AutreHistorique.isEmpty()) {
+            RemplaceHistorique(C, Adresse, AutreHistorique);
+            return;
+        }
 
         if (!Bilan.ErreurLot.isEmpty())
             C.Logger->SendError(QStringLiteral("Charge Reponses cache indisponible, messages demandés à nouveau : ") +
                                 Bilan.ErreurLot);
-        // Messages that could not be stored: asked for again by the next
-        // loads, then given up with one line (the counters then leave them
-        // out, and the next loads ask from above them).
-        int PlusHautAbandonne = 0;
+        // Messages that could not be stored: asked for again by every load
+        // until they are (the threshold stays below them); after a few loads
+        // the log and the strip say once that they wait, and the counters
+        // leave them out meanwhile.
+        QStringList Annonces;
         for (const auto& [M, Raison] : Bilan.Echecs) {
             const int Id = M->idconversation_messages;
             if (Id <= 0) {
                 C.Logger->SendError(QStringLiteral("Charge Reponses message sans identifiant ignoré : ") + Raison);
                 continue;
             }
-            if (E.IdsAbandonnes.count(Id)) {
-                PlusHautAbandonne = std::max(PlusHautAbandonne, Id);
-                continue;
-            }
             const int Essais = ++E.MessagesEnEchec[Id];
             if (Essais == 1)
                 C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
                                     QStringLiteral(" ignoré : ") + Raison);
-            if (Essais >= KEssaisMessage) {
-                E.MessagesEnEchec.erase(Id);
-                E.IdsAbandonnes.insert(Id);
-                PlusHautAbandonne = std::max(PlusHautAbandonne, Id);
+            if (Essais >= KEssaisMessage && E.IdsAbandonnes.insert(Id).second) {
+                Annonces << QString::number(Id);
                 C.Logger->SendError(QStringLiteral("Charge Reponses message ") + QString::number(Id) +
-                                    QStringLiteral(" abandonné après ") + QString::number(Essais) +
-                                    QStringLiteral(" essais : ") + Raison);
+                                    QStringLiteral(" en attente après ") + QString::number(Essais) +
+                                    QStringLiteral(" essais, redemandé à chaque chargement : ") + Raison);
                 std::lock_guard<std::recursive_mutex> Compteurs(E.ProtectionRefresh);
                 if (M->idconversation > 0)
                     ++E.MessagesAbandonnes[M->idconversation];
             }
         }
-        std::set<int> Echoues;
-        for (const auto& Echec : Bilan.Echecs)
-            Echoues.insert(Echec.first->idconversation_messages);
-        for (const Tmessages_conversation& M : Messages)
-            if (!Echoues.count(M.idconversation_messages))
-                E.MessagesEnEchec.erase(M.idconversation_messages);
+        if (!Bilan.Interrompu) {
+            // Stored now (or already): no longer waiting.
+            std::set<int> Echoues;
+            for (const auto& Echec : Bilan.Echecs)
+                Echoues.insert(Echec.first->idconversation_messages);
+            for (const Tmessages_conversation& M : Messages) {
+                const int Id = M.idconversation_messages;
+                if (Echoues.count(Id))
+                    continue;
+                E.MessagesEnEchec.erase(Id);
+                if (E.IdsAbandonnes.erase(Id) > 0) {
+                    std::lock_guard<std::recursive_mutex> Compteurs(E.ProtectionRefresh);
+                    const auto A = E.MessagesAbandonnes.find(M.idconversation);
+                    if (A != E.MessagesAbandonnes.end() && --A->second <= 0)
+                        E.MessagesAbandonnes.erase(A);
+                }
+            }
+        }
+        if (!Annonces.isEmpty()) {
+            const QString Phrase =
+                Annonces.size() == 1
+                    ? QStringLiteral("Le message ") + Annonces.first() +
+                          QStringLiteral(" du serveur n'a pas pu être enregistré : il est redemandé à chaque chargement.")
+                    : QStringLiteral("Les messages ") + Annonces.join(QStringLiteral(", ")) +
+                          QStringLiteral(" du serveur n'ont pas pu être enregistrés : ils sont redemandés à chaque "
+                                         "chargement.");
+            RemetUi(
+                C.Jeton, QStringLiteral("Charge Messages"),
+                [Jeton = C.Jeton, Phrase] {
+                    if (auto* Ecran = TFrameConversations::EcranDe(Jeton))
+                        Ecran->AfficheErreur(Phrase);
+                },
+                C.Logger);
+        }
         if (!Bilan.Interrompu && E.JourMessages == Jour)
-            E.MaxIdMessages = std::max({E.MaxIdMessages, Bilan.PlusHaut, PlusHautAbandonne});
+            E.MaxIdMessages = std::max(E.MaxIdMessages, Bilan.PlusHaut);
 
         // The threshold is no proof that everything below it is stored (an
         // own message stored above messages not loaded yet, a cache rebuilt
@@ -361,7 +470,11 @@ void RondeMessages(const TContexteTache& C)
         std::vector<const Tmessages_conversation*> Stockes = Bilan.Stockes;
         int Completes = Bilan.EnvoisCompletes;
         std::list<TListeArray<Tmessages_conversation>> Reparations;
-        if (!Bilan.Interrompu && E.MessagesEnEchec.empty())
+        // Not while a failed message is still retried as usual (its
+        // shortfall is no missing message).
+        const bool EchecsAnnonces = std::all_of(E.MessagesEnEchec.begin(), E.MessagesEnEchec.end(),
+                                                [&](const auto& AEchec) { return E.IdsAbandonnes.count(AEchec.first); });
+        if (!Bilan.Interrompu && EchecsAnnonces)
             Repare(C, Jour, Reparations, Stockes, Completes);
         if (Completes > 0)
             MarqueEnvoisCompletes(C);
@@ -547,6 +660,25 @@ void TFrameConversations::RechargeReponse()
         return;
     const TContexteTache C = Contexte();
     TaskRun(QStringLiteral("Charge Reponses"), [C] { Boucle(C.Etat->ChargeMessages, C, &RondeMessages); });
+}
+
+void TFrameConversations::HistoriqueRemplace(const QString& APhrase)
+{
+    FLogger->SendWarning(APhrase);
+    MontreErreurUi(APhrase, this);
+    // Nothing of the other history stays on screen: the rows and bubbles
+    // come back as the loads bring them from the server.
+    FrameChatCourant = nullptr;
+    LastItem = nullptr;
+    LayoutMenu->hide();
+    FBullesEnvoi.clear();
+    FrameListeChat->Clear();
+    AfficheConversations(FCache->Conversations(FJour));
+    if (TabControlMain->currentWidget() == TabMessages)
+        ChargeChat();
+    RechargeConversations();
+    RechargeReponse();
+    RechargeStats();
 }
 
 void TFrameConversations::FinChargeMessages(const std::vector<TNotification>& ANotifications, int ANombre,

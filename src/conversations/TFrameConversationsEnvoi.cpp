@@ -414,7 +414,12 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
             else
                 // Accepted: recorded before anything else, so that it is
                 // never posted again, whatever fails next.
-                Enregistre([&] { C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage); });
+                // An id the cache holds for another message is not trusted:
+                // the send is then uncertain, completed by a load's match.
+                Enregistre([&] {
+                    if (!C.Cache->MarqueAccepte(AEnvoi.IdEnvoi, AEnvoi.IdMessage))
+                        Issue.Incertain = TBoiteEnvoi::RaisonIdDouteux();
+                });
             Post.Termine();
         });
         if (!Repondu)
@@ -457,6 +462,13 @@ std::optional<TIssue> TraiteEnvoi(const TContexteTache& C, TEnvoi AEnvoi, TJourn
         C.Logger->SendError(QStringLiteral("envoimessage ") + QString::number(AEnvoi.IdMessage) +
                             QStringLiteral(" accepté, rangement laissé aux chargements"));
         Issue.Laisse = true;
+        return Issue;
+    }
+    if (Issue.Reponse.Incertain) {
+        // The id turned out to name another message: nothing was stored.
+        Issue.Incertain = TBoiteEnvoi::RaisonIdDouteux();
+        C.Logger->SendError(QStringLiteral("envoimessage ") + QString::number(AEnvoi.IdEnvoi) +
+                            QStringLiteral(" incertain : ") + *Issue.Incertain);
         return Issue;
     }
     Issue.Stocke = true;

@@ -82,7 +82,7 @@ TEST_P(CacheEndommage, IsMovedAsideAndANewCacheIsBuiltFromTheServer)
         Envoi.Texte = QStringLiteral("refusé");
         Cache.MarqueRefuse(Cache.AjouteEnvoi(Envoi), QStringLiteral("refusé par le serveur (400)"));
         Envoi.Texte = QStringLiteral("accepté");
-        Cache.MarqueAccepte(Cache.AjouteEnvoi(Envoi), 777);
+        Cache.MarqueAccepte(Cache.AjouteEnvoi(Envoi), 7777);
         std::vector<Tmessages_conversation> Messages(3000);
         for (size_t i = 0; i < Messages.size(); ++i) {
             Messages[i].idconversation_messages = int(i) + 100;
@@ -128,7 +128,7 @@ TEST_P(CacheEndommage, IsMovedAsideAndANewCacheIsBuiltFromTheServer)
         EXPECT_EQ(Colonne(QStringLiteral("select message || '/' || idmessage || '/' || refuse || '/' || raison"
                                          " from boite_envoi order by idenvoi")),
                   (QStringList{QStringLiteral("gardé/0/0/"), QStringLiteral("refusé/0/1/refusé par le serveur (400)"),
-                               QStringLiteral("accepté/777/0/")}));
+                               QStringLiteral("accepté/7777/0/")}));
     }
     // The new cache fills from the server and the screen starts.
     MetToutAJour(*Ecran);

@@ -356,7 +356,7 @@ TEST_F(EtatEcranTest, ClosingDoesNotWaitForASilentServer)
 
 // ---- A message that can never be stored ---------------------------------------------------------
 
-TEST_F(EtatEcranTest, AMessageThatCanNeverBeStoredIsGivenUpOnceAndLeftOutOfTheCounts)
+TEST_F(EtatEcranTest, AMessageTheStoreCannotTakeIsToldOnceAndAskedAgainUntilItIsStored)
 {
     // Message 6 of conversation 1 comes without a date, at every load.
     Server->Store().WithTables([&](dravo::testserver::Tables& T) {
@@ -365,22 +365,25 @@ TEST_F(EtatEcranTest, AMessageThatCanNeverBeStoredIsGivenUpOnceAndLeftOutOfTheCo
                              {"message", "sans date"}, {"latitude", 0}, {"longitude", 0}, {"reponsea", 0}});
     });
     EcranDemarre(20);
-    ASSERT_TRUE(AttendLigne(QStringLiteral("abandonné"), 15000));
+    ASSERT_TRUE(AttendLigne(QStringLiteral("message 6 en attente"), 15000));
     ASSERT_TRUE(AttendPasses(3));
     ASSERT_TRUE(AttendChargements());
-    // Given up: no more loads for it.
+    // Told once: no loads without end meanwhile.
     const int Charges = Requetes(QStringLiteral("messages_conversation"));
     ASSERT_TRUE(AttendPasses(10));
     EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), Charges);
     EXPECT_EQ(LignesAvec(QStringLiteral("message 6 ignoré")).size(), 1u);
-    EXPECT_EQ(LignesAvec(QStringLiteral("abandonné")).size(), 1u);
+    EXPECT_EQ(LignesAvec(QStringLiteral("en attente")).size(), 1u);
+    // The strip said it in words (the next good poll hides the strip).
+    EXPECT_EQ(Ecran->TextErreur->text(),
+              QStringLiteral("Le message 6 du serveur n'a pas pu être enregistré : il est redemandé à chaque chargement."));
     // The counts are those of the stored messages: four unread.
     EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 4);
     EXPECT_EQ(Ecran->TextQTOT->text(), QStringLiteral("4"));
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 5);
 
-    // Later messages load as usual and the given-up one stays given up
-    // once: not logged, not counted again, no loads without end.
+    // Later messages load as usual, and every load asks again from below
+    // the waiting one: not logged, not counted again.
     for (int k = 1; k <= 4; ++k) {
         Server->PostMessage(104, 1, QStringLiteral("après %1").arg(k));
         ASSERT_TRUE(AttendPasses(3));
@@ -392,9 +395,25 @@ TEST_F(EtatEcranTest, AMessageThatCanNeverBeStoredIsGivenUpOnceAndLeftOutOfTheCo
     ASSERT_TRUE(AttendPasses(10));
     EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), ChargesApres);
     EXPECT_EQ(LignesAvec(QStringLiteral("message 6 ignoré")).size(), 1u);
-    EXPECT_EQ(LignesAvec(QStringLiteral("abandonné")).size(), 1u);
+    EXPECT_EQ(LignesAvec(QStringLiteral("en attente")).size(), 1u);
     EXPECT_EQ(Ligne(1)->FrameConversationLbi()->NbNonLus(), 8);
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 9);
+
+    // The server answers it properly again: the next load stores it.
+    QJsonArray Lignes;
+    for (const QJsonValue& V : Server->Store().Table(QStringLiteral("conversation_messages"))) {
+        QJsonObject O = V.toObject();
+        if (O.value(QStringLiteral("idconversation_messages")).toInt() == 6)
+            O[QStringLiteral("dateheure")] = Aujourdhui("08:40");
+        Lignes.append(O);
+    }
+    Server->Store().SetTable(QStringLiteral("conversation_messages"), Lignes);
+    Server->PostMessage(104, 1, QStringLiteral("après 5"));
+    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("conversation_messages")) == 11; }, 10000))
+        << Compte(QStringLiteral("conversation_messages"));
+    EXPECT_EQ(Compte(QStringLiteral("conversation_messages where idconversation_messages=6")), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("10"); }, 10000))
+        << Ecran->TextQTOT->text().toStdString();
 }
 
 TEST_F(EtatEcranTest, MessagesThatCameWhileAnotherProgramHeldTheCacheAreStoredOnceItLetsGo)
