@@ -462,6 +462,10 @@ TEST_F(PosteOperateur, EveryTextOfEveryPageReads)
     // what was there, at least a line around half the control at 3:1.
     const auto MesureMarque = [&](const char* APage, QWidget* AControle) {
         SCOPED_TRACE(std::string(APage) + ": focus mark of " + AControle->objectName().toStdString());
+        // Back on a page, the focus may already be where the operator left
+        // it: the mark is measured against the control without it.
+        if (AControle->hasFocus())
+            AControle->clearFocus();
         ASSERT_FALSE(AControle->hasFocus());
         const QRect Zone(AControle->mapTo(Form.get(), QPoint(0, 0)), AControle->size());
         const QImage Sans = Form->grab(Zone).toImage().convertToFormat(QImage::Format_RGB32);
