@@ -357,8 +357,9 @@ TEST(TsanReports, FreshReportsOfTheRacePrograms)
                   {"TSAN_OPTIONS=exitcode=0 history_size=7 log_path=" + Rapports.filePath("tsan").toStdString(),
                    "QT_NO_GLIB=1"});
         ASSERT_EQ(Course.Code, 0);
-        if (!C.PeutNeRienRapporter)
+        if (!C.PeutNeRienRapporter) {
             ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
+        }
         VerifieVerdict(C, Rapports.path().toStdString());
     }
 }
