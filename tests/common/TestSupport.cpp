@@ -52,15 +52,6 @@ bool AttendCompteStable(const std::function<qint64()>& ACompte, int AVeilleMs, i
         AVeilleMs, ATimeoutMs);
 }
 
-void LaisseTourner(int AMs)
-{
-    QDeadlineTimer Fin(AMs);
-    while (!Fin.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
-
 bool AttendPoolLibre(int TimeoutMs)
 {
     return WaitUntil(

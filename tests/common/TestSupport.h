@@ -57,12 +57,6 @@ bool AttendRepos(const std::function<bool()>& AAuRepos, int AVeilleMs = KVeilleM
 // Returns whether it settled within ATimeoutMs.
 bool AttendCompteStable(const std::function<qint64()>& ACompte, int AVeilleMs = KVeilleMs, int ATimeoutMs = 30000);
 
-// Runs the event loop for AMs while the program takes a step on its own
-// time that the test cannot see (a lock another program holds has to outlast
-// the program's busy wait); never a wait before a check that nothing
-// happened.
-void LaisseTourner(int AMs);
-
 // The UI thread's event latency while it runs: the gaps, in milliseconds,
 // between the ticks of a timer of AIntervalleMs (0: whenever the event loop
 // is free). Started by Demarre, stopped by Arrete.

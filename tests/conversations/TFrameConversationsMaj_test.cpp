@@ -362,6 +362,7 @@ TEST_F(FrameConversationsMajTest, DestroyingTheScreenDuringADownloadStoresNothin
     ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0; }, 15000));
     Ecran->btMaj->click();
     ASSERT_TRUE(AttendLigne(QStringLiteral("/appareils_sdis?")));   // the request has left
+    ASSERT_TRUE(WaitUntil([&] { return Server->Delayed() == 1; }, 10000));   // and is held at the server
     Ecran.reset();
     // The task stops waiting for the slow answer at once.
     EXPECT_TRUE(AttendFinDesMaj(1000));

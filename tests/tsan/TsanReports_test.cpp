@@ -188,6 +188,10 @@ TEST(TsanReports, EdgesOfTheRule)
     const std::string ObjetPriveQt = "    #0 operator new(unsigned long) ../../../../src/libsanitizer/tsan/"
                                      "tsan_new_delete.cpp:64 (libtsan.so.2+0x96a3c)\n"
                                      "    #1 QObject::QObject(QObject*) <null> (libQt6Core.so.6+0x16e2d1)\n";
+    // Qt's code on the access's own frame: a function Qt does not export,
+    // and a container's exported function.
+    const std::string QtInterne = "    #1 <null> <null> (libQt6Core.so.6+0x1edc4c)\n";
+    const std::string ConteneurQt = "    #1 QByteArray::insert(long long, QByteArrayView) <null> (libQt6Core.so.6+0x1bb4b7)\n";
     const std::string Intercepteur_Liberation = "    #0 free ../../../../src/libsanitizer/tsan/"
                                                 "tsan_interceptors_posix.cpp:706 (libtsan.so.2+0x47e82)\n";
     const auto Bloc = [](const std::string& AAllocation) {
@@ -313,14 +317,25 @@ TEST(TsanReports, EdgesOfTheRule)
                              Bloc(AllocationQt + Projet))),
          true},
         {"the same, the payload grown through the container's own functions",
-         Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationConteneur + Projet)),
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet,
+                             Bloc(AllocationConteneur + Projet))),
          true},
         {"the same, the allocation shown as the other access",
-         Rapport("data race", Intercepteur + Qt + Projet, AllocationConteneur + Projet), true},
+         ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, AllocationConteneur + Projet)), true},
         {"Qt's own code on a payload Qt allocated for its own code the project called",
          ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet,
                              Bloc(AllocationQt + AllocationPourQt + Projet))),
          false},
+        {"a thread Qt started reads a payload Qt made on the project's call and was handed",
+         Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt, Bloc(AllocationQt + Projet)), false},
+        {"Qt's unexported code on both sides, on a block Qt grew during the project's call",
+         ParLeProjet(Rapport("data race", Intercepteur + QtInterne + Projet, Intercepteur + QtInterne + Projet,
+                             Bloc(AllocationConteneur + Projet))),
+         false},
+        {"the same, one side a container's exported function",
+         ParLeProjet(Rapport("data race", Intercepteur + ConteneurQt + Projet, Intercepteur + QtInterne + Projet,
+                             Bloc(AllocationQt + Projet))),
+         true},
         {"Qt's own code on a private object Qt allocated on the project's call",
          ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet,
                              Bloc(ObjetPriveQt + Projet))),
@@ -357,8 +372,9 @@ TEST(TsanReports, FreshReportsOfTheRacePrograms)
                   {"TSAN_OPTIONS=exitcode=0 history_size=7 log_path=" + Rapports.filePath("tsan").toStdString(),
                    "QT_NO_GLIB=1"});
         ASSERT_EQ(Course.Code, 0);
-        if (!C.PeutNeRienRapporter)
+        if (!C.PeutNeRienRapporter) {
             ASSERT_FALSE(QDir(Rapports.path()).entryList(QDir::Files).isEmpty()) << "no report written";
+        }
         VerifieVerdict(C, Rapports.path().toStdString());
     }
 }

@@ -202,6 +202,16 @@ def allocation_caller(stack):
     return None
 
 
+def allocation_stack(report):
+    """The stack of the allocation of the report's heap block: the block's
+    own, or an access that is that allocation; None when the report shows
+    neither."""
+    blocks = stacks_after(report, HEAP_BLOCK)
+    if blocks and blocks[0]:
+        return blocks[0]
+    return next((s for s in access_stacks(report) if s and ALLOCATION.match(s[0])), None)
+
+
 def memory_owner(report):
     """Whose the report's memory is: "project", "library" or None when the
     report does not tell. A global or a stack is its module's. A heap block
@@ -216,10 +226,7 @@ def memory_owner(report):
     for line in report:
         if line.startswith("  Location is global ") or line.startswith("  Location is stack "):
             return "library" if in_library(line) else "project"
-    blocks = stacks_after(report, HEAP_BLOCK)
-    allocation = blocks[0] if blocks and blocks[0] else None
-    if allocation is None:
-        allocation = next((s for s in access_stacks(report) if s and ALLOCATION.match(s[0])), None)
+    allocation = allocation_stack(report)
     if allocation is not None:
         if project_frame(allocation_caller(allocation) or ""):
             return "project"
@@ -290,6 +297,11 @@ class Race:
         owner = memory_owner(report)
         self.libraries_memory = owner == "library" or (
             owner is None and any(a.lost for a in self.accesses))
+        # Qt's compiled code made the block, on whoever's call (a payload made
+        # on the project's call included).
+        allocation = allocation_stack(report)
+        self.made_by_library = self.libraries_memory or (
+            allocation is not None and in_library(own_frame(allocation) or ""))
 
     def touches_project(self):
         """Its memory is the project's or was allocated under the project's
@@ -355,12 +367,28 @@ def reference_count(race):
 
 
 def library_thread_on_library_memory(race):
-    """Memory a library made, touched by a thread a library started running
-    a library's code, and otherwise only by a library's code, by Qt's
-    reference count or by its freeing."""
-    return (race.libraries_memory
+    """Memory a library's code made (on whoever's call), touched by a thread
+    a library started running a library's code, and otherwise only by a
+    library's code, by Qt's reference count or by its freeing."""
+    return (race.made_by_library
             and any(a.thread in race.library_threads and library_code(a) for a in race.accesses)
             and all(library_code(a) or is_freeing(a) or is_count(a) for a in race.accesses))
+
+
+# An access's own frame in a library, with no name: a function the library
+# does not export.
+UNNAMED_LIBRARY_FRAME = re.compile(r"^\s+#\d+ <null> <null> \(lib")
+
+
+def library_internal_code(race):
+    """Memory Qt's compiled code made, on whoever's call, every access being
+    made by a function a library does not export (the project cannot call
+    it: only the library's own code reaches it), or being the block's
+    allocation or freeing inside a library."""
+    return race.made_by_library and all(
+        (a.frame is not None and in_library(a.frame) and bool(UNNAMED_LIBRARY_FRAME.match(a.frame)))
+        or ((is_allocation(a) or is_freeing(a)) and in_library_code(a))
+        for a in race.accesses)
 
 
 def library_code_on_library_memory(race):
@@ -404,8 +432,9 @@ BENIGN = [
      "of the data looks unordered with the freeing or with Qt's own access to the data",
      reference_count),
     ("Qt-internal thread on Qt-internal memory",
-     "a thread Qt started (the network access manager's, D-Bus's, the image pool's) and memory Qt made, "
-     "handed between threads "
+     "a thread Qt started (the network access manager's, D-Bus's, the image pool's) and memory Qt's code "
+     "made, its own or a payload made on the project's call and handed to Qt (a request's URL or "
+     "headers, a D-Bus message's arguments), handed between threads "
      "under Qt's own invisible locks; the project's threads only reach it through Qt's code or its "
      "reference counts, or free what Qt handed them",
      library_thread_on_library_memory),
@@ -413,6 +442,13 @@ BENIGN = [
      "every access is a library's own compiled code on memory a library made: the library orders "
      "them with its own locks, whatever project code lies further out on the stacks",
      library_code_on_library_memory),
+    ("Qt's unexported code on memory Qt made",
+     "every access is made inside a function Qt does not export, which only Qt's own code calls (its "
+     "posted-event lists, its network connections' buffers), on a block Qt's code made or grew "
+     "during a call of the project's: Qt's code keeps no frame pointer, so the allocation's stack "
+     "shows the project's frame however deep inside Qt the block was made; Qt orders those accesses "
+     "with its own locks",
+     library_internal_code),
     ("Qt's queued call or slot object",
      "a queued call's event or a connection's slot object that Qt made, read or freed by Qt's own "
      "delivery (an application-wide event filter of the project looking at its type included): Qt "
