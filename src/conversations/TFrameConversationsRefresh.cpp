@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <map>
+
 void TFrameConversations::DemarreRefresh()
 {
     if (FRefreshDemarre)
@@ -59,8 +61,17 @@ void RondeStats(const TContexteTache& C)
             // What is left to load is worked out again from the last poll's
             // server counts: a poll that then finds the same counts asks no
             // load (a shortfall no load fills would otherwise cost one at
-            // every poll).
+            // every poll). A surplus the counters did not show yet (the
+            // cache holds more than the server counted: a load brought
+            // messages the server may not have) is left out, so that the
+            // next poll that still finds it asks a load, whose check of the
+            // cache's newest message tells whether the cache now holds
+            // another history; once shown, the same surplus asks nothing
+            // more.
             const bool ComptesDuJour = E.JourComptesServeur == Jour;
+            std::map<int, int> Precedents;
+            for (const auto& [Id, Ancien] : E.ListeStat)
+                Precedents[Id] = Ancien->Acharger();
             E.ListeStat.clear();
             for (const TCompteConversation& Compte : AComptes) {
                 auto Stat = std::make_unique<TStat>(Compte.IdConversation);
@@ -70,8 +81,11 @@ void RondeStats(const TContexteTache& C)
                 if (ComptesDuJour && Serveur != E.ComptesServeur.end()) {
                     const auto Abandon = E.MessagesAbandonnes.find(Compte.IdConversation);
                     Stat->SetNbMessagesDistants(Serveur->second);
-                    Stat->SetAcharger(Serveur->second - Compte.NbMessages -
-                                      (Abandon == E.MessagesAbandonnes.end() ? 0 : Abandon->second));
+                    const int Acharger = Serveur->second - Compte.NbMessages -
+                                         (Abandon == E.MessagesAbandonnes.end() ? 0 : Abandon->second);
+                    const auto Precedent = Precedents.find(Compte.IdConversation);
+                    const bool SurplusMontre = Precedent != Precedents.end() && Precedent->second == Acharger;
+                    Stat->SetAcharger(Acharger >= 0 || SurplusMontre ? Acharger : 0);
                 }
                 E.ListeStat[Compte.IdConversation] = std::move(Stat);
             }

@@ -11,7 +11,7 @@
 //     counters as they are). A conversation new to the counters, or whose
 //     server count minus local count (less the messages given up) changed
 //     since the last computation (the counters' rebuild computes it again
-//     from the last server counts), is marked for a message load (Maj), and
+//     from the last server counts, a surplus it finds first left out), is marked for a message load (Maj), and
 //     so is one still short of messages once its whole fetch may be made
 //     again (TEtatTaches::Reparees); a new one also asks for a conversation
 //     load; the server counts are kept for
