@@ -39,7 +39,6 @@ public:
     static constexpr int MaxRunsParLigne = 256;
     static constexpr int SeuilMotLong = 128;
     static constexpr int PasMotLong = 8;
-    static constexpr int MaxExtensionsParGrappe = 8;
 
     TConstructeur(QTextDocument& ADocument, const QTextBlockFormat& ABloc, qsizetype AMaxCaracteres, int AMaxLignes)
         : FCurseur(&ADocument), FBloc(ABloc), FMaxCaracteres(AMaxCaracteres), FMaxLignes(AMaxLignes)
@@ -132,18 +131,6 @@ private:
         return true;
     }
 
-    // Whether the code point only extends the cluster before it: a combining
-    // mark (variation selectors included), a zero-width joiner or non-joiner,
-    // an emoji skin-tone modifier.
-    static bool Prolonge(char32_t APoint)
-    {
-        if (APoint == 0x200C || APoint == 0x200D || (APoint >= 0x1F3FB && APoint <= 0x1F3FF))
-            return true;
-        const QChar::Category categorie = QChar::category(APoint);
-        return categorie == QChar::Mark_NonSpacing || categorie == QChar::Mark_SpacingCombining ||
-               categorie == QChar::Mark_Enclosing;
-    }
-
     // APiece without the extending characters past MaxExtensionsParGrappe in
     // one cluster (the next letter starts a new count; a character joined by
     // a zero-width joiner stays in the cluster). A text document shapes a
@@ -164,7 +151,7 @@ private:
                 longueur = 2;
             }
             bool garde = true;
-            if (Prolonge(point)) {
+            if (ProlongeGrappe(point)) {
                 garde = FExtensions < MaxExtensionsParGrappe;
                 if (garde) {
                     ++FExtensions;

@@ -4,17 +4,7 @@
 
 namespace {
 
-constexpr int MaxExtensions = 8;
 constexpr int MaxSansCoupure = 40;
-
-bool Prolonge(char32_t APoint)
-{
-    if (APoint == 0x200C || APoint == 0x200D || (APoint >= 0x1F3FB && APoint <= 0x1F3FF))
-        return true;
-    const QChar::Category categorie = QChar::category(APoint);
-    return categorie == QChar::Mark_NonSpacing || categorie == QChar::Mark_SpacingCombining ||
-           categorie == QChar::Mark_Enclosing;
-}
 
 bool EstControle(char32_t APoint)
 {
@@ -48,8 +38,8 @@ QString Borne(QStringView ATexte, qsizetype AMax, int ALignes, bool ASecable)
         // CR LF is one line break.
         if (point == u'\r' && i < ATexte.size() && ATexte[i] == u'\n')
             continue;
-        if (Prolonge(point)) {
-            if (extensions >= MaxExtensions)
+        if (ProlongeGrappe(point)) {
+            if (extensions >= MaxExtensionsParGrappe)
                 continue;
             ++extensions;
         } else {
@@ -136,4 +126,13 @@ QString TexteAccessible(QStringView ATexte)
     for (const QChar c : ATexte)
         resultat += (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t') ? QChar(u' ') : c;
     return resultat;
+}
+
+bool ProlongeGrappe(char32_t APoint)
+{
+    if (APoint == 0x200C || APoint == 0x200D || (APoint >= 0x1F3FB && APoint <= 0x1F3FF))
+        return true;
+    const QChar::Category categorie = QChar::category(APoint);
+    return categorie == QChar::Mark_NonSpacing || categorie == QChar::Mark_SpacingCombining ||
+           categorie == QChar::Mark_Enclosing;
 }

@@ -11,6 +11,16 @@
 #include <QString>
 #include <QStringView>
 
+// How many extending characters (combining marks, joiners) a cluster keeps
+// on screen: the marks past the first few draw on top of each other anyway,
+// and a cluster of thousands costs seconds to shape.
+inline constexpr int MaxExtensionsParGrappe = 8;
+
+// Whether the code point only extends the cluster before it: a combining
+// mark (variation selectors included), a zero-width joiner or non-joiner,
+// an emoji skin-tone modifier.
+bool ProlongeGrappe(char32_t APoint);
+
 // The length a line of outside text shows on screen.
 inline constexpr qsizetype LongueurLisible = 300;
 
