@@ -633,6 +633,19 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
     return Bilan;
 }
 
+// The first six columns of a message row (id, device, conversation,
+// date-time, text, sender's name), as the message queries list them.
+template <typename TInstruction>
+void LitMessage(TInstruction& S, TLigneMessage& L)
+{
+    L.IdMessage = S.Column(0).toInt();
+    L.IdAppareil = S.Column(1).toInt();
+    L.IdConversation = S.Column(2).toInt();
+    L.DateHeure = DateDe(S.Column(3));
+    L.Message = S.Column(4).toString();
+    L.Nom = S.Column(5).toString();
+}
+
 std::optional<TLigneMessage> TCacheConversations::DernierMessage(const QDate& AJour)
 {
     const TAcces Guard(*this);
@@ -641,12 +654,7 @@ std::optional<TLigneMessage> TCacheConversations::DernierMessage(const QDate& AJ
     if (!S->Step())
         return std::nullopt;
     TLigneMessage L;
-    L.IdMessage = S->Column(0).toInt();
-    L.IdAppareil = S->Column(1).toInt();
-    L.IdConversation = S->Column(2).toInt();
-    L.DateHeure = DateDe(S->Column(3));
-    L.Message = S->Column(4).toString();
-    L.Nom = S->Column(5).toString();
+    LitMessage(*S, L);
     return L;
 }
 
@@ -733,12 +741,7 @@ std::optional<TLigneMessage> TCacheConversations::Message(qint32 AIdMessage)
     if (!S->Step())
         return std::nullopt;
     TLigneMessage L;
-    L.IdMessage = S->Column(0).toInt();
-    L.IdAppareil = S->Column(1).toInt();
-    L.IdConversation = S->Column(2).toInt();
-    L.DateHeure = DateDe(S->Column(3));
-    L.Message = S->Column(4).toString();
-    L.Nom = S->Column(5).toString();
+    LitMessage(*S, L);
     L.NonLu = S->Column(6).toInt() != 0;
     L.ReponseA = S->Column(7).toInt();
     L.MessageReponseA = S->Column(8).toString();
