@@ -41,8 +41,11 @@
 #include "TDravoConnexion.h"
 #include "TFormMain.h"
 #include "TFrameMain.h"
+#include "TFrameChat.h"
 #include "TFrameConversations.h"
 #include "THTMLText.h"
+#include "TLbiChat.h"
+#include "TListBox.h"
 #include "TModStyleDravo.h"
 #include "TestServer.h"
 #include "TestSupport.h"
@@ -330,14 +333,29 @@ protected:
             *ANombre = N;
         return R;
     }
+    // The bubbles of the open conversation, one for each row of its list.
+    // A long conversation makes a row's bubble only near the view and hides
+    // the rows far from it: each row is asked for its bubble, as a screen
+    // reader reading the whole list does.
+    std::vector<TFrameChat*> BullesDesRangees() const
+    {
+        std::vector<TFrameChat*> R;
+        auto* Liste = W<TListBox>("lbChat");
+        for (int I = 0; I < Liste->Count(); ++I) {
+            auto* Rangee = qobject_cast<TLbiChat*>(Liste->ListItems(I));
+            TFrameChat* Bulle = Rangee ? Rangee->FrameChat() : nullptr;
+            EXPECT_NE(Bulle, nullptr) << "row " << I << " without a bubble";
+            if (Bulle)
+                R.push_back(Bulle);
+        }
+        return R;
+    }
     // The texts of the bubbles shown, each as Compact gives it.
     QStringList Bulles() const
     {
         QStringList R;
-        QWidget* Liste = W("lbChat");
-        for (THTMLText* H : Liste->findChildren<THTMLText*>(QStringLiteral("htMessage")))
-            if (H->parentWidget()->isVisibleTo(Liste))
-                R << Compact(H->HTMLText());
+        for (TFrameChat* B : BullesDesRangees())
+            R << Compact(B->htMessage->HTMLText());
         return R;
     }
     // A text without its line breaks (a bubble breaks its lines at its
@@ -352,12 +370,9 @@ protected:
     QStringList BullesRefusees() const
     {
         QStringList R;
-        QWidget* Liste = W("lbChat");
-        for (THTMLText* H : Liste->findChildren<THTMLText*>(QStringLiteral("htMessage"))) {
-            auto* Etat = H->parentWidget()->findChild<QLabel*>(QStringLiteral("TextDroite"));
-            if (H->parentWidget()->isVisibleTo(Liste) && Etat && Etat->text() == QStringLiteral("Non envoyé"))
-                R << Compact(H->HTMLText());
-        }
+        for (TFrameChat* B : BullesDesRangees())
+            if (B->TextDroite->text() == QStringLiteral("Non envoyé"))
+                R << Compact(B->htMessage->HTMLText());
         return R;
     }
     // How many of ABulles show the refused report ATexte (a long bubble may
@@ -582,7 +597,9 @@ TEST_F(FaultSoak, TheProgramRidesOutEveryKindOfFaultAndEndsConsistent)
             if (BullesChaud < 0) {
                 RssChaud = Rss;
                 EnUsageChaud = EnUsageMo();
-                BullesChaud = Bulles().size();
+                // Counted without making the bubbles of rows far from the
+                // view: the soak goes on as the operator leaves it.
+                BullesChaud = W<TListBox>("lbChat")->Count();
             }
             RssMax = std::max(RssMax, Rss);
             ProchainEchantillon = T + KEchantillonMs;
