@@ -1,6 +1,7 @@
 #include "TNotificationCenter.h"
 
 #include "TZandrelLogger.h"
+#include "TexteBorne.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,9 +45,18 @@ QString TNotificationCenter::TextePropre(const QString& AText, qsizetype AMax, b
 {
     QString propre;
     propre.reserve(std::min(AText.size(), AMax));
+    // Marks piled on one letter are kept to a few, as in a bubble: the
+    // desktop's notification would shape them all for nothing.
+    int extensions = 0;
     for (const QChar c : AText) {
         if (propre.size() > AMax)
             break;
+        if (ProlongeGrappe(c.unicode())) {
+            if (extensions++ < MaxExtensionsParGrappe)
+                propre += c;
+            continue;
+        }
+        extensions = 0;
         if (c == u'\n' || c == u'\t')
             propre += AGardeLignes && c == u'\n' ? c : QChar(u' ');
         else if (c.category() != QChar::Other_Control)

@@ -109,6 +109,9 @@ TEST(NotificationCenter, BodiesLoseTheirControlCharactersAndAreCutShort)
         {"an emoji at the cut", QStringLiteral("CCF"),
          QString(TNotificationCenter::LongueurMaxCorps - 2, QLatin1Char('x')) + QString::fromUtf16(u"\U0001F525\U0001F525"),
          "CCF", QString(TNotificationCenter::LongueurMaxCorps - 2, QLatin1Char('x')) + QChar(0x2026)},
+        {"marks piled on a letter", QStringLiteral("CCF"),
+         QStringLiteral("N") + QString(5000, QChar(0x0301)) + QStringLiteral("6 Evacuer"), "CCF",
+         QStringLiteral("N") + QString(8, QChar(0x0301)) + QStringLiteral("6 Evacuer")},
     };
     TFakeNotificationService Service;
     ASSERT_TRUE(Service.Start());
