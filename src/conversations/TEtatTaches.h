@@ -94,6 +94,12 @@ struct TEtatTaches {
     std::mutex VerrouEnvoi;
     qint64 EnvoiEnCours = 0;
     QString RaisonAttente;
+    // RaisonAttente goes in and out only through copies that share no data
+    // with it, under VerrouEnvoi: its text is then only ever touched under
+    // the lock. A shared copy read after the lock would be ordered with the
+    // lane's next assignment (which frees the old text) only by Qt's atomic
+    // count, which the race checker cannot see in Debian's Qt.
+    static QString CopieSansPartage(const QString& ATexte) { return QString(ATexte.constData(), ATexte.size()); }
     // Sends pressed while the outbox could not take them at once (another
     // program holds the cache for writing): kept here in their order, shown
     // as waiting, until the send lane has written them to the outbox (it

@@ -209,7 +209,7 @@ private:
             std::lock_guard<std::mutex> Guard(C.Etat->VerrouEnvoi);
             if (C.Etat->RaisonAttente == ARaison)
                 return;
-            C.Etat->RaisonAttente = ARaison;
+            C.Etat->RaisonAttente = TEtatTaches::CopieSansPartage(ARaison);
         }
         RemetUi(
             C.Jeton, QString(),
@@ -996,7 +996,7 @@ void TFrameConversations::EnvoiMessage()
         if (Envoi.IdEnvoi == 0) {
             FEtat->EnvoisAEcrire.push_back(Envoi);
             if (!Raison.isEmpty())
-                FEtat->RaisonAttente = Raison;
+                FEtat->RaisonAttente = TEtatTaches::CopieSansPartage(Raison);
         }
     }
     MemoChat2->clear();
@@ -1108,7 +1108,7 @@ void TFrameConversations::RafraichitEnvois()
         std::vector<TEnvoi> EnMemoire;
         {
             std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
-            Raison = FEtat->RaisonAttente;
+            Raison = TEtatTaches::CopieSansPartage(FEtat->RaisonAttente);
             for (const TEnvoi& Envoi : FEtat->EnvoisAEcrire)
                 if (Envoi.IdAppareil == FMonIdAppareil)
                     EnMemoire.push_back(Envoi);
@@ -1395,7 +1395,7 @@ void TFrameConversations::MajEnAttente()
     QString Raison;
     {
         std::lock_guard<std::mutex> Guard(FEtat->VerrouEnvoi);
-        Raison = FEtat->RaisonAttente;
+        Raison = TEtatTaches::CopieSansPartage(FEtat->RaisonAttente);
     }
     QStringList Parties;
     if (EnAttente > 0)
