@@ -307,7 +307,10 @@ void RemplaceHistorique(const TContexteTache& C, const QString& AAdresse, const 
     C.Logger->SendWarning(QStringLiteral("Charge Reponses historique du serveur différent de celui du cache : ") + AQuoi);
     const QString Copie = C.Cache->MetHistoriqueDeCote(AAdresse);
     E.ServeurVerifie = AAdresse;
-    E.MaxIdMessages = -1;
+    // From the first message: not from the emptied cache's highest id, since
+    // the send lane may store the operator's own message there meanwhile,
+    // and a threshold read from it would pass every older message.
+    E.MaxIdMessages = 0;
     E.MessagesEnEchec.clear();
     E.IdsAbandonnes.clear();
     {

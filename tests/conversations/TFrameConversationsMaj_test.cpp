@@ -284,11 +284,12 @@ TEST_F(FrameConversationsMajTest, LaterWhileAStepRunsStartsTheScreenAndRunsNoFur
     ASSERT_TRUE(WaitUntil([&] { return Ecran->CheckedListBox->count() > 0; }, 15000));
     Ecran->btMaj->click();
     ASSERT_TRUE(AttendLigne(QStringLiteral("[Message] maj appareils")));
-    // The store stays free while the table downloads.
-    {
+    // The store stays free while the table downloads (1.5 s): the screen's
+    // own polls and loads, started already, may hold it a moment.
+    EXPECT_TRUE(WaitUntil([&] {
         std::unique_lock<std::recursive_mutex> Essai(Ecran->Cache().ProtectionBaseSqlite, std::try_to_lock);
-        EXPECT_TRUE(Essai.owns_lock());
-    }
+        return Essai.owns_lock();
+    }, 1000));
     Ecran->btPlustard->click();
     EXPECT_TRUE(Ecran->OkDemarre);
     EXPECT_EQ(*DemarragesRefresh, 1);
