@@ -192,6 +192,18 @@ QString RaisonAttente(const std::exception& AErreur)
     return Texte.left(1).toLower() + Texte.mid(1);
 }
 
+// The screen, if still there, draws the outbox's bubbles and strip again.
+void RedessineEnvois(const TContexteTache& C)
+{
+    RemetUi(
+        C.Jeton, QString(),
+        [Jeton = C.Jeton] {
+            if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
+                Ecran->RafraichitEnvois();
+        },
+        C.Logger);
+}
+
 // The lane's sentence for the operator: set on a failure, cleared on a
 // success; the screen is told when it changes.
 class TAttente {
@@ -211,13 +223,7 @@ private:
                 return;
             C.Etat->RaisonAttente = TEtatTaches::CopieSansPartage(ARaison);
         }
-        RemetUi(
-            C.Jeton, QString(),
-            [Jeton = C.Jeton] {
-                if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
-                    Ecran->RafraichitEnvois();
-            },
-            C.Logger);
+        RedessineEnvois(C);
     }
     const TContexteTache& C;
 };
@@ -502,13 +508,7 @@ bool EcritEnvoisEnMemoire(const TContexteTache& C, TJournalEssais& AJournal, TAt
         if (Vide)
             return true;
         if (Ecrit)
-            RemetUi(
-                C.Jeton, QString(),
-                [Jeton = C.Jeton] {
-                    if (TFrameConversations* Ecran = TFrameConversations::EcranDe(Jeton))
-                        Ecran->RafraichitEnvois();
-                },
-                C.Logger);
+            RedessineEnvois(C);
     }
 }
 
