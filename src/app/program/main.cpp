@@ -12,6 +12,7 @@
 #include "TRqManager.h"
 #include "TStopSignal.h"
 #include "TZandrelLogger.h"
+#include "TypesReseau.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Conversations DRAVO"));
     app.setDesktopFileName(QStringLiteral("dravo-conversations"));
     clavier.ApresApplication();
+    EnregistreTypesReseau();
     // The editors' keyboard button only when there is a keyboard to show.
     ClavierVirtuelAutorise = clavier.Actif();
 
