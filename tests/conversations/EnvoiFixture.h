@@ -69,7 +69,8 @@ protected:
     // The first poll's loads have ended.
     static void AttendPremierPassage(TFrameConversations& E)
     {
-        ASSERT_TRUE(WaitUntil([&] { return E.lbConversations->Count() > 0 && !E.IndicatorVisible(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return E.lbConversations->Count() > 0 && !E.IndicatorVisible(); },
+                              10000 * KLenteurSanitizer));
         AttendCalme();
     }
 

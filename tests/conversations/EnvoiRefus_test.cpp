@@ -57,10 +57,12 @@ protected:
     // Refused sends in the outbox.
     int Refuses() const { return Compte(QStringLiteral("boite_envoi where refuse <> 0")); }
     // The bubble of a refused send (its id is the outbox row's, negated).
+    // A send still under way has such a bubble too, until the server's
+    // answer turns it into the refused one.
     TLbiChat* BulleRefusee() const
     {
         for (auto It = Ecran->FrameListeChat->ListeParId.cbegin(); It != Ecran->FrameListeChat->ListeParId.cend(); ++It)
-            if (It.key() < 0)
+            if (It.key() < 0 && It.value()->FrameChat()->TextDroite->text() == QStringLiteral("Non envoyé"))
                 return It.value();
         return nullptr;
     }
@@ -80,7 +82,7 @@ TEST_F(EnvoiRefusTest, ARefusedMessageDoesNotHoldTheOthersBackAndWaitsForTheOper
     EXPECT_EQ(OrdreSurServeur({"refusé", "deuxième", "troisième"}), (QStringList{"deuxième", "troisième"}));
     EXPECT_EQ(Refuses(), 1);
     // Shown where it was written, marked, with the counts apart.
-    ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000 * KLenteurSanitizer));
     EXPECT_EQ(BulleRefusee()->FrameChat()->Texte(), QStringLiteral("refusé"));
     EXPECT_EQ(BulleRefusee()->FrameChat()->TextDroite->text(), QStringLiteral("Non envoyé"));
     EXPECT_EQ(BulleRefusee()->ChatPosition(), TChatPosition::cpRight);
@@ -91,7 +93,7 @@ TEST_F(EnvoiRefusTest, ARefusedMessageDoesNotHoldTheOthersBackAndWaitsForTheOper
     // After a restart it is still there.
     Ecran.reset();
     Prepare();
-    ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000 * KLenteurSanitizer));
     EXPECT_EQ(Ecran->TextEnAttente->text(), QStringLiteral("1 message(s) non envoyé(s)"));
 
     // A tap says why; "Renvoyer" once the cause is gone sends it, once.
@@ -132,7 +134,9 @@ TEST_F(EnvoiRefusTest, AMegabyteReasonIsCutAndLeavesThePageInPlace)
         {"one endless word", QByteArray(1 << 20, 'r')},
         {"lines of words", QByteArray("motif refus\n").repeated((1 << 20) / 12)},
     };
-    Prepare();
+    // A megabyte answer takes seconds to come under a sanitizer on a busy
+    // machine: a post that timed out would be posted again, and accepted.
+    Prepare(60000);
     Ecran->resize(1000, 700);
     QCoreApplication::processEvents();
     const QRect page = Ecran->rect();
@@ -142,7 +146,7 @@ TEST_F(EnvoiRefusTest, AMegabyteReasonIsCutAndLeavesThePageInPlace)
         Refuse(400, 1, c.Raison);
         const QString texte = QStringLiteral("refusé %1").arg(++n);
         EnvoieTexte(texte);
-        ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000 * KLenteurSanitizer));
         TFrameChat* bulle = BulleRefusee()->FrameChat();
         TapeBulle(bulle->FidMessage);
         ASSERT_FALSE(Ecran->LayoutMenu->isHidden());
@@ -187,7 +191,7 @@ TEST_F(EnvoiRefusTest, SupprimerAsksWithoutBlockingThenDeletesOnlyWhenConfirmed)
     Prepare();
     Refuse(404);
     EnvoieTexte(QStringLiteral("à supprimer"));
-    ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return BulleRefusee() != nullptr; }, 10000 * KLenteurSanitizer));
     const auto Demande = [&] {
         TapeBulle(BulleRefusee()->FrameChat()->FidMessage);
         QTest::mouseClick(Ecran->btSupprimer, Qt::LeftButton);
@@ -277,7 +281,7 @@ TEST_F(EnvoiRefusTest, AnAcceptedMessageIsPostedOnceThoughTheCacheCannotStoreItF
 
 TEST_F(EnvoiRefusTest, StartingAConversationNeverFreezesTheWindowNorMakesItTwice)
 {
-    Prepare(800);
+    Prepare(800 * KLenteurSanitizer);
     const auto Compte = [&](const QString& ATitre) {
         int N = 0;
         for (const QJsonValue& V : Server->Store().Table(QStringLiteral("conversations")))
@@ -295,30 +299,30 @@ TEST_F(EnvoiRefusTest, StartingAConversationNeverFreezesTheWindowNorMakesItTwice
     };
     // The server makes the conversation only after the client has stopped
     // waiting: its answer is lost.
-    Faute(QStringLiteral("NouvelleConversation"), FaultKind::Delay, 1, 2000);
+    Faute(QStringLiteral("NouvelleConversation"), FaultKind::Delay, 1, 2000 * KLenteurSanitizer);
     TLatenceUi Latence;
     Demarre();
     Latence.Demarre();
     // The button waits for the answer; the window goes on meanwhile.
     EXPECT_TRUE(Ecran->CreationEnCours());
     EXPECT_FALSE(Ecran->btDemarrerConversation->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000 * KLenteurSanitizer));
     Latence.Arrete();
-    ASSERT_GT(Latence.Ecarts().size(), 10u);
     const qint64 Pire = Latence.Pire();
     std::cout << "UI latency while creating: worst " << Pire << " ms over " << Latence.Ecarts().size() << " ticks"
               << std::endl;
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     // A window that waited for the server would stall for the whole time-out.
+    ASSERT_GT(Latence.Ecarts().size(), 10u);
     EXPECT_LT(Pire, 400);
 #endif
     ASSERT_NE(LastGuardUiMessageBox(), nullptr);
     EXPECT_TRUE(LastGuardUiMessageBox()->text().contains(QStringLiteral("peut-être"))) << LastGuardUiMessageBox()->text().toStdString();
 
     // The operator asks again once the server has made it: found, not made twice.
-    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("Départ de feu")) == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("Départ de feu")) == 1; }, 5000 * KLenteurSanitizer));
     Demarre();
-    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000 * KLenteurSanitizer));
     ASSERT_TRUE(AttendCompteStable([&] { return Compte(QStringLiteral("Départ de feu")); }));
     EXPECT_EQ(Compte(QStringLiteral("Départ de feu")), 1);
 }
