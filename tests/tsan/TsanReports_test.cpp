@@ -194,6 +194,15 @@ TEST(TsanReports, EdgesOfTheRule)
     const std::string ConteneurQt = "    #1 QByteArray::insert(long long, QByteArrayView) <null> (libQt6Core.so.6+0x1bb4b7)\n";
     const std::string Intercepteur_Liberation = "    #0 free ../../../../src/libsanitizer/tsan/"
                                                 "tsan_interceptors_posix.cpp:706 (libtsan.so.2+0x47e82)\n";
+    // A connection's slot object destroyed by Qt's inline code, and a
+    // project's handler called as a slot.
+    const std::string DetruitSlot = "    #0 operator delete(void*, unsigned long) ../../../../src/libsanitizer/tsan/"
+                                    "tsan_new_delete.cpp:150 (libtsan.so.2+0x86c3d)\n"
+                                    "    #1 impl /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:405 "
+                                    "(TCache_test+0x2e4011)\n" + Qt;
+    const std::string Gestionnaire = "    #0 operator() src/data/THttpClient.cpp:222 (TCache_test+0x2e3f1d)\n"
+                                     "    #1 call /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:127 "
+                                     "(TCache_test+0x2e3f1d)\n" + Qt;
     const auto Bloc = [](const std::string& AAllocation) {
         return "\n  Location is heap block of size 56 at 0x1 allocated by thread T1:\n" + AAllocation;
     };
@@ -265,6 +274,15 @@ TEST(TsanReports, EdgesOfTheRule)
                  "    #1 impl /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:405 (TCache_test+0x25fe09)\n" + Qt,
                  Qt),
          false},
+        {"Qt destroys a slot object on another thread after its handler read its captures",
+         Rapport("data race", DetruitSlot, Gestionnaire), false},
+        {"the same, the read not made by the slot's call", Rapport("data race", DetruitSlot, Projet), true},
+        {"the same, the handler writing",
+         [&] {
+             std::string R = Rapport("data race", DetruitSlot, Gestionnaire);
+             return R.replace(R.find("  Previous read"), 15, "  Previous write");
+         }(),
+         true},
         {"a reference count of the project's, the memory freed inside Qt", Liberation("Previous atomic write"), false},
         {"a plain write of the project's, the memory freed inside Qt", Liberation("Previous write"), true},
         {"an atomic write on a line of the project's, into memory Qt touched by itself",

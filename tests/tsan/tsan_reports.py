@@ -405,17 +405,42 @@ QT_CALL_DELIVERY = re.compile(r"QEvent::type|QEvent::~QEvent|QMetaCallEvent|qobj
                               r"sendPostedEvents|sendThroughApplicationEventFilters|QSlotObjectBase")
 
 
+# Qt's inline code that calls a connection's slot object, and that destroys
+# one (its impl's Destroy case), in the project's executables.
+QT_SLOT_CALL = re.compile(r"^\s+#\d+ call\b.* /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/qobjectdefs_impl\.h:")
+QT_SLOT_DESTROY = re.compile(r"^\s+#\d+ impl\b.* /usr/include/(x86_64-linux-gnu/)?qt6/QtCore/qobjectdefs_impl\.h:")
+
+
+def slot_call_reads_captures(race):
+    """A connection's slot object freed by Qt's code that destroys it, every
+    other access a read made by that slot's own call (the project's handler,
+    called by Qt's slot call): the handler reads its own captures, which live
+    in the slot object, since the read's address lies in the freed block."""
+    def called_by_slot(access):
+        if access.frame is None:
+            return False
+        caller = access.stack.index(access.frame) + 1
+        return caller < len(access.stack) and bool(QT_SLOT_CALL.match(access.stack[caller]))
+
+    frees = [a for a in race.accesses if is_freeing(a) and QT_SLOT_DESTROY.match(a.frame or "")]
+    others = [a for a in race.accesses if a not in frees]
+    return bool(frees) and bool(others) and all(is_read(a) and called_by_slot(a) for a in others)
+
+
 def qt_call_object(race):
     """The memory is a queued call's event or a connection's slot object
     that Qt's own code made (out of line, or inline in the project's
     executables), and every access is Qt's making, delivering, reading or
     freeing of it: Qt hands the event over under its queue lock, and frees a
-    slot object when its count, kept inside Qt, reaches zero."""
+    slot object when its count, kept inside Qt, reaches zero. A slot object
+    freed since shows no allocation: its freeing by Qt's code that destroys
+    it, against the reads of its own handler's call, is the same kind (Qt
+    holds a count on the slot object while it calls it)."""
     blocks = stacks_after(race.report, HEAP_BLOCK)
     allocation = blocks[0] if blocks and blocks[0] else next(
         (a.stack for a in race.accesses if is_allocation(a)), None)
     if not allocation:
-        return False
+        return slot_call_reads_captures(race)
     if not QT_CALL_OBJECT.search(own_frame(allocation) or ""):
         return False
     return all(is_allocation(a) or is_freeing(a) or QT_CALL_DELIVERY.search(a.frame or "")
@@ -451,9 +476,11 @@ BENIGN = [
      library_internal_code),
     ("Qt's queued call or slot object",
      "a queued call's event or a connection's slot object that Qt made, read or freed by Qt's own "
-     "delivery (an application-wide event filter of the project looking at its type included): Qt "
+     "delivery (an application-wide event filter of the project looking at its type included), or a "
+     "slot object's handler reading its own captures before Qt's code destroys it on another thread: Qt "
      "hands the event to the receiving thread under its posted-event lock and frees a slot object "
-     "when its count reaches zero inside its own code, orders the sanitizer cannot see",
+     "when its count, held during each call, reaches zero inside its own code, orders the sanitizer "
+     "cannot see",
      qt_call_object),
 ]
 
