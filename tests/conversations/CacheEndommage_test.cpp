@@ -2,6 +2,7 @@
 // built from the server; the pending sends that can still be read are kept,
 // and the operator is told in one sentence. A cache that is only held by
 // another program is not taken for a damaged one.
+#include "CacheTenu.h"
 #include "EcranConversationsFixture.h"
 
 #include "RecordsServeur.h"
@@ -146,14 +147,12 @@ INSTANTIATE_TEST_SUITE_P(Fichiers, CacheEndommage,
 TEST_F(CacheEndommageTest, ACacheHeldByAnotherProgramIsNotTakenForADamagedOne)
 {
     NouvelEcran(101, 30).reset();
-    sqlite3* Autre = nullptr;
-    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Autre, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    TCacheTenu Autre(CheminCache(), "begin exclusive");
+    ASSERT_TRUE(Autre.Tenu());
     Ecran = NouvelEcran(101, 30);
     EXPECT_TRUE(Ecran->CacheReconstruit().isEmpty());
     EXPECT_TRUE(QDir(Dossier()).entryList({QStringLiteral("conversations.sdb.endommage-*")}).isEmpty());
-    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(Autre);
+    Autre.Relache();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // opened conversation stays open, a start never dies on a held cache, and
 // the operator's acts on the outbox apply to the message as it is when
 // confirmed. Driven with the real refresh thread against the test server.
+#include "CacheTenu.h"
 #include "EnvoiFixture.h"
 
 #include "TCacheConversations.h"
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -285,9 +285,8 @@ TEST_F(CoupureTest, AFirstStartOnACacheHeldByAnotherProgramCompletesOnceItLetsGo
     // writing: the device check must wait for it.
     NouvelEcran(102, 30).reset();
     Execute(QStringLiteral("insert into infos (idinfos, idappareils, idsdis) values (1, 102, 30)"));
-    sqlite3* Autre = nullptr;
-    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    TCacheTenu Autre(CheminCache());
+    ASSERT_TRUE(Autre.Tenu());
 
     Ecran = NouvelEcran(101, 30);
     Ecran->SetPauseRefresh(20);
@@ -312,8 +311,7 @@ TEST_F(CoupureTest, AFirstStartOnACacheHeldByAnotherProgramCompletesOnceItLetsGo
     Regard.stop();
     EXPECT_LE(PlusLong, 100 * KLenteurSanitizer);
 
-    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(Autre);
+    Autre.Relache();
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
     EXPECT_EQ(Colonne(QStringLiteral("select idappareils from infos")), QStringList{QStringLiteral("101")});
     EXPECT_TRUE(Ecran->TextErreur->isHidden());

@@ -3,6 +3,7 @@
 // operator (send again, delete), across restarts; transient failures are
 // retried; an accepted message is never posted again; a new conversation is
 // asked for off the UI thread and never made twice.
+#include "CacheTenu.h"
 #include "EnvoiFixture.h"
 
 #include "InfoBulles.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <iostream>
@@ -262,15 +262,13 @@ TEST_F(EnvoiRefusTest, AnAcceptedMessageIsPostedOnceThoughTheCacheCannotStoreItF
     Faute(KEnvoi, FaultKind::Delay, 1, 600);
     EnvoieTexte(QStringLiteral("une seule fois"));
     ASSERT_EQ(EnAttente(), 1);
-    sqlite3* Autre = nullptr;
-    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    TCacheTenu Autre(CheminCache());
+    ASSERT_TRUE(Autre.Tenu());
     ASSERT_TRUE(WaitUntil([&] { return SurServeur(QStringLiteral("une seule fois")).size() == 1u; }, 5000));
     // The first attempt to store it waits out its busy wait and fails; the
     // next, 500 ms later, waits in its own until the lock goes.
     ASSERT_TRUE(AttendLigne(QStringLiteral("database is locked"), 20000 * KLenteurSanitizer));
-    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(Autre);
+    Autre.Relache();
     ASSERT_TRUE(WaitUntil([&] { return EnAttente() == 0 && Bulles(QStringLiteral("une seule fois")).size() == 1u; },
                           15000));
     EXPECT_EQ(Posts(), 1);

@@ -5,6 +5,7 @@
 // that ask for loads faster than they end, a cache that another program holds
 // at start, and the bubble menu and quick messages across polls. Driven with
 // the real refresh thread against the test server.
+#include "CacheTenu.h"
 #include "ChargementFixture.h"
 
 #include "EDatabaseError.h"
@@ -24,7 +25,6 @@
 #include <QUrlQuery>
 #include <QToolButton>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -421,17 +421,15 @@ TEST_F(EtatEcranTest, MessagesThatCameWhileAnotherProgramHeldTheCacheAreStoredOn
     EcranDemarre(20);
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("4"); }, 15000));
     ASSERT_TRUE(AttendChargements());
-    sqlite3* Autre = nullptr;
-    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    TCacheTenu Autre(CheminCache());
+    ASSERT_TRUE(Autre.Tenu());
     const int ChargesAvant = Requetes(QStringLiteral("messages_conversation"));
     Server->PostMessage(104, 1, QStringLiteral("pendant 1"));
     Server->PostMessage(104, 1, QStringLiteral("pendant 2"));
     // More loads than a message may fail before it is given up.
     ASSERT_TRUE(WaitUntil([&] { return Requetes(QStringLiteral("messages_conversation")) >= ChargesAvant + 4; },
                           60000));
-    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(Autre);
+    Autre.Relache();
 
     ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("conversation_messages")) == 7; }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TextQTOT->text() == QStringLiteral("6"); }, 10000))
@@ -532,9 +530,8 @@ TEST_F(EtatEcranTest, AStartStepThatCannotWriteTheCacheIsShownAndRetriedUntilItC
     // The cache of device 101, which another program holds for writing.
     NouvelEcran(101, 30).reset();
     Execute(QStringLiteral("insert into infos (idinfos, idappareils, idsdis) values (1, 101, 30)"));
-    sqlite3* Autre = nullptr;
-    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    TCacheTenu Autre(CheminCache());
+    ASSERT_TRUE(Autre.Tenu());
 
     Ecran = NouvelEcran(101, 30);
     Ecran->SetPauseRefresh(20);
@@ -549,8 +546,7 @@ TEST_F(EtatEcranTest, AStartStepThatCannotWriteTheCacheIsShownAndRetriedUntilItC
     EXPECT_FALSE(LignesAvec(QStringLiteral("RechargeMAJ")).empty());
 
     // Once the other program lets go, the step succeeds and the start goes on.
-    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(Autre);
+    Autre.Relache();
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
     EXPECT_TRUE(Ecran->TextErreur->isHidden());
     EXPECT_GT(Compte(QStringLiteral("majdistant")), 0);

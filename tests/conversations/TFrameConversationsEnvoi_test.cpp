@@ -1,6 +1,7 @@
 // Composing and sending: the text a send produces, the compose area, the
 // drawer, the answer, and the send lane with its outbox (server down, lost
 // answers, order, resumed sends, a process ended or killed mid-send).
+#include "CacheTenu.h"
 #include "EnvoiFixture.h"
 
 #include "TFonctionsGPS.h"
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <iostream>
@@ -417,9 +417,8 @@ TEST_F(EnvoiTest, EnvoyerOnACacheHeldByAnotherProgramNeverFreezesTheWindowAndSen
     Envoie();
     ASSERT_TRUE(WaitUntil([&] { return BullesBoite(Refuse).size() == 1u && Ecran->EnvoisRefuses() == 1; }, 10000));
     // Another program holds the cache for writing, longer than its busy wait (5 s).
-    sqlite3* Autre = nullptr;
-    ASSERT_EQ(sqlite3_open(CheminCache().toUtf8().constData(), &Autre), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Autre, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    TCacheTenu Autre(CheminCache());
+    ASSERT_TRUE(Autre.Tenu());
     const int Posts = Requetes(KEnvoi);
     const QStringList Textes = {QStringLiteral("Demande de renfort"), QStringLiteral("Deux CCF en route")};
     qint64 PlusLong = 0;
@@ -467,8 +466,7 @@ TEST_F(EnvoiTest, EnvoyerOnACacheHeldByAnotherProgramNeverFreezesTheWindowAndSen
     // while the cache is held, and sends nothing meanwhile.
     ASSERT_TRUE(AttendLigne(QStringLiteral("envoimessage"), 10000, 3));
     EXPECT_EQ(Requetes(KEnvoi), Posts);
-    sqlite3_exec(Autre, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(Autre);
+    Autre.Relache();
 
     // Freed: both go, in their order, each once, and show as sent.
     ASSERT_TRUE(WaitUntil(
