@@ -39,6 +39,11 @@ void TFrameConversations::LieNavigation()
         EditRechercheAppareils->setClearButtonEnabled(true);
         NommeBoutonEffacer(EditRechercheAppareils);
         static_cast<QVBoxLayout*>(Groupe->layout())->insertWidget(0, EditRechercheAppareils);
+        // The keys go down the page as the eye does: title, search, the
+        // recipients, then the button that starts the conversation.
+        QWidget::setTabOrder(EditTitre, EditRechercheAppareils);
+        QWidget::setTabOrder(EditRechercheAppareils, lvAppareils);
+        QWidget::setTabOrder(lvAppareils, btDemarrerConversation);
         connect(EditRechercheAppareils, &QLineEdit::textChanged, this, [this](const QString& ATexte) {
             for (int i = 0; i < lvAppareils->count(); ++i) {
                 QListWidgetItem* Item = lvAppareils->item(i);

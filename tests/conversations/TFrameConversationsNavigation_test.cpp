@@ -179,6 +179,32 @@ TEST_F(NavigationTest, RecipientsAreOtherDevicesInListOrderAndGateTheStartButton
     EXPECT_EQ(Ecran->Destinataires(), QStringLiteral("203,12,57"));
 }
 
+// Tab goes down the start page as the eye does: title, search, recipients,
+// then the start button, which Space presses. (Return on a row ticks it
+// through the main window's key handler, in the whole program's keys-only walk.)
+TEST_F(NavigationTest, TheStartPageIsWalkedWithTheKeysAlone)
+{
+    Prepare();
+    Ecran->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Ecran.get()));
+    QTest::mouseClick(Ecran->btNouvelleConversation, Qt::LeftButton);
+    Ecran->EditTitre->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Feu de cave"));
+    const auto Tab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(Tab(), Ecran->EditRechercheAppareils);
+    EXPECT_EQ(Tab(), Ecran->lvAppareils);
+    Clique(*Ecran->lvAppareils, Ligne(*Ecran->lvAppareils, 102));
+    Ecran->lvAppareils->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(Tab(), Ecran->btDemarrerConversation);
+    ASSERT_TRUE(Ecran->btDemarrerConversation->isEnabled());
+    QTest::keyClick(Ecran->btDemarrerConversation, Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return !Ecran->CreationEnCours(); }, 10000));
+    EXPECT_EQ(Ecran->TabControlMain->currentWidget(), Ecran->TabListeConversations);
+}
+
 TEST_F(NavigationTest, StartingAConversationCreatesItOnTheServerAndShowsTheListAtOnce)
 {
     Prepare();
