@@ -25,36 +25,9 @@ const QString KMessages = QStringLiteral("messages_conversation");
 
 class CoupureTest : public EnvoiFixture {
 protected:
-    // Polling every 20 ms, conversation 1 open.
-    void PrepareVivant() { Prepare(1500, 20); }
-
     void FauteEnvoi(FaultKind AKind, int AStatus = 503, int ACount = -1, const QByteArray& ABody = {})
     {
-        Fault F;
-        F.Operation = KEnvoi;
-        F.Kind = AKind;
-        F.Status = AStatus;
-        F.Count = ACount;
-        F.Body = ABody;
-        Server->AddFault(F);
-    }
-    void EnvoieTexte(const QString& ATexte)
-    {
-        Tape(ATexte);
-        Envoie();
-    }
-    // Conversation AId of today with devices 104 and 101 on the server.
-    void ConversationServeur(int AId, const QString& ATitre)
-    {
-        Server->Store().WithTables([&](dravo::testserver::Tables& T) {
-            T.Append(QStringLiteral("conversations"),
-                     QJsonObject{{"idconversation", AId},
-                                 {"idappareils", 104},
-                                 {"dateheure", QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
-                                 {"titre", ATitre}});
-            for (int Appareil : {104, 101})
-                T.Append(QStringLiteral("participants"), QJsonObject{{"idconversation", AId}, {"idappareils", Appareil}});
-        });
+        AjouteFaute(KEnvoi, AKind, AStatus, ACount, ABody);
     }
     int Posts(const QString& ATexte = QString()) const
     {

@@ -16,6 +16,7 @@
 #include "TLbiConversation.h"
 #include "TListBox.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -159,6 +160,43 @@ protected:
         Vide();
     }
     void Envoie() { QTest::mouseClick(Ecran->btEnvoiMessage, Qt::LeftButton); }
+
+    void EnvoieTexte(const QString& ATexte)
+    {
+        Tape(ATexte);
+        Envoie();
+    }
+
+    // Polling every 20 ms, conversation 1 open.
+    void PrepareVivant() { Prepare(1500, 20); }
+
+    // The server answers the next ACount calls of AOperation (every call
+    // with -1) as AKind says, with AStatus and ABody.
+    void AjouteFaute(const QString& AOperation, dravo::testserver::FaultKind AKind, int AStatus, int ACount,
+                     const QByteArray& ABody = {})
+    {
+        dravo::testserver::Fault F;
+        F.Operation = AOperation;
+        F.Kind = AKind;
+        F.Status = AStatus;
+        F.Count = ACount;
+        F.Body = ABody;
+        Server->AddFault(F);
+    }
+
+    // Conversation AId of today with devices 104 and 101 on the server.
+    void ConversationServeur(int AId, const QString& ATitre)
+    {
+        Server->Store().WithTables([&](dravo::testserver::Tables& T) {
+            T.Append(QStringLiteral("conversations"),
+                     QJsonObject{{"idconversation", AId},
+                                 {"idappareils", 104},
+                                 {"dateheure", QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+                                 {"titre", ATitre}});
+            for (int Appareil : {104, 101})
+                T.Append(QStringLiteral("participants"), QJsonObject{{"idconversation", AId}, {"idappareils", Appareil}});
+        });
+    }
 
     // Server rows of conversation_messages sent by device 101 with text ATexte.
     std::vector<QJsonObject> SurServeur(const QString& ATexte) const

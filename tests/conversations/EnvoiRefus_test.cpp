@@ -34,18 +34,7 @@ protected:
     // storing them.
     void Refuse(int AStatus, int ACount = 1, const QByteArray& ARaison = {})
     {
-        dravo::testserver::Fault F;
-        F.Body = ARaison;
-        F.Operation = KEnvoi;
-        F.Kind = FaultKind::Refuse;
-        F.Status = AStatus;
-        F.Count = ACount;
-        Server->AddFault(F);
-    }
-    void EnvoieTexte(const QString& ATexte)
-    {
-        Tape(ATexte);
-        Envoie();
+        AjouteFaute(KEnvoi, FaultKind::Refuse, AStatus, ACount, ARaison);
     }
     int Posts() const
     {

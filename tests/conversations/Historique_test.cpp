@@ -25,39 +25,8 @@ const QString KMessages = QStringLiteral("messages_conversation");
 
 class HistoriqueTest : public EnvoiFixture {
 protected:
-    // Polling every 20 ms, conversation 1 open.
-    void PrepareVivant() { Prepare(1500, 20); }
-
-    void AjouteFaute(const QString& AOperation, FaultKind AKind, int AStatus, int ACount, const QByteArray& ABody = {})
-    {
-        Fault F;
-        F.Operation = AOperation;
-        F.Kind = AKind;
-        F.Status = AStatus;
-        F.Count = ACount;
-        F.Body = ABody;
-        Server->AddFault(F);
-    }
-    void EnvoieTexte(const QString& ATexte)
-    {
-        Tape(ATexte);
-        Envoie();
-    }
     static QByteArray Valeur(qint32 AId) { return QStringLiteral("{\"value\":%1}").arg(AId).toUtf8(); }
 
-    // Conversation AId of today with devices 104 and 101 on the server.
-    void ConversationServeur(int AId, const QString& ATitre)
-    {
-        Server->Store().WithTables([&](dravo::testserver::Tables& T) {
-            T.Append(QStringLiteral("conversations"),
-                     QJsonObject{{"idconversation", AId},
-                                 {"idappareils", 104},
-                                 {"dateheure", QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
-                                 {"titre", ATitre}});
-            for (int Appareil : {104, 101})
-                T.Append(QStringLiteral("participants"), QJsonObject{{"idconversation", AId}, {"idappareils", Appareil}});
-        });
-    }
     // "id|device|text" of the server's messages of device 101's
     // conversations of today (1 and 4), and of every message of the cache.
     std::set<QString> Serveur() const

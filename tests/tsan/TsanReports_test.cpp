@@ -222,6 +222,14 @@ TEST(TsanReports, EdgesOfTheRule)
                                            "std::default_delete<std::thread::_State> >, void (*)()) <null> "
                                            "(libstdc++.so.6+0xd4578)\n");
     };
+    // The same report with its earlier access a write, or its later one an
+    // atomic write.
+    const auto EcritureAvant = [](std::string ARapport) {
+        return ARapport.replace(ARapport.find("  Previous read"), 15, "  Previous write");
+    };
+    const auto Atomique = [](std::string ARapport) {
+        return ARapport.replace(ARapport.find("  Write of"), 10, "  Atomic write of");
+    };
     const std::string Dbus = "    #1 dbus_connection_send_with_reply_and_block <null> (libdbus-1.so.3+0x1782e)\n";
     const auto Inversion = [](const std::string& A, const std::string& B) {
         const std::string Verrou = "    #0 pthread_mutex_lock ../../../../src/libsanitizer/sanitizer_common/"
@@ -278,18 +286,12 @@ TEST(TsanReports, EdgesOfTheRule)
          Rapport("data race", DetruitSlot, Gestionnaire), false},
         {"the same, the read not made by the slot's call", Rapport("data race", DetruitSlot, Projet), true},
         {"the same, the handler writing",
-         [&] {
-             std::string R = Rapport("data race", DetruitSlot, Gestionnaire);
-             return R.replace(R.find("  Previous read"), 15, "  Previous write");
-         }(),
+         EcritureAvant(Rapport("data race", DetruitSlot, Gestionnaire)),
          true},
         {"a reference count of the project's, the memory freed inside Qt", Liberation("Previous atomic write"), false},
         {"a plain write of the project's, the memory freed inside Qt", Liberation("Previous write"), true},
         {"an atomic write on a line of the project's, into memory Qt touched by itself",
-         [&] {
-             std::string R = Rapport("data race", Projet, Intercepteur + Qt);
-             return R.replace(R.find("  Write of"), 10, "  Atomic write of");
-         }(),
+         Atomique(Rapport("data race", Projet, Intercepteur + Qt)),
          true},
         {"Qt's library copying into a global of the project's",
          Rapport("data race", Intercepteur + Qt, Intercepteur + Qt,
@@ -308,10 +310,7 @@ TEST(TsanReports, EdgesOfTheRule)
         {"Qt's inline QString code on what a thread of the project's made through Qt",
          ParLeProjet(Rapport("data race", QString_, AllocationQt)), true},
         {"a reference count taken on what another thread has just made through Qt",
-         [&] {
-             std::string R = ParLeProjet(Rapport("data race", Compte, AllocationQt));
-             return R.replace(R.find("  Write of"), 10, "  Atomic write of");
-         }(),
+         Atomique(ParLeProjet(Rapport("data race", Compte, AllocationQt))),
          true},
         {"the project frees through Qt what a thread Qt started wrote, that thread's stack lost",
          Rapport("data race", Intercepteur_Liberation + Qt + Projet, "    [failed to restore the stack]\n"), false},
@@ -321,11 +320,8 @@ TEST(TsanReports, EdgesOfTheRule)
         {"Qt frees shared data that another holder read through Qt",
          ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet)), false},
         {"Qt frees data that another thread wrote through Qt",
-         [&] {
-             std::string R =
-                 ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet));
-             return R.replace(R.find("  Previous read"), 15, "  Previous write");
-         }(),
+         EcritureAvant(
+             ParLeProjet(Rapport("data race", Intercepteur_Liberation + Qt + Projet, Intercepteur + Qt + Projet))),
          true},
         {"Qt's own code on Qt's memory, the project's code further out on both stacks",
          ParLeProjet(Rapport("data race", Intercepteur + Qt + Projet, Intercepteur + Qt + Projet, Bloc(AllocationQt))),
