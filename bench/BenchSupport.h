@@ -5,7 +5,10 @@
 #pragma once
 
 #include "TDravoConnexion.h"
+#include "TFrameConversationLbi.h"
 #include "TFrameConversations.h"
+#include "TLbiConversation.h"
+#include "TListBox.h"
 #include "TZandrelLogger.h"
 #include "TestServer.h"
 
@@ -77,5 +80,16 @@ struct TBancEcran {
             Ecran->SetMonIdSdis(30);
             Ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
         });
+    }
+
+    // The row of conversation AId in the list (UI thread); null when none.
+    TLbiConversation* Rangee(int AId) const
+    {
+        for (int i = 0; i < Ecran->lbConversations->Count(); ++i) {
+            auto* r = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i));
+            if (r->FrameConversationLbi()->idConversation() == AId)
+                return r;
+        }
+        return nullptr;
     }
 };

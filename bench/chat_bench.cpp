@@ -639,39 +639,23 @@ int Sondages(const dravo::testserver::TestServer& AServeur)
 
 // A started conversations screen of device 101 (refresh thread polling every
 // 50 ms) against a test server on loopback, its conversations listed.
-struct TEcranDemarre {
-    QTemporaryDir Dossier;
-    dravo::testserver::TestServer Serveur;
-    std::shared_ptr<TZandrelLogger> Logger;
-    std::unique_ptr<TFrameConversations> Ecran;
-
-    TEcranDemarre() { Serveur.Start("127.0.0.1", 0); }
-    ~TEcranDemarre()
+struct TEcranDemarre : TBancEcran {
+    // False (the benchmark skipped, with the reason) when the screen did not
+    // start.
+    bool Demarre(benchmark::State& AState)
     {
-        OnUiThread([&] { Ecran.reset(); });
-        Serveur.Stop();
+        const char* Erreur = nullptr;
+        if (Demarre(Erreur))
+            return true;
+        AState.SkipWithError(Erreur);
+        return false;
     }
 
     // False (with the reason in AErreur) when the screen did not start.
     bool Demarre(const char*& AErreur)
     {
-        TZandrelLoggerSettings reglages;
-        reglages.Folder = Dossier.path();
-        reglages.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
-        Logger = std::make_shared<TZandrelLogger>(reglages);
-        const QString uri = Serveur.BaseUrl() + QStringLiteral("/dravobase");
-        const std::shared_ptr<TZandrelLogger> logger = Logger;
+        CreeEcran(101);
         OnUiThread([&] {
-            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path() + QLatin1Char('/'));
-            Ecran->SetLogger(logger);
-            Ecran->SetFabriqueConnexion([uri, logger] {
-                auto c = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), logger.get());
-                c->ClientDravoBase().SetUri(uri);
-                return c;
-            });
-            Ecran->SetMonIdAppareil(101);
-            Ecran->SetMonIdSdis(30);
-            Ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
             Ecran->SetPauseRefresh(50);
             Ecran->resize(1000, 700);
             Ecran->show();
@@ -695,17 +679,6 @@ struct TEcranDemarre {
         QThread::msleep(1000);
         return true;
     }
-
-    // The row of conversation AId (UI thread).
-    TLbiConversation* Rangee(int AId) const
-    {
-        for (int i = 0; i < Ecran->lbConversations->Count(); ++i) {
-            auto* r = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i));
-            if (r->FrameConversationLbi()->idConversation() == AId)
-                return r;
-        }
-        return nullptr;
-    }
 };
 
 void OuvreConversationTextes(benchmark::State& state, const QStringList& ATextes)
@@ -714,20 +687,17 @@ void OuvreConversationTextes(benchmark::State& state, const QStringList& ATextes
         return;
     TEcranDemarre banc;
     for (const QString& texte : ATextes)
-        banc.Serveur.PostMessage(104, 1, texte);
-    const char* erreur = nullptr;
-    if (!banc.Demarre(erreur)) {
-        state.SkipWithError(erreur);
+        banc.Serveur->PostMessage(104, 1, texte);
+    if (!banc.Demarre(state))
         return;
-    }
     double retardMax = 0;
     int avant = 0;
     int apres = 0;
     int bulles = 0;
     for (auto _ : state) {
-        const int debut = Sondages(banc.Serveur);
+        const int debut = Sondages(*banc.Serveur);
         QThread::msleep(1000);
-        const int ouverture = Sondages(banc.Serveur);
+        const int ouverture = Sondages(*banc.Serveur);
         avant = ouverture - debut;
         OnUiThread([&] {
             TLbiConversation* rangee = banc.Rangee(1);
@@ -744,7 +714,7 @@ void OuvreConversationTextes(benchmark::State& state, const QStringList& ATextes
             retardMax = mesure.RetardMaxMs;
             bulles = banc.Ecran->FrameListeChat->lbChat->Count();
         });
-        apres = Sondages(banc.Serveur) - ouverture;
+        apres = Sondages(*banc.Serveur) - ouverture;
     }
     state.counters["stall_max_ms"] = retardMax;
     state.counters["polls_before_open"] = avant;
@@ -785,11 +755,8 @@ void ArriveeTextes(benchmark::State& state, const QStringList& ATextes)
     if (!AvecWidgets(state))
         return;
     TEcranDemarre banc;
-    const char* erreur = nullptr;
-    if (!banc.Demarre(erreur)) {
-        state.SkipWithError(erreur);
+    if (!banc.Demarre(state))
         return;
-    }
     OnUiThread([&] {
         if (TLbiConversation* rangee = banc.Rangee(1))
             banc.Ecran->LbiConversationsClick(rangee);
@@ -800,9 +767,9 @@ void ArriveeTextes(benchmark::State& state, const QStringList& ATextes)
     int apres = 0;
     bool montre = false;
     for (auto _ : state) {
-        const int debut = Sondages(banc.Serveur);
+        const int debut = Sondages(*banc.Serveur);
         QThread::msleep(1500);
-        const int envoi = Sondages(banc.Serveur);
+        const int envoi = Sondages(*banc.Serveur);
         avant = envoi - debut;
         OnUiThread([&] {
             const int bullesAvant = banc.Ecran->FrameListeChat->lbChat->Count();
@@ -822,7 +789,7 @@ void ArriveeTextes(benchmark::State& state, const QStringList& ATextes)
             QTimer::singleShot(0, &boucle, [&] {
                 chrono.start();
                 for (const QString& texte : ATextes)
-                    banc.Serveur.PostMessage(104, 1, texte);
+                    banc.Serveur->PostMessage(104, 1, texte);
                 sonde.start();
             });
             QTimer::singleShot(30000, &boucle, &QEventLoop::quit);
@@ -831,7 +798,7 @@ void ArriveeTextes(benchmark::State& state, const QStringList& ATextes)
             state.SetIterationTime(montre ? double(arrivee) * 1e-9 : 30.0);
             retardMax = battement.RetardMaxMs;
         });
-        apres = Sondages(banc.Serveur) - envoi;
+        apres = Sondages(*banc.Serveur) - envoi;
     }
     state.counters["stall_max_ms"] = retardMax;
     state.counters["polls_before"] = avant;
@@ -854,17 +821,14 @@ void Refus(benchmark::State& state)
     if (!AvecWidgets(state))
         return;
     TEcranDemarre banc;
-    const char* erreur = nullptr;
-    if (!banc.Demarre(erreur)) {
-        state.SkipWithError(erreur);
+    if (!banc.Demarre(state))
         return;
-    }
     dravo::testserver::Fault refus;
     refus.Operation = QStringLiteral("nouveaumessages_conversation");
     refus.Kind = dravo::testserver::FaultKind::Refuse;
     refus.Status = 400;
     refus.Body = QByteArray(qsizetype(state.range(0)), 'r');
-    banc.Serveur.AddFault(refus);
+    banc.Serveur->AddFault(refus);
     OnUiThread([&] {
         if (TLbiConversation* rangee = banc.Rangee(1))
             banc.Ecran->LbiConversationsClick(rangee);

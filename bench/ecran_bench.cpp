@@ -133,6 +133,15 @@ struct TBanc : TBancEcran {
         });
         Attend([&] { return Ecran->OkDemarre; }, 30000);
     }
+    // Once the list shows, opens conversation AId as a tap on its row does.
+    void OuvreConversation(int AId)
+    {
+        Attend([&] { return Ecran->lbConversations->Count() > 0; }, 10000);
+        OnUiThread([&] {
+            if (TLbiConversation* L = Rangee(AId))
+                Ecran->LbiConversationsClick(L);
+        });
+    }
     static void AttendPoolLibre()
     {
         for (int i = 0; i < 1000; ++i) {
@@ -315,13 +324,7 @@ void ArriveePendantEchecs(benchmark::State& State)
     constexpr int KPause = 2000;
     TBanc Banc;
     Banc.Demarre(KPause);
-    Attend([&] { return Banc.Ecran->lbConversations->Count() > 0; }, 10000);
-    OnUiThread([&] {
-        for (int i = 0; i < Banc.Ecran->lbConversations->Count(); ++i)
-            if (auto* L = qobject_cast<TLbiConversation*>(Banc.Ecran->lbConversations->ListItems(i)))
-                if (L->idConversation() == 1)
-                    Banc.Ecran->LbiConversationsClick(L);
-    });
+    Banc.OuvreConversation(1);
     // Every post refused with 503 before the server does anything with it.
     dravo::testserver::Fault F;
     F.Operation = QStringLiteral("nouveaumessages_conversation");
@@ -396,13 +399,7 @@ void EnvoyerCacheTenu(benchmark::State& State)
 {
     TBanc Banc;
     Banc.Demarre(2000);
-    Attend([&] { return Banc.Ecran->lbConversations->Count() > 0; }, 10000);
-    OnUiThread([&] {
-        for (int i = 0; i < Banc.Ecran->lbConversations->Count(); ++i)
-            if (auto* L = qobject_cast<TLbiConversation*>(Banc.Ecran->lbConversations->ListItems(i)))
-                if (L->idConversation() == 1)
-                    Banc.Ecran->LbiConversationsClick(L);
-    });
+    Banc.OuvreConversation(1);
     TBanc::AttendPoolLibre();
     TCacheConversations& Cache = Banc.Ecran->Cache();
     const QByteArray Chemin = QDir(Banc.Dossier.path()).filePath(QStringLiteral("conversations.sdb")).toUtf8();

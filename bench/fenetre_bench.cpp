@@ -103,42 +103,13 @@ QString Texte(int AIndex)
     return QStringLiteral("Message %1 : bien reçu").arg(AIndex);
 }
 
-struct TEcranDemarre {
-    QTemporaryDir Dossier;
-    dravo::testserver::TestServer Serveur;
-    std::shared_ptr<TZandrelLogger> Logger;
-    std::unique_ptr<TFrameConversations> Ecran;
-
-    TEcranDemarre() { Serveur.Start("127.0.0.1", 0); }
-    ~TEcranDemarre()
-    {
-        OnUiThread([&] { Ecran.reset(); });
-        Serveur.Stop();
-    }
-    TEcranDemarre(const TEcranDemarre&) = delete;
-    TEcranDemarre& operator=(const TEcranDemarre&) = delete;
-
+struct TEcranDemarre : TBancEcran {
     // Started, conversation 1 listed and its AMessages messages cached;
     // false (with the reason) otherwise.
     bool Demarre(size_t AMessages, const char*& AErreur)
     {
-        TZandrelLoggerSettings reglages;
-        reglages.Folder = Dossier.path();
-        reglages.ExecutableFileName = Dossier.filePath(QStringLiteral("bench"));
-        Logger = std::make_shared<TZandrelLogger>(reglages);
-        const QString uri = Serveur.BaseUrl() + QStringLiteral("/dravobase");
-        const std::shared_ptr<TZandrelLogger> logger = Logger;
+        CreeEcran(101);
         OnUiThread([&] {
-            Ecran = std::make_unique<TFrameConversations>(nullptr, Dossier.path() + QLatin1Char('/'));
-            Ecran->SetLogger(logger);
-            Ecran->SetFabriqueConnexion([uri, logger] {
-                auto c = std::make_shared<TDravoConnexion>(TInstanceOwnership::Entities, QStringList(), logger.get());
-                c->ClientDravoBase().SetUri(uri);
-                return c;
-            });
-            Ecran->SetMonIdAppareil(101);
-            Ecran->SetMonIdSdis(30);
-            Ecran->SetNomAppareil(QStringLiteral("VSAV 1"));
             Ecran->SetPauseRefresh(50);
             Ecran->resize(1000, 700);
             Ecran->show();
@@ -159,17 +130,6 @@ struct TEcranDemarre {
         }
         QThread::msleep(1000);
         return true;
-    }
-
-    // The row of conversation AId (UI thread).
-    TLbiConversation* Rangee(int AId) const
-    {
-        for (int i = 0; i < Ecran->lbConversations->Count(); ++i) {
-            auto* r = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i));
-            if (r->FrameConversationLbi()->idConversation() == AId)
-                return r;
-        }
-        return nullptr;
     }
     int Rangees() const { return Ecran->FrameListeChat->lbChat->Count(); }
     int BullesFaites() const
@@ -218,7 +178,7 @@ void Ouvre(benchmark::State& state)
     const int n = int(state.range(0));
     TEcranDemarre banc;
     for (int i = 0; i < n; ++i)
-        banc.Serveur.PostMessage(104, 1, Texte(i));
+        banc.Serveur->PostMessage(104, 1, Texte(i));
     const char* erreur = nullptr;
     if (!banc.Demarre(size_t(n), erreur)) {
         state.SkipWithError(erreur);
@@ -267,7 +227,7 @@ void Arrivee(benchmark::State& state)
         return;
     const int n = int(state.range(0));
     TEcranDemarre banc;
-    banc.Serveur.PostMessage(104, 1, QStringLiteral("Début de l'opération"));
+    banc.Serveur->PostMessage(104, 1, QStringLiteral("Début de l'opération"));
     const char* erreur = nullptr;
     if (!banc.Demarre(1, erreur)) {
         state.SkipWithError(erreur);
@@ -291,7 +251,7 @@ void Arrivee(benchmark::State& state)
         QElapsedTimer chrono;
         chrono.start();
         for (int i = 0; i < n; ++i)
-            banc.Serveur.PostMessage(104, 1, Texte(i));
+            banc.Serveur->PostMessage(104, 1, Texte(i));
         const bool liste = Attend([&] { return banc.Rangees() >= debut + n; }, 300000,
                                   [&] { pic = std::max(pic, ResidentMB()); });
         state.SetIterationTime(double(chrono.nsecsElapsed()) * 1e-9);
