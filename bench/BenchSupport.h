@@ -1,7 +1,7 @@
 // Helpers shared by the benchmarks: handing work to the UI thread (the
 // benchmarks run on a thread of their own, see BenchMain.cpp), the process's
-// resident memory, and a conversations screen against an in-process test
-// server on loopback.
+// resident memory, the UI thread's longest stall, and a conversations screen
+// against an in-process test server on loopback.
 #pragma once
 
 #include "TDravoConnexion.h"
@@ -13,9 +13,12 @@
 #include "TestServer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -35,6 +38,30 @@ inline double ResidentMB()
     const QList<QByteArray> Champs = Statm.readAll().split(' ');
     return Champs.size() > 1 ? Champs[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
+
+// A 0 ms timer on the UI thread: its worst lateness is the UI thread's
+// longest stall while it runs. Made and read on the UI thread.
+class TBattement {
+public:
+    TBattement()
+    {
+        FHorloge.start();
+        FDernier = FHorloge.nsecsElapsed();
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 maintenant = FHorloge.nsecsElapsed();
+            RetardMaxMs = std::max(RetardMaxMs, double(maintenant - FDernier) * 1e-6);
+            FDernier = maintenant;
+        });
+        FTimer.start();
+    }
+    double RetardMaxMs = 0;
+
+private:
+    QElapsedTimer FHorloge;
+    qint64 FDernier = 0;
+    QTimer FTimer;
+};
 
 // A test server started on loopback, a logger writing into a folder of its
 // own, and (CreeEcran) a conversations screen of a device on a cache in that

@@ -434,30 +434,6 @@ QString GrappeMarques(int AMarques)
     return QStringLiteral("a") + QString(AMarques, QChar(0x0301));
 }
 
-// A 0 ms timer on the UI thread: its worst lateness is the UI thread's
-// longest stall while it runs.
-class TBattement {
-public:
-    TBattement()
-    {
-        FHorloge.start();
-        FDernier = FHorloge.nsecsElapsed();
-        FTimer.setInterval(0);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            const qint64 maintenant = FHorloge.nsecsElapsed();
-            RetardMaxMs = std::max(RetardMaxMs, double(maintenant - FDernier) * 1e-6);
-            FDernier = maintenant;
-        });
-        FTimer.start();
-    }
-    double RetardMaxMs = 0;
-
-private:
-    QElapsedTimer FHorloge;
-    qint64 FDernier = 0;
-    QTimer FTimer;
-};
-
 // Runs AOuverture from the UI thread's event loop, then lets the loop run
 // AApresMs more (the paint of what was shown, and whatever follows); gives
 // the UI thread's time in AOuverture and its longest stall over the whole.

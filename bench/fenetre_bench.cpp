@@ -51,30 +51,6 @@
 
 namespace {
 
-// A 0 ms timer on the UI thread: its worst lateness is the UI thread's
-// longest stall while it runs. Made and read on the UI thread.
-class TBattement {
-public:
-    TBattement()
-    {
-        FHorloge.start();
-        FDernier = FHorloge.nsecsElapsed();
-        FTimer.setInterval(0);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            const qint64 maintenant = FHorloge.nsecsElapsed();
-            RetardMaxMs = std::max(RetardMaxMs, double(maintenant - FDernier) * 1e-6);
-            FDernier = maintenant;
-        });
-        FTimer.start();
-    }
-    double RetardMaxMs = 0;
-
-private:
-    QElapsedTimer FHorloge;
-    qint64 FDernier = 0;
-    QTimer FTimer;
-};
-
 // Waits on the benchmark thread until ACondition, read on the UI thread;
 // AChaqueFois runs on the benchmark thread at each look.
 bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs, const std::function<void()>& AChaqueFois = {})
