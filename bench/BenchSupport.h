@@ -29,6 +29,26 @@ inline void OnUiThread(const std::function<void()>& AWork)
     QMetaObject::invokeMethod(qApp, AWork, Qt::BlockingQueuedConnection);
 }
 
+// Polls ACondition on the UI thread every 10 ms, from the benchmark thread,
+// for at most ATimeoutMs; AChaqueFois runs on the benchmark thread at each
+// look.
+inline bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs,
+                   const std::function<void()>& AChaqueFois = {})
+{
+    QElapsedTimer Chrono;
+    Chrono.start();
+    while (Chrono.elapsed() < ATimeoutMs) {
+        bool Vrai = false;
+        OnUiThread([&] { Vrai = ACondition(); });
+        if (AChaqueFois)
+            AChaqueFois();
+        if (Vrai)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 // The process's resident memory, in MB.
 inline double ResidentMB()
 {

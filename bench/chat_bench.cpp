@@ -589,21 +589,6 @@ void OuvreBulleDenseMotDocumentNu(benchmark::State& state)
     OuvreBulleDocumentNuTexte(state, MessageDense(int(state.range(0)), true));
 }
 
-// Waits on the benchmark thread until ACondition, read on the UI thread.
-bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs)
-{
-    QElapsedTimer chrono;
-    chrono.start();
-    while (chrono.elapsed() < ATimeoutMs) {
-        bool vrai = false;
-        OnUiThread([&] { vrai = ACondition(); });
-        if (vrai)
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 int Sondages(const dravo::testserver::TestServer& AServeur)
 {
     int n = 0;

@@ -88,20 +88,6 @@
 
 namespace {
 
-// Polls ACondition on the UI thread every 10 ms, from the benchmark thread.
-bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs)
-{
-    const auto Fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (std::chrono::steady_clock::now() < Fin) {
-        bool Ok = false;
-        OnUiThread([&] { Ok = ACondition(); });
-        if (Ok)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 QString Aujourdhui(int AHeure, int AMinute = 0, int ASeconde = 0)
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +

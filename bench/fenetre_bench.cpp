@@ -51,24 +51,6 @@
 
 namespace {
 
-// Waits on the benchmark thread until ACondition, read on the UI thread;
-// AChaqueFois runs on the benchmark thread at each look.
-bool Attend(const std::function<bool()>& ACondition, int ATimeoutMs, const std::function<void()>& AChaqueFois = {})
-{
-    QElapsedTimer chrono;
-    chrono.start();
-    while (chrono.elapsed() < ATimeoutMs) {
-        bool vrai = false;
-        OnUiThread([&] { vrai = ACondition(); });
-        if (AChaqueFois)
-            AChaqueFois();
-        if (vrai)
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 // Messages as a long operation writes them: mostly short, some wrapping.
 QString Texte(int AIndex)
 {
