@@ -140,7 +140,7 @@ TEST_F(FrameMainCarteTest, SendWaitsForBothLookUpsOfThePositionShown)
     // Back at Alès, with the commune's answer held back.
     Fault lent;
     lent.Operation = "GetCommune";
-    lent.DelayMs = 600;
+    lent.DelayMs = 600 * KLenteurSanitizer;
     lent.Count = 1;
     Server->AddFault(lent);
     Frame->Map()->OnMapClick(AlesLat, AlesLng);
@@ -595,7 +595,7 @@ TEST_F(FrameMainCarteTest, GrabBeforeAndAfterAPick)
     // While the commune is looked up: the send button waits, the indicator turns.
     Fault lent;
     lent.Operation = "GetCommune";
-    lent.DelayMs = 800;
+    lent.DelayMs = 800 * KLenteurSanitizer;
     lent.Count = 1;
     Server->AddFault(lent);
     Frame->Map()->OnMapClick(44.1322 - 350.0 / 6371008.8 * 180.0 / M_PI, 4.0683);
