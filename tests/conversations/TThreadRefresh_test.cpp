@@ -142,8 +142,10 @@ TEST_F(ThreadRefreshTest, FirstPassLoadsMessagesFirstThenShowsThreeRowsNewestFir
     ASSERT_TRUE(AttendChargements());
     ASSERT_TRUE(WaitUntil([&] { return Totaux.size() >= 2; }, 5000));
 
-    // The first total is 0 (every conversation was new): no badge then.
-    EXPECT_EQ(Totaux.front(), 0);
+    // The first total counts no message twice: 0 when the first poll found
+    // every conversation new, or the 5 messages still to load when the
+    // start's conversation load and its counters' rebuild came before it.
+    EXPECT_TRUE(Totaux.front() == 0 || Totaux.front() == 5) << Totaux.front();
 
     std::vector<int> Ordre;
     for (TFrameConversationLbi* L : Lignes())
