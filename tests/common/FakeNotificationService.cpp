@@ -7,7 +7,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <chrono>
@@ -17,6 +16,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,25 @@ bool EnVie(pid_t APid)
     return APid > 0 && waitpid(APid, nullptr, WNOHANG) == 0;
 }
 
+// Whether the daemon accepts a connection on its socket: the socket file is
+// there from its bind, before the daemon listens, and a connection made in
+// between is refused.
+bool Ecoute(const QString& ASocket)
+{
+    const QByteArray Chemin = QFile::encodeName(ASocket);
+    sockaddr_un Adresse{};
+    if (size_t(Chemin.size()) >= sizeof(Adresse.sun_path))
+        return false;
+    Adresse.sun_family = AF_UNIX;
+    std::memcpy(Adresse.sun_path, Chemin.constData(), size_t(Chemin.size()));
+    const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Fd < 0)
+        return false;
+    const bool Ok = ::connect(Fd, reinterpret_cast<const sockaddr*>(&Adresse), sizeof(Adresse)) == 0;
+    close(Fd);
+    return Ok;
+}
+
 TBusPrive* Bus()
 {
     static TBusPrive* bus = [] {
@@ -150,11 +170,12 @@ TBusPrive* Bus()
             return b;
         }
         // A loaded machine may take seconds to bring the daemon up.
-        for (int i = 0; i < 1500 && !QFileInfo::exists(socket) && EnVie(b->Daemon); ++i)
+        bool Pret = false;
+        for (int i = 0; i < 1500 && !(Pret = Ecoute(socket)) && EnVie(b->Daemon); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!QFileInfo::exists(socket)) {
+        if (!Pret) {
             QFile j(journal);
-            b->Erreur = QStringLiteral("dbus-daemon did not open its socket: ")
+            b->Erreur = QStringLiteral("dbus-daemon did not listen on its socket: ")
                         + (j.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(j.readAll()) : QString());
             return b;
         }
