@@ -222,15 +222,38 @@ QString Difference(const TStocke& AStocke, const Tmessages_conversation& AMessag
 
 }  // namespace
 
+void TCacheConversations::LaissePasser() const
+{
+    for (int i = 0; i < 200 && FAttentes.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void TCacheConversations::Prend()
+{
+    if (FProfondeur++ == 0)
+        FDetenteur = std::this_thread::get_id();
+}
+
+void TCacheConversations::Rend()
+{
+    if (--FProfondeur == 0)
+        FDetenteur = std::thread::id();
+}
+
 TCacheConversations::TAcces::TAcces(TCacheConversations& ACache) : FCache(ACache)
 {
+    // A thread that already holds the lock takes it again at once.
+    if (FCache.FDetenteur.load() != std::this_thread::get_id())
+        FCache.LaissePasser();
     ++FCache.FAttentes;
     FCache.ProtectionBaseSqlite.lock();
     --FCache.FAttentes;
+    FCache.Prend();
 }
 
 TCacheConversations::TAcces::~TAcces()
 {
+    FCache.Rend();
     FCache.ProtectionBaseSqlite.unlock();
 }
 
@@ -245,6 +268,7 @@ TCacheConversations::TAccesBorne::TAccesBorne(TCacheConversations& ACache, int A
     --FCache.FAttentes;
     if (!FObtenu)
         return;
+    FCache.Prend();
     // The file's write lock is waited for only what is left of the bound.
     TDbConnection& Connexion = *FCache.FSqliteConnexion;
     FAttenteAvant = Connexion.BusyTimeout();
@@ -256,6 +280,7 @@ TCacheConversations::TAccesBorne::~TAccesBorne()
     if (!FObtenu)
         return;
     FCache.FSqliteConnexion->SetBusyTimeout(FAttenteAvant);
+    FCache.Rend();
     FCache.ProtectionBaseSqlite.unlock();
 }
 
@@ -558,12 +583,6 @@ TCacheConversations::TBilanMessages TCacheConversations::StockeMessages(
             break;
         }
         const size_t Fin = std::min(AMessages.size(), Debut + Lot);
-        if (Debut > 0) {
-            // Whoever waited during the last batch (the UI thread, a send)
-            // goes first: the lock is not taken straight back.
-            for (int i = 0; i < 200 && FAttentes.load() > 0; ++i)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
         // What this batch adds to the report, kept apart until it commits.
         std::vector<const Tmessages_conversation*> Stockes;
         std::vector<std::pair<const Tmessages_conversation*, QString>> Echecs;

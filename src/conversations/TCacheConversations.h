@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class TConversationRqSource;
@@ -113,9 +114,11 @@ public:
     // tests that hold the store); such a caller takes it through TAcces.
     std::recursive_mutex ProtectionBaseSqlite;
 
-    // Holds ProtectionBaseSqlite for a scope, and says while it waits for it:
-    // a long store (a load's batches) lets whoever waits through between two
-    // batches instead of taking the lock straight back.
+    // Holds ProtectionBaseSqlite for a scope, and says while it waits for it.
+    // The lock is not fair: a thread that lets it go and comes straight back
+    // (a load's next batch, a load that goes round again after a long wait
+    // for the file) would take it again before those who waited. A thread
+    // that does not hold it yet therefore first lets whoever waits through.
     class TAcces {
     public:
         explicit TAcces(TCacheConversations& ACache);
@@ -357,6 +360,15 @@ private:
     QString FChemin;
     // Threads waiting for ProtectionBaseSqlite through TAcces.
     std::atomic<int> FAttentes{0};
+    // The thread that holds ProtectionBaseSqlite through TAcces or
+    // TAccesBorne, and how many times (the count under the lock).
+    std::atomic<std::thread::id> FDetenteur{};
+    int FProfondeur = 0;
+    // Waits a little while others wait for ProtectionBaseSqlite (at most
+    // some milliseconds), so that they take it first.
+    void LaissePasser() const;
+    void Prend();
+    void Rend();
 
     // Declared first, freed last: everything below uses it.
     std::unique_ptr<TDbConnection> FSqliteConnexion;

@@ -538,8 +538,11 @@ TEST_F(EtatEcranTest, AStartStepThatCannotWriteTheCacheIsShownAndRetriedUntilItC
     Ecran->Go();
     // Past the cache's busy wait the step fails: the strip says why, in words.
     // (The screen runs meanwhile: the sentence also says what it waits for.)
+    // The cache's writers take its one connection in turn, each waiting for
+    // the other program up to the busy time-out: the screen's first loads,
+    // handed over by its first polls, may come before the step's write.
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TextErreur->text().contains(QStringLiteral("Le cache local est occupé")); },
-                          15000))
+                          60000))
         << Ecran->TextErreur->text().toStdString();
     EXPECT_TRUE(Ecran->TextErreur->isVisibleTo(Ecran.get()));
     EXPECT_EQ(Ecran->LayoutData->minimumHeight(), 80);
@@ -550,6 +553,29 @@ TEST_F(EtatEcranTest, AStartStepThatCannotWriteTheCacheIsShownAndRetriedUntilItC
     ASSERT_TRUE(WaitUntil([&] { return Ecran->TamponsRecus(); }, 15000));
     EXPECT_TRUE(Ecran->TextErreur->isHidden());
     EXPECT_GT(Compte(QStringLiteral("majdistant")), 0);
+}
+
+TEST_F(EtatEcranTest, AStartStepThatWaitsForTheCacheIsNotOvertakenByALoadGoingRoundAgain)
+{
+    NouvelEcran(101, 30).reset();
+    Execute(QStringLiteral("insert into infos (idinfos, idappareils, idsdis) values (1, 101, 30)"));
+    TCacheTenu Autre(CheminCache());
+    ASSERT_TRUE(Autre.Tenu());
+    // The step's answer comes late: the message load of the first polls has
+    // the cache's connection first, fails past the busy wait and goes round
+    // again at once, while the step waits for the connection.
+    Faute(QStringLiteral("MajConversations"), dravo::testserver::FaultKind::Delay, 1, 1500);
+    Ecran = NouvelEcran(101, 30);
+    Ecran->SetPauseRefresh(20);
+    Ecran->Go();
+    ASSERT_TRUE(WaitUntil([&] { return Ecran->TextErreur->text().contains(QStringLiteral("Le cache local est occupé")); },
+                          60000));
+    // The step had its turn before the load's next round was over.
+    QStringList Echecs;
+    for (const TLigne& L : EcranConversationsFixture::Lignes())
+        if (L.Texte.contains(QStringLiteral("database is locked")))
+            Echecs << QString::number(L.Ms) + QLatin1Char(' ') + L.Texte.left(60);
+    EXPECT_LE(LignesAvec(QStringLiteral("[Error] Charge Reponses")).size(), 1u) << Echecs.join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- Across polls ---------------------------------------------------------------------------------
