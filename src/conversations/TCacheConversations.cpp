@@ -224,7 +224,9 @@ QString Difference(const TStocke& AStocke, const Tmessages_conversation& AMessag
 
 void TCacheConversations::LaissePasser() const
 {
-    for (int i = 0; i < 200 && FAttentes.load() > 0; ++i)
+    // Long enough for a waiter woken on a loaded machine to take the lock.
+    const auto Limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (FAttentes.load() > 0 && std::chrono::steady_clock::now() < Limite)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 

@@ -365,7 +365,7 @@ private:
     std::atomic<std::thread::id> FDetenteur{};
     int FProfondeur = 0;
     // Waits a little while others wait for ProtectionBaseSqlite (at most
-    // some milliseconds), so that they take it first.
+    // 50 ms), so that they take it first.
     void LaissePasser() const;
     void Prend();
     void Rend();
