@@ -15,12 +15,14 @@
 // message announces it.
 #include "TFrameConversations.h"
 
+#include "CacheOccupe.h"
 #include "Exception.h"
 #include "FocusPage.h"
 #include "IDravoBaseService.h"
 #include "MemoryRelease.h"
 #include "RecordsServeur.h"
 #include "TCacheConversations.h"
+#include "TCircle.h"
 #include "TDravoConnexion.h"
 #include "TFrameChat.h"
 #include "TFrameConversationLbi.h"
@@ -843,19 +845,36 @@ void TFrameConversations::OnMessageLu(TFrameChat* AFrameChat)
             // The cache and the counter change in one hold of the store's
             // lock: a rebuild of the counters (which reads the cache under
             // that lock) then counts the message either still unread and is
-            // followed by the decrement, or already read and is not.
-            const TCacheConversations::TAcces Base(*FCache);
-            FCache->MarqueLu(IdMessage);
-            NotificationCenter1->CancelNotification(QStringLiteral("NM") + QString::number(IdMessage));
-            std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
-            const auto Stat = ListeStat().find(IdConversation);
-            if (Stat != ListeStat().end()) {
-                TStat& S = *Stat->second;
-                S.Setnonlus(S.nonlus() - 1);
-                S.SetMaj(true);
-                CircleQC->setVisible(S.nonlus() > 0);
-                TextQC->setText(TexteNonLus(S.nonlus()));
-                RechargeIndicateurNonLus(IdConversation);
+            // followed by the decrement, or already read and is not. The
+            // window waits for the cache a few milliseconds at most: while
+            // another program holds it, the message stays unread (its dot
+            // shows again) and the operator is told to tap it again later.
+            bool Lu = false;
+            try {
+                const TCacheConversations::TAccesBorne Base(*FCache, KAttenteEcritureUi);
+                if (Base.Obtenu()) {
+                    FCache->MarqueLu(IdMessage);
+                    Lu = true;
+                    NotificationCenter1->CancelNotification(QStringLiteral("NM") + QString::number(IdMessage));
+                    std::lock_guard<std::recursive_mutex> Guard(ProtectionRefresh());
+                    const auto Stat = ListeStat().find(IdConversation);
+                    if (Stat != ListeStat().end()) {
+                        TStat& S = *Stat->second;
+                        S.Setnonlus(S.nonlus() - 1);
+                        S.SetMaj(true);
+                        CircleQC->setVisible(S.nonlus() > 0);
+                        TextQC->setText(TexteNonLus(S.nonlus()));
+                        RechargeIndicateurNonLus(IdConversation);
+                    }
+                }
+            } catch (const std::exception& Erreur) {
+                if (!CacheOccupe(Erreur))
+                    throw;
+                FLogger->SendException(QStringLiteral("OnMessageLu"), Erreur);
+            }
+            if (!Lu) {
+                AFrameChat->IndicateurNonLu->setVisible(true);
+                AvertitOperateur(KCacheOccupe);
             }
         },
         this);

@@ -20,6 +20,7 @@
 // the lane: it only has the cache make the short outbox writes.
 #include "TFrameConversations.h"
 
+#include "CacheOccupe.h"
 #include "EDatabaseError.h"
 #include "Exception.h"
 #include "FocusPage.h"
@@ -139,14 +140,6 @@ std::optional<QString> RefusDefinitif(const std::exception& AErreur)
     return Raison;
 }
 
-// The cache's write lock stayed held by another connection.
-bool CacheOccupe(const std::exception& AErreur)
-{
-    const auto* Base = dynamic_cast<const EDatabaseError*>(&AErreur);
-    return Base && (Base->Message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
-                    Base->Message().contains(QLatin1String("database is busy"), Qt::CaseInsensitive));
-}
-
 // An act of the operator on the outbox ("Renvoyer", "Supprimer"), made on
 // the UI thread: it waits for the cache TFrameConversations::
 // KAttenteEcritureUi at most. False when the cache stayed busy (another
@@ -166,9 +159,6 @@ bool SurLaBoite(TCacheConversations& ACache, TZandrelLogger& ALogger, const std:
         return false;
     }
 }
-
-const QString KCacheOccupe = QStringLiteral("Le cache local est occupé par un autre programme : rien n'a été changé. "
-                                            "Réessayez dans un instant.");
 
 // Why the lane waits, in the operator's words (the strip and the bubbles of
 // waiting messages show it; the technical text is in the log).

@@ -12,11 +12,13 @@
 #include "Exception.h"
 #include "RecordsServeur.h"
 #include "TCacheConversations.h"
+#include "TCircle.h"
 #include "TDbConnection.h"
 #include "TDbQuery.h"
 #include "TStopSignal.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -579,6 +581,38 @@ TEST_F(EtatEcranTest, AStartStepThatWaitsForTheCacheIsNotOvertakenByALoadGoingRo
 }
 
 // ---- Across polls ---------------------------------------------------------------------------------
+
+TEST_F(EtatEcranTest, ABubbleTappedWhileAnotherProgramHoldsTheCacheStaysUnreadAndCanBeReadLater)
+{
+    EcranDemarre(20);
+    Ouvre(1);
+    ASSERT_TRUE(WaitUntil([&] { return Bulle(1) != nullptr; }, 5000));
+    ASSERT_TRUE(AttendChargements());
+    const QString NonLu = QStringLiteral("select count(*) from conversation_messages where idconversation_messages=1 and nonlu");
+    ASSERT_EQ(Colonne(NonLu), QStringList{QStringLiteral("1")});
+    const QString Compteur = Ecran->TextQC->text();
+
+    // The tap is answered at once, not past the cache's busy wait: nothing
+    // changed, and the operator is told why and what to do.
+    {
+        TCacheTenu Autre(CheminCache());
+        ASSERT_TRUE(Autre.Tenu());
+        Tape(Bulle(1));
+        auto* Avis = Ecran->findChild<QMessageBox*>(QStringLiteral("AvisEnvoi"));
+        ASSERT_NE(Avis, nullptr);
+        EXPECT_EQ(Avis->text(), QStringLiteral("Le cache local est occupé par un autre programme : rien n'a été "
+                                               "changé. Réessayez dans un instant."));
+        EXPECT_FALSE(Bulle(1)->FrameChat()->IndicateurNonLu->isHidden());
+        EXPECT_EQ(Ecran->TextQC->text(), Compteur);
+        EXPECT_EQ(Colonne(NonLu), QStringList{QStringLiteral("1")});
+        Avis->close();
+    }
+
+    // Once it lets go, the same tap reads the message.
+    Tape(Bulle(1));
+    EXPECT_TRUE(Bulle(1)->FrameChat()->IndicateurNonLu->isHidden());
+    EXPECT_EQ(Colonne(NonLu), QStringList{QStringLiteral("0")});
+}
 
 TEST_F(EtatEcranTest, TheBubbleMenuStaysAfterAReadWhilePollsGoOn)
 {
