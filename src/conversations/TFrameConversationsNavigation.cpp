@@ -17,6 +17,7 @@
 #include "UiGuard.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,41 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// The keys that check or uncheck the recipient row the keyboard is on, as a
+// tap does: Space, Return and Enter.
+class TToucheCoche : public QObject {
+public:
+    TToucheCoche(QListWidget* AListe, std::function<void(QListWidgetItem*)> ACoche)
+        : QObject(AListe), FListe(AListe), FCoche(std::move(ACoche))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::KeyPress) {
+            const auto* Touche = static_cast<QKeyEvent*>(AEvent);
+            const bool Coche = Touche->key() == Qt::Key_Space || Touche->key() == Qt::Key_Return ||
+                               Touche->key() == Qt::Key_Enter;
+            QListWidgetItem* Item = FListe->currentItem();
+            if (Coche && (Touche->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && Item && !Item->isHidden()) {
+                FCoche(Item);
+                AEvent->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(AObjet, AEvent);
+    }
+
+private:
+    QListWidget* FListe;
+    std::function<void(QListWidgetItem*)> FCoche;
+};
+
+}  // namespace
 
 void TFrameConversations::LieNavigation()
 {
@@ -58,6 +94,8 @@ void TFrameConversations::LieNavigation()
     connect(btNouvelleConversation, &QToolButton::clicked, this,
             Protege("btNouvelleConversationClick", [this] { btNouvelleConversationClick(); }));
     connect(lvAppareils, &QListWidget::itemClicked, this, [this](QListWidgetItem* AItem) { lvAppareilsItemClick(AItem); });
+    lvAppareils->installEventFilter(
+        new TToucheCoche(lvAppareils, [this](QListWidgetItem* AItem) { lvAppareilsItemClick(AItem); }));
     connect(EditTitre, &QLineEdit::textChanged, this, [this] { EditTitreChangeTracking(); });
     connect(btDemarrerConversation, &QToolButton::clicked, this,
             Protege("btDemarrerConversationClick", [this] { btDemarrerConversationClick(); }));

@@ -196,8 +196,20 @@ TEST_F(NavigationTest, TheStartPageIsWalkedWithTheKeysAlone)
     };
     EXPECT_EQ(Tab(), Ecran->EditRechercheAppareils);
     EXPECT_EQ(Tab(), Ecran->lvAppareils);
-    Clique(*Ecran->lvAppareils, Ligne(*Ecran->lvAppareils, 102));
-    Ecran->lvAppareils->setFocus(Qt::TabFocusReason);
+    // The arrows walk the recipients; Space, Return and Enter check and
+    // uncheck the row the keyboard is on, as a tap does.
+    QListWidget& Liste = *Ecran->lvAppareils;
+    for (int i = 0; i < Liste.count() && Liste.currentItem() != Ligne(Liste, 102); ++i)
+        QTest::keyClick(&Liste, Qt::Key_Down);
+    ASSERT_EQ(Liste.currentItem(), Ligne(Liste, 102));
+    const auto Coche = [&] { return Ligne(Liste, 102)->data(TFrameConversations::RoleCoche).toBool(); };
+    const std::pair<Qt::Key, bool> Touches[] = {{Qt::Key_Space, true}, {Qt::Key_Space, false}, {Qt::Key_Return, true},
+                                                {Qt::Key_Enter, false}, {Qt::Key_Space, true}};
+    for (const auto& [Touche, Cochee] : Touches) {
+        QTest::keyClick(&Liste, Touche);
+        EXPECT_EQ(Coche(), Cochee) << Touche;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), &Liste);
     EXPECT_EQ(Tab(), Ecran->btDemarrerConversation);
     ASSERT_TRUE(Ecran->btDemarrerConversation->isEnabled());
     QTest::keyClick(Ecran->btDemarrerConversation, Qt::Key_Space);
