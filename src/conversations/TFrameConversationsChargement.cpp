@@ -51,6 +51,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <list>
 #include <mutex>
 
@@ -149,6 +150,8 @@ int SeuilDuJour(int& AMaxId, QDate& AJourDuMax, const QDate& AJour, const std::f
 }
 
 // One round of the conversation load.
+void RemplaceHistorique(const TContexteTache& C, const QString& AAdresse, const QString& AQuoi);
+
 void RondeConversations(const TContexteTache& C)
 {
     const QDate Jour = C.Jour();
@@ -160,12 +163,39 @@ void RondeConversations(const TContexteTache& C)
             E.HistoriqueConversations = Generation;
             E.MaxIdConversations = -1;
         }
-        const int MaxIdLocal =
+        int MaxIdLocal =
             SeuilDuJour(E.MaxIdConversations, E.JourConversations, Jour, [&] { return C.Cache->MaxIdConversations(); });
+        // The cache's newest conversation of the day is asked for too: a
+        // server that holds the cache's history answers it back, under the
+        // same title. Another server's conversation of that id (or above it,
+        // under the cache's threshold) would otherwise never be asked for.
+        std::optional<TLigneConversation> Temoin;
+        for (TLigneConversation& Ligne : C.Cache->Conversations(Jour))
+            if (Ligne.IdConversation <= MaxIdLocal && (!Temoin || Ligne.IdConversation > Temoin->IdConversation))
+                Temoin = std::move(Ligne);
+        if (Temoin)
+            MaxIdLocal = Temoin->IdConversation - 1;
         const std::shared_ptr<TDravoConnexion> Cnx = C.Connexion();
         IDravoBaseService& Service = Cnx->DravoBaseService();
         const TListeArray<Tconversations> Conversations =
             Service.Conversations(C.MonIdAppareil, MaxIdLocal, Jour.startOfDay());
+        if (Temoin) {
+            const auto Meme = std::find_if(Conversations.begin(), Conversations.end(), [&](const Tconversations& AC) {
+                return AC.idconversation == Temoin->IdConversation;
+            });
+            QString Autre;
+            if (Meme == Conversations.end())
+                Autre = QStringLiteral("conversation ") + QString::number(Temoin->IdConversation) +
+                        QStringLiteral(" absente du serveur");
+            else if (Meme->titre != Temoin->Titre)
+                Autre = QStringLiteral("conversation ") + QString::number(Temoin->IdConversation) +
+                        QStringLiteral(" tenue par le serveur sous un autre titre");
+            if (!Autre.isEmpty()) {
+                if (!C.Stop->Stopped())
+                    RemplaceHistorique(C, Cnx->ClientDravoBase().Uri(), Autre);
+                return;
+            }
+        }
         for (const Tconversations& Conversation : Conversations) {
             if (C.Stop->Stopped())
                 return;

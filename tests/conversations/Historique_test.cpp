@@ -74,6 +74,16 @@ protected:
             .value(0)
             .toInt();
     }
+    // "id titre" of the rows of the conversation list, top to bottom.
+    QStringList ListeVue() const
+    {
+        QStringList R;
+        for (int i = 0; i < Ecran->lbConversations->Count(); ++i) {
+            const auto* L = static_cast<TLbiConversation*>(Ecran->lbConversations->ListItems(i));
+            R << QString::number(L->idConversation()) + QLatin1Char(' ') + L->Titre();
+        }
+        return R;
+    }
     // The faults of the server served so far.
     int FautesServies() const
     {
@@ -158,6 +168,9 @@ TEST_P(HistoireDuServeur, EveryServerMessageShowsAndNoneOfAnotherHistory)
     EXPECT_EQ(DansLeCache(QStringLiteral("ailleurs")), 1);
     EXPECT_EQ(MisDeCote(), Cas.MiseDeCote);
     EXPECT_EQ(LignesAvec(QStringLiteral("historique du serveur différent")).size(), Cas.MiseDeCote ? 1u : 0u);
+    // The list shows the server's conversations of the day, as the server names them.
+    EXPECT_TRUE(WaitUntil([&] { return ListeVue().contains(QStringLiteral("4 Secteur nord")); }, 10000))
+        << ListeVue().join(QStringLiteral(" / ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,6 +202,21 @@ INSTANTIATE_TEST_SUITE_P(
                         H.PosteAutre(1, QStringLiteral("déclencheur"));
                         ASSERT_TRUE(H.AttendFautes(1));
                         ASSERT_TRUE(H.AttendCache(QStringLiteral("déclencheur")));
+                    },
+                    true, true},
+        // The cache holds a conversation of the day the server does not
+        // have (without a message to tell it), then one the server holds
+        // under another title: neither hides the server's own.
+        CasHistoire{"ACachedConversationTheServerDoesNotHold", [](HistoireDuServeur& H) {
+                        H.Sql(QStringLiteral("insert into conversations (idconversation,dateheure,titre,participants) "
+                                             "select 50, dateheure, 'Ancienne', participants from conversations "
+                                             "where idconversation=1"));
+                    },
+                    true, true},
+        CasHistoire{"ACachedConversationTheServerHoldsUnderAnotherTitle", [](HistoireDuServeur& H) {
+                        H.Sql(QStringLiteral("insert into conversations (idconversation,dateheure,titre,participants) "
+                                             "select 4, dateheure, 'Ancienne', participants from conversations "
+                                             "where idconversation=1"));
                     },
                     true, true},
         // A post answered with an id far above the server's.

@@ -514,7 +514,8 @@ TEST_F(OperatorDay, ADayOfWorkThenARestartForTheSameDevice)
     // The list is the evening's, from the cache: it shows once the first
     // poll's counts and its conversation load have been answered (the
     // screen's counters start empty), and every conversation load answered
-    // by then brought nothing.
+    // by then asked only from the cache's newest conversation of the day on
+    // (asked again to check that the server holds the cache's history).
     ASSERT_TRUE(WaitUntil([&] { return ListeVue() == Soir.Liste; }, 10000 * KLent))
         << ListeVue().join(" / ").toStdString();
     const qint64 DureeListe = Chrono.elapsed();
@@ -524,8 +525,8 @@ TEST_F(OperatorDay, ADayOfWorkThenARestartForTheSameDevice)
         if (LogListe[i].Target.contains(QStringLiteral("/Conversations?"))) {
             ++ListesDuServeur;
             EXPECT_EQ(LogListe[i].Status, 200) << LogListe[i].Line().toStdString();
-            EXPECT_EQ(LogListe[i].BodyLength, qint64(QByteArrayLiteral("{\"value\":[]}").size()))
-                << "a conversation load brought rows: " << LogListe[i].Line().toStdString();
+            EXPECT_TRUE(LogListe[i].Target.contains(QStringLiteral("idConversation=%1&").arg(Nouvelle - 1)))
+                << LogListe[i].Line().toStdString();
         }
     EXPECT_GE(ListesDuServeur, 1);
     ASSERT_TRUE(WaitUntil([&] { return BadgeTotal() == Soir.Badge; }, 5000 * KLent)) << BadgeTotal().toStdString();
@@ -543,7 +544,7 @@ TEST_F(OperatorDay, ADayOfWorkThenARestartForTheSameDevice)
         EXPECT_EQ(Requetes(QString::fromLatin1(Operation), DebutLog), 0) << Operation;
     const QStringList Chargements = Cibles(QStringLiteral("Conversations"), DebutLog);
     ASSERT_FALSE(Chargements.isEmpty());
-    EXPECT_TRUE(Chargements.front().contains(QStringLiteral("idConversation=%1").arg(Nouvelle)))
+    EXPECT_TRUE(Chargements.front().contains(QStringLiteral("idConversation=%1&").arg(Nouvelle - 1)))
         << Chargements.front().toStdString();
 
     // The morning's conversation is there as it was left.
