@@ -150,7 +150,7 @@ int SeuilDuJour(int& AMaxId, QDate& AJourDuMax, const QDate& AJour, const std::f
 }
 
 // One round of the conversation load.
-void RemplaceHistorique(const TContexteTache& C, const QString& AAdresse, const QString& AQuoi);
+void RemplaceHistorique(const TContexteTache& C, const QString& ATache, const QString& AAdresse, const QString& AQuoi);
 
 void RondeConversations(const TContexteTache& C)
 {
@@ -192,7 +192,7 @@ void RondeConversations(const TContexteTache& C)
                         QStringLiteral(" tenue par le serveur sous un autre titre");
             if (!Autre.isEmpty()) {
                 if (!C.Stop->Stopped())
-                    RemplaceHistorique(C, Cnx->ClientDravoBase().Uri(), Autre);
+                    RemplaceHistorique(C, QStringLiteral("Charge conversations"), Cnx->ClientDravoBase().Uri(), Autre);
                 return;
             }
         }
@@ -331,12 +331,12 @@ bool Contient(const TListeArray<Tmessages_conversation>& AMessages, qint32 AIdMe
 }
 
 // The cache's history is not the server's at AAdresse (AQuoi says how it
-// showed): the cache is set aside and emptied, the loads start again from
-// nothing, and the screen tells the operator and fills again.
-void RemplaceHistorique(const TContexteTache& C, const QString& AAdresse, const QString& AQuoi)
+// showed to the load ATache): the cache is set aside and emptied, the loads
+// start again from nothing, and the screen tells the operator and fills again.
+void RemplaceHistorique(const TContexteTache& C, const QString& ATache, const QString& AAdresse, const QString& AQuoi)
 {
     TEtatTaches& E = *C.Etat;
-    C.Logger->SendWarning(QStringLiteral("Charge Reponses historique du serveur différent de celui du cache : ") + AQuoi);
+    C.Logger->SendWarning(ATache + QStringLiteral(" historique du serveur différent de celui du cache : ") + AQuoi);
     const QString Copie = C.Cache->MetHistoriqueDeCote(AAdresse);
     E.ServeurVerifie = AAdresse;
     // From the first message: not from the emptied cache's highest id, since
@@ -429,7 +429,7 @@ void RondeMessages(const TContexteTache& C)
             AutreHistorique = Bilan.AutreHistorique;
         }
         if (!AutreHistorique.isEmpty()) {
-            RemplaceHistorique(C, Adresse, AutreHistorique);
+            RemplaceHistorique(C, QStringLiteral("Charge Reponses"), Adresse, AutreHistorique);
             return;
         }
 
