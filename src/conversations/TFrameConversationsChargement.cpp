@@ -289,10 +289,18 @@ void Repare(const TContexteTache& C, const QDate& AJour, std::list<TListeArray<T
         C.Logger->Send(QStringLiteral("Charge Reponses conversation ") + QString::number(Local.IdConversation) + QStringLiteral(" : ") +
                            QString::number(Manque) + QStringLiteral(" message(s) manquant(s), conversation rechargée"),
                        logNormal);
-        if (!Cnx)
-            Cnx = C.Connexion();
-        AReponses.push_back(
-            Cnx->DravoBaseService().messages_conversation(Local.IdConversation, 0, C.MonIdAppareil, AJour.startOfDay()));
+        // A fetch that fails ends the repairs of this round, not the round:
+        // the messages it stored before are still announced; the fetch is
+        // made again once it is permitted again.
+        try {
+            if (!Cnx)
+                Cnx = C.Connexion();
+            AReponses.push_back(Cnx->DravoBaseService().messages_conversation(Local.IdConversation, 0, C.MonIdAppareil,
+                                                                              AJour.startOfDay()));
+        } catch (const std::exception& Erreur) {
+            C.Logger->SendException(QStringLiteral("Charge Reponses"), Erreur);
+            break;
+        }
         const TCacheConversations::TBilanMessages Bilan =
             C.Cache->StockeMessages(AReponses.back(), C.MonIdAppareil, C.Stop.get(), E.TailleLotMessages.load());
         AStockes.insert(AStockes.end(), Bilan.Stockes.begin(), Bilan.Stockes.end());

@@ -477,16 +477,21 @@ TEST_F(EtatEcranTest, PollsNeverPileLoadsUpAndEachConversationIsFetchedOnce)
 
 // ---- A shortfall no load fills --------------------------------------------------------------------
 
-TEST_F(EtatEcranTest, AShortfallNoFetchFillsIsFetchedWholeOnceAndAnIdleConversationLoadsNothing)
+// The server counts a message of conversation 1 that no load lists (its
+// id, 0, lies below every load's threshold): the shortfall is fetched whole.
+void AjouteMessageJamaisListe(dravo::testserver::TestServer& AServeur, const QString& ADateHeure)
 {
-    // The server counts a message of conversation 1 that no load lists
-    // (its id, 0, lies below every load's threshold).
-    Server->Store().WithTables([&](dravo::testserver::Tables& T) {
+    AServeur.Store().WithTables([&](dravo::testserver::Tables& T) {
         T.Append(QStringLiteral("conversation_messages"),
                  QJsonObject{{"idconversation_messages", 0}, {"idappareils", 104}, {"idconversation", 1},
-                             {"dateheure", Aujourdhui("08:45")}, {"message", "jamais listé"},
+                             {"dateheure", ADateHeure}, {"message", "jamais listé"},
                              {"latitude", 0}, {"longitude", 0}, {"reponsea", 0}});
     });
+}
+
+TEST_F(EtatEcranTest, AShortfallNoFetchFillsIsFetchedWholeOnceAndAnIdleConversationLoadsNothing)
+{
+    AjouteMessageJamaisListe(*Server, Aujourdhui("08:45"));
     // Whole fetches of conversation 1, read from the server's log.
     const auto Entieres = [&] {
         int N = 0;
@@ -523,6 +528,27 @@ TEST_F(EtatEcranTest, AShortfallNoFetchFillsIsFetchedWholeOnceAndAnIdleConversat
     EXPECT_EQ(Requetes(QStringLiteral("messages_conversation")), ChargesApres);
     EXPECT_EQ(Entieres(), 1);
     EXPECT_EQ(Compte(QStringLiteral("conversation_messages")), 10);
+}
+
+TEST_F(EtatEcranTest, AWholeFetchThatFailsLeavesTheMessagesOfItsRoundAnnounced)
+{
+    AjouteMessageJamaisListe(*Server, Aujourdhui("08:45"));
+    // The first load's own answer comes; the whole fetch of conversation 1
+    // that follows it in the same round fails.
+    Faute(QStringLiteral("messages_conversation"), dravo::testserver::FaultKind::Delay, 1, 1);
+    Faute(QStringLiteral("messages_conversation"), dravo::testserver::FaultKind::Status, 1);
+    EcranDemarre(20);
+    ASSERT_TRUE(WaitUntil([&] { return Compte(QStringLiteral("conversation_messages")) == 5; }, 10000));
+    ASSERT_TRUE(AttendChargements());
+    ASSERT_TRUE(Notifications.AttendCalme());
+    EXPECT_FALSE(LignesAvec(QStringLiteral("[Error] Charge Reponses")).empty());
+    // The four messages of other devices the round stored are announced.
+    if (Notifications.Actif()) {
+        QStringList Annonces;
+        for (const TFakeNotification& N : Notifications.Notified())
+            Annonces << N.Body;
+        EXPECT_EQ(Annonces.size(), 4) << Annonces.join(QStringLiteral(" / ")).toStdString();
+    }
 }
 
 // ---- A cache held by another program at start -----------------------------------------------------
