@@ -51,9 +51,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 #include <list>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -149,9 +149,9 @@ int SeuilDuJour(int& AMaxId, QDate& AJourDuMax, const QDate& AJour, const std::f
     return AMaxId;
 }
 
-// One round of the conversation load.
 void RemplaceHistorique(const TContexteTache& C, const QString& ATache, const QString& AAdresse, const QString& AQuoi);
 
+// One round of the conversation load.
 void RondeConversations(const TContexteTache& C)
 {
     const QDate Jour = C.Jour();
